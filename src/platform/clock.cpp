@@ -1,0 +1,54 @@
+#include "platform/clock.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace zv {
+
+double dayClockOf(const LocalTime& t) {
+    return t.hour * 3600.0 + t.minute * 60.0 + t.second + t.hundredths / 100.0;
+}
+
+double dayClock(Clock& clock) { return dayClockOf(clock.now()); }
+
+std::int32_t clockStamp(double dayClockValue) {
+    return static_cast<std::int32_t>(std::nearbyint(dayClockValue));  // default rounding mode: halves to even
+}
+
+std::int32_t clockStamp(Clock& clock) { return clockStamp(dayClock(clock)); }
+
+double secondsSince(std::int32_t stamp, double laterDayClock) {
+    constexpr double day = 86400.0;
+    double d = laterDayClock - stamp;
+    // A stamp may lie up to half a second ahead of the reading it was taken from;
+    // anything far below zero means the reading was taken after midnight.
+    if (d < -day / 2) d += day;
+    return d;
+}
+
+void waitUntil(Clock& clock, std::int32_t stamp, double seconds) {
+    for (;;) {
+        double left = seconds - secondsSince(stamp, dayClock(clock));
+        if (left <= 0) return;
+        clock.sleep(std::min(left, 0.05));
+    }
+}
+
+static std::string two(int v) {
+    char buf[8];
+    std::snprintf(buf, sizeof buf, "%02d", v % 100);
+    return buf;
+}
+
+std::string dateText(const LocalTime& t) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%02d-%02d-%04d", t.month, t.day, t.year);
+    return buf;
+}
+
+std::string shortDateText(const LocalTime& t) { return two(t.month) + "-" + two(t.day) + "-" + two(t.year); }
+
+std::string timeText(const LocalTime& t) { return two(t.hour) + ":" + two(t.minute) + ":" + two(t.second); }
+
+}  // namespace zv

@@ -1,0 +1,36 @@
+#pragma once
+#include <cstdint>
+#include <string>
+
+namespace zv {
+
+struct LocalTime {
+    int year = 1990, month = 1, day = 1;
+    int hour = 0, minute = 0, second = 0, hundredths = 0;
+};
+
+class Clock {
+public:
+    virtual ~Clock() = default;
+    virtual LocalTime now() = 0;
+    // Sleeps for about the given time; waits are built from these short sleeps.
+    virtual void sleep(double seconds) = 0;
+};
+
+// Seconds since local midnight, with hundredths.
+double dayClock(Clock& clock);
+double dayClockOf(const LocalTime& t);
+// The nearest whole second, halves to the even second.
+std::int32_t clockStamp(double dayClockValue);
+std::int32_t clockStamp(Clock& clock);
+// Seconds from a stamp to a later DayClock reading; a reading taken after midnight
+// counts on from the stamp instead of going back to 0.
+double secondsSince(std::int32_t stamp, double laterDayClock);
+// Sleeps until DayClock reaches stamp + seconds (ends also across midnight).
+void waitUntil(Clock& clock, std::int32_t stamp, double seconds);
+
+std::string dateText(const LocalTime& t);        // MM-DD-YYYY
+std::string shortDateText(const LocalTime& t);   // MM-DD-YY
+std::string timeText(const LocalTime& t);        // HH:MM:SS, hundredths dropped
+
+}  // namespace zv

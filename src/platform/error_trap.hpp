@@ -1,0 +1,83 @@
+#pragma once
+// Failures of file, device and memory operations, and the one trap that handles them.
+//
+// Platform calls never return an error value: they raise PlatformError with the
+// program's error code. Callers run fallible operations through trapped(), which
+// hands a failure to the ErrorTrap. The trap either returns (YES: run the operation
+// again from its beginning) or throws BackToMainMenu (NO: abandon everything up to
+// the main menu loop).
+#include <exception>
+#include <string>
+#include <utility>
+
+namespace zv {
+
+// Error codes of the program's numbering.
+namespace err {
+inline constexpr int IllegalFunctionCall = 5;
+inline constexpr int OutOfMemory = 7;
+inline constexpr int DeviceTimeout = 24;
+inline constexpr int DeviceFault = 25;
+inline constexpr int BadFileNumber = 52;
+inline constexpr int FileNotFound = 53;
+inline constexpr int BadFileMode = 54;
+inline constexpr int DeviceIoError = 57;
+inline constexpr int DiskFull = 61;
+inline constexpr int InputPastEnd = 62;
+inline constexpr int BadFileName = 64;
+inline constexpr int TooManyFiles = 67;
+inline constexpr int DeviceUnavailable = 68;
+inline constexpr int BufferOverflow = 69;
+inline constexpr int PermissionDenied = 70;
+inline constexpr int DiskNotReady = 71;
+inline constexpr int DiskMediaError = 72;
+inline constexpr int PathFileAccessError = 75;
+inline constexpr int PathNotFound = 76;
+}  // namespace err
+
+class PlatformError : public std::exception {
+public:
+    PlatformError(int code, std::string detail) : code_(code), detail_(std::move(detail)) {}
+    int code() const noexcept { return code_; }
+    const char* what() const noexcept override { return detail_.c_str(); }
+
+private:
+    int code_;
+    std::string detail_;
+};
+
+[[noreturn]] inline void raise(int code, std::string detail) { throw PlatformError(code, std::move(detail)); }
+
+// Thrown by the trap when the user answers NO; caught only by the main menu loop.
+struct BackToMainMenu {};
+
+// Thrown when a failure happens while the error screen itself is showing.
+class FatalFailure : public std::exception {
+public:
+    explicit FatalFailure(std::string text) : text_(std::move(text)) {}
+    const char* what() const noexcept override { return text_.c_str(); }
+
+private:
+    std::string text_;
+};
+
+class ErrorTrap {
+public:
+    virtual ~ErrorTrap() = default;
+    // Shows the failure and asks TRY AGAIN?. Returns for YES; throws BackToMainMenu for NO.
+    virtual void handle(const PlatformError& failure) = 0;
+};
+
+// Runs op; each failure goes to the trap, and YES runs op again from its beginning.
+template <class Op>
+decltype(auto) trapped(ErrorTrap& trap, Op&& op) {
+    for (;;) {
+        try {
+            return op();
+        } catch (const PlatformError& failure) {
+            trap.handle(failure);
+        }
+    }
+}
+
+}  // namespace zv

@@ -1,0 +1,40 @@
+#pragma once
+#include <map>
+#include <memory>
+#include <string>
+
+#include "platform/files.hpp"
+
+namespace zv {
+
+// Files on the real file system, names relative to the current directory.
+class PosixFiles : public Files {
+public:
+    PosixFiles();
+    ~PosixFiles() override;
+    FileHandle openInput(const std::string& name) override;
+    FileHandle openOutput(const std::string& name) override;
+    FileHandle openAppend(const std::string& name) override;
+    std::string readLine(FileHandle h) override;
+    bool atEnd(FileHandle h) override;
+    void writeLine(FileHandle h, const std::string& text) override;
+    void close(FileHandle h) override;
+    void closeAll() override;
+    void remove(const std::string& name) override;
+    void rename(const std::string& from, const std::string& to) override;
+    FileHandle openReplacement(const std::string& name) override;
+    void commitReplacement(FileHandle h) override;
+
+    struct Open;
+
+private:
+    FileHandle add(std::unique_ptr<Open> f);
+    Open& get(FileHandle h);
+    std::map<FileHandle, std::unique_ptr<Open>> open_;
+    FileHandle next_ = 1;
+};
+
+// The program's error code for an errno value met on the named file.
+int errorCodeFor(int errnoValue, const std::string& name);
+
+}  // namespace zv

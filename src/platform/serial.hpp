@@ -1,0 +1,42 @@
+#pragma once
+// The serial ports as the program sees them: the table of port base addresses,
+// the UART status word of a port, and the one modem channel.
+// Failures are raised as PlatformError (68 no such device or port held by another
+// program, 70 permission denied, 24 DSR/CTS timeout or a blocked write, 57 device
+// vanished or I/O error, 69 receive buffer overflow).
+#include <cstdint>
+#include <string>
+
+namespace zv {
+
+class Serial {
+public:
+    virtual ~Serial() = default;
+
+    // Non-zero when COMn (1..4) is a port the program can use.
+    virtual std::uint16_t comBaseAddress(int port) = 0;
+    // Line status in the high byte, modem status in the low byte (bit 6 = ring
+    // indicator). A base of 0 gives 7FFFh and touches nothing.
+    virtual std::uint16_t readUartStatus(std::uint16_t base) = 0;
+
+    // The modem channel, opened on a device name "COMn:".
+    virtual bool channelOpen() const = 0;
+    virtual void openChannel(const std::string& device) = 0;
+    // Writes the text followed by one carriage return.
+    virtual void writeLine(const std::string& text) = 0;
+    // Characters waiting in the receive buffer (takes in what has arrived).
+    virtual int received() = 0;
+    // Takes the next received character; only when received() > 0.
+    virtual char take() = 0;
+    // Drains pending output, drops DTR and RTS, releases the port. No-op when closed.
+    virtual void closeChannel() = 0;
+};
+
+// True when bit n of the word is 1; any n of 15 or more tests the top bit.
+inline bool testBit(std::uint16_t word, int n) {
+    if (n > 15) n = 15;
+    if (n < 0) return false;
+    return (word >> n) & 1u;
+}
+
+}  // namespace zv

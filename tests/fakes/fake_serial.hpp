@@ -1,0 +1,94 @@
+#pragma once
+#include <array>
+#include <deque>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "fakes/fake_clock.hpp"
+#include "platform/error_trap.hpp"
+#include "platform/serial.hpp"
+
+namespace zv::test {
+
+// A scripted serial layer: which ports exist, when the ring indicator is on, and a
+// modem that answers each line the program sends.
+class FakeSerial : public Serial {
+public:
+    explicit FakeSerial(FakeClock& clock) : clock_(clock) {}
+
+    static constexpr std::array<std::uint16_t, 5> Bases{0, 0x3F8, 0x2F8, 0x3E8, 0x2E8};
+
+    // Ports 1..4 that exist (all by default).
+    std::array<bool, 5> present{false, true, true, true, true};
+    // Ring indicator on from..to (fake clock seconds).
+    std::vector<std::pair<double, double>> ringOn;
+    // Called with every line the program writes (without its CR).
+    std::function<void(const std::string&)> onLine;
+    // Every byte written, CRs included.
+    std::string sent;
+    std::vector<std::string> opened;
+    std::vector<std::uint16_t> statusReads;
+    int closes = 0;
+    // Error code raised by the next openChannel (0 = none).
+    int failOpen = 0;
+
+    // Bytes that arrive the given number of seconds from now.
+    void reply(const std::string& bytes, double delay = 0.1) {
+        arriving_.push_back({clock_.elapsed() + delay, bytes});
+    }
+
+    std::uint16_t comBaseAddress(int port) override {
+        if (port < 1 || port > 4 || !present[port]) return 0;
+        return Bases[port];
+    }
+    std::uint16_t readUartStatus(std::uint16_t base) override {
+        if (base == 0) return 0x7FFF;
+        statusReads.push_back(base);
+        bool ri = false;
+        for (auto [from, to] : ringOn)
+            if (clock_.elapsed() >= from && clock_.elapsed() < to) ri = true;
+        return static_cast<std::uint16_t>(0x6000 | 0x30 | (ri ? 0x40 : 0));
+    }
+    bool channelOpen() const override { return open_; }
+    void openChannel(const std::string& device) override {
+        if (failOpen) {
+            int code = failOpen;
+            failOpen = 0;
+            raise(code, device + ": open failed");
+        }
+        opened.push_back(device);
+        open_ = true;
+    }
+    void writeLine(const std::string& text) override {
+        if (!open_) raise(err::BadFileNumber, "channel not open");
+        sent += text + "\r";
+        if (onLine) onLine(text);
+    }
+    int received() override {
+        while (!arriving_.empty() && arriving_.front().first <= clock_.elapsed() + 1e-9) {
+            for (char c : arriving_.front().second) rx_.push_back(c);
+            arriving_.pop_front();
+        }
+        return static_cast<int>(rx_.size());
+    }
+    char take() override {
+        char c = rx_.front();
+        rx_.pop_front();
+        return c;
+    }
+    void closeChannel() override {
+        if (open_) ++closes;
+        open_ = false;
+        rx_.clear();
+    }
+
+private:
+    FakeClock& clock_;
+    bool open_ = false;
+    std::deque<std::pair<double, std::string>> arriving_;
+    std::deque<char> rx_;
+};
+
+}  // namespace zv::test
