@@ -1,0 +1,86 @@
+#include "app/error_screen.hpp"
+
+#include <map>
+
+namespace zv {
+
+std::string errorMessage(int code) {
+    static const std::map<int, std::string> messages{
+        {7, "OUT OF MEMORY"},         {24, "PRINTER TIMEOUT"},          {25, "PRINTER NOT READY"},
+        {27, "PRINTER OUT OF PAPER"}, {52, "PRINTER UNDEFINED"},        {57, "PRINTER I/O ERROR"},
+        {61, "THE DISK IS FULL"},     {68, "DEVICE UNAVAILABLE"},       {70, "PERMISSION DENIED"},
+        {71, "DISK NOT READY"},       {72, "DISK MEDIA ERROR"},         {73, "DOS FEATURE UNAVAILABLE"},
+        {75, "PATH/FILE ACCESS ERROR"}, {76, "PATH NOT FOUND"},
+    };
+    auto it = messages.find(code);
+    return it != messages.end() ? it->second : "ERROR # " + std::to_string(code);
+}
+
+void errorScreen(TextScreen& screen, Keyboard& keyboard, int code, int& answer) {
+    const std::string blanks(70, ' ');
+    // 1. to 3.
+    screen.beep();
+    const std::string message = errorMessage(code);
+    bool noHighlighted = false;
+    for (;;) {
+        // 4. Rows 1 and 2.
+        screen.locate(1, 1);
+        screen.printLine(blanks);
+        screen.locate(1, 1);
+        screen.printLine("\xAF " + message + ": TRY AGAIN? \xAE");
+        screen.locate(2, 1);
+        if (!noHighlighted) {
+            screen.color(0, 7);
+            screen.print("YES");
+            screen.color(7, 0);
+            screen.print("  NO");
+        } else {
+            screen.color(7, 0);
+            screen.print("YES  ");
+            screen.color(0, 7);
+            screen.print("NO");
+        }
+        screen.color(7, 0);
+        // 5. The key code is the code of the key's last character.
+        const std::string k = waitForKey(keyboard);
+        const int code = static_cast<unsigned char>(k.back());
+        const bool ordinary = k.size() == 1;
+        const char upper = ordinary && k[0] >= 'a' && k[0] <= 'z' ? static_cast<char>(k[0] - 32) : k[0];
+        // 6. The arrows, and capital K and M, switch the choice.
+        if (code == key::Left || code == key::Right) noHighlighted = !noHighlighted;
+        // 7. and 8.
+        if ((ordinary && upper == 'Y') || (code == key::Enter && !noHighlighted)) {
+            answer = 0;
+            break;
+        }
+        if ((ordinary && upper == 'N') || (code == key::Enter && noHighlighted)) {
+            answer = 1;
+            break;
+        }
+        // 9. Any other key draws the rows again.
+    }
+    // 10.
+    screen.locate(1, 1);
+    screen.printLine(blanks);
+    screen.printLine(blanks);
+}
+
+void ScreenErrorTrap::handle(const PlatformError& failure) {
+    if (handling_)
+        throw FatalFailure("a failure while the error screen was showing: " + std::string(failure.what()));
+    handling_ = true;
+    int answer = 1;
+    try {
+        errorScreen(screen_, keyboard_, failure.code(), answer);
+    } catch (const PlatformError& again) {
+        handling_ = false;
+        throw FatalFailure(std::string(failure.what()) + "; then, while showing it: " + again.what());
+    } catch (...) {
+        handling_ = false;
+        throw;
+    }
+    handling_ = false;
+    if (answer == 1) throw BackToMainMenu{};
+}
+
+}  // namespace zv

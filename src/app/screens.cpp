@@ -1,0 +1,65 @@
+#include "app/screens.hpp"
+
+#include "ui/menu_box.hpp"
+
+namespace zv {
+
+namespace {
+const std::string Rule(43, '\xCD');
+}
+
+void titleScreen(Services& sys) {
+    TextScreen& s = sys.screen;
+    const std::vector<std::string> lines{
+        "\xC9" + Rule + "\xBB",
+        "\xBA ZADOVAZI!: PHONE CALL NOTIFICATION SYSTEM \xBA",
+        "\xBA" + std::string(43, ' ') + "\xBA",
+        "\xC8" + Rule + "\xBC",
+        "",
+        "ZADOVAZI! works with your answering machine and pager to alert you of",
+        "incoming calls while you are away from the phone. ",
+        "",
+        "1) Tell ZADOVAZI! your pager's phone number and modem information.",
+        "",
+        "2) Leave your answering machine and modem attached to the same phone line. ",
+        "",
+        "3) ZADOVAZI! will wait until the message has been left and then it will use",
+        "   the modem to call your pager.   ZADOVAZI! automatically resets itelf after",
+        "   each call and logs the date and time of each incoming call on the screen.",
+        "",
+        "",
+    };
+    for (const std::string& line : lines) s.printLine(line);
+    s.print("Press any key to continue...");
+    waitForKey(sys.keyboard);
+}
+
+const std::vector<std::string>& exitBanner() {
+    static const std::vector<std::string> lines{
+        "\xC9" + Rule + "\xBB",
+        "\xBA ZADOVAZI: PHONE CALL NOTIFICATION SYSTEM  \xBA",
+        "\xC8" + Rule + "\xBC",
+    };
+    return lines;
+}
+
+bool quitConfirm(Services& sys, MenuState& menu) {
+    for (;;) {
+        // 1. The bar opens on NO.
+        menu.slot = 10;
+        menu.title = "  QUIT ";
+        menu.items[1] = "NO";
+        menu.items[2] = "YES";
+        menu.help[1] = menu.help[2] = "Are you sure you want to leave the program?";
+        menu.count = 2;
+        menu.result[10] = 1;
+        menu.menuStyle = style::Bar;
+        // 2. and 3. Only Enter answers.
+        menuBox(menu, sys.screen, sys.keyboard, sys.clock);
+        if (menu.endKey() != key::Enter) continue;
+        // 4. and 5.
+        return menu.result[10] != 1;
+    }
+}
+
+}  // namespace zv

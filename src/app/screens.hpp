@@ -1,0 +1,19 @@
+#pragma once
+#include <string>
+#include <vector>
+
+#include "platform/services.hpp"
+#include "ui/menu_state.hpp"
+
+namespace zv {
+
+// The title screen, then a key wait.
+void titleScreen(Services& sys);
+
+// The lines of the exit banner (code page 437).
+const std::vector<std::string>& exitBanner();
+
+// Asks "Are you sure you want to leave the program?"; true when YES was chosen.
+bool quitConfirm(Services& sys, MenuState& menu);
+
+}  // namespace zv

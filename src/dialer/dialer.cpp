@@ -1,0 +1,7 @@
+#include "dialer/dialer.hpp"
+
+namespace zv {
+
+void dialer(Services&, MenuState&, const SettingsValues&, const DerivedSettings&) {}
+
+}  // namespace zv

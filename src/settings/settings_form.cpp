@@ -1,0 +1,75 @@
+#include "settings/settings_form.hpp"
+
+#include "settings/config_file.hpp"
+#include "settings/field_table.hpp"
+#include "ui/menu_box.hpp"
+
+namespace zv {
+
+namespace {
+
+constexpr int FieldCount = 8;
+constexpr const char* Instructions = "Press the arrow keys to move the cursor. Press [ESC] when done";
+
+// Field n of the form (1..8) is table row n + 1; row 1 is the heading.
+const FieldDef& field(int n) { return FieldTable[static_cast<std::size_t>(n)]; }
+
+std::string withoutTrailingBlanks(const std::string& text) {
+    auto end = text.find_last_not_of(' ');
+    return end == std::string::npos ? std::string() : text.substr(0, end + 1);
+}
+
+// Labels and positions; the heading's entries are taken over by the next row.
+void drawForm(TextScreen& screen, MenuState& menu) {
+    int i = 0;
+    for (const FieldDef& def : FieldTable) {
+        ++i;
+        menu.itemRow[i] = def.row;
+        menu.itemCol[i] = def.column;
+        menu.kind[i] = def.kind;
+        menu.help[i] = std::string(def.help);
+        if (!def.prompt.empty()) {
+            screen.locate(def.row, def.column - static_cast<int>(def.prompt.size()));
+            screen.print(def.prompt);
+        }
+        menu.items[i] = std::string(static_cast<std::size_t>(def.width), ' ');
+        if (def.width == 0) --i;
+    }
+}
+
+}  // namespace
+
+std::string fitToWidth(const std::string& text, int width) {
+    std::string s = text.substr(0, static_cast<std::size_t>(width));
+    s.resize(static_cast<std::size_t>(width), ' ');
+    return s;
+}
+
+void settingsForm(Services& sys, MenuState& menu, SettingsValues& values, const std::string& configFile) {
+    // 1. and 2. The form is drawn over the main menu screen.
+    menu.title = "SETTINGS";
+    sys.screen.color(7, 0);
+    drawForm(sys.screen, menu);
+    // 3. The values, at their field widths.
+    for (int n = 1; n <= FieldCount; ++n) menu.items[n] = fitToWidth(values[n], field(n).width);
+    // 4. Editing starts on COMM PORT.
+    menu.slot = 3;
+    menu.menuStyle = style::Form;
+    menu.count = FieldCount;
+    menu.result[3] = 1;
+    // 5. Only ESC ends the form; any other ending key resumes on the same field.
+    do {
+        menu.help[0] = Instructions;
+        for (int n = 1; n <= FieldCount; ++n) {
+            menu.kind[n] = field(n).kind;
+            menu.help[n] = std::string(field(n).help);
+        }
+        menuBox(menu, sys.screen, sys.keyboard, sys.clock);
+    } while (menu.endKey() != key::Esc);
+    // 6. Store, keeping leading blanks.
+    for (int n = 1; n <= FieldCount; ++n) values[n] = withoutTrailingBlanks(menu.items[n]);
+    // 7. Save.
+    saveConfig(sys, configFile, values);
+}
+
+}  // namespace zv
