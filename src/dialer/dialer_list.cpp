@@ -1,0 +1,77 @@
+#include "dialer/dialer_list.hpp"
+
+namespace zv {
+
+namespace {
+
+std::string trimmed(const std::string& text) {
+    auto first = text.find_first_not_of(' ');
+    if (first == std::string::npos) return "";
+    auto last = text.find_last_not_of(' ');
+    return text.substr(first, last - first + 1);
+}
+
+std::string columns(const std::string& line, std::size_t from, std::size_t width) {
+    return from < line.size() ? line.substr(from, width) : std::string();
+}
+
+}  // namespace
+
+bool parseDialerLine(const std::string& line, DialerEntry& entry) {
+    if (trimmed(line).empty()) return false;
+    entry.name = trimmed(columns(line, 0, DialerNameWidth));
+    entry.number = trimmed(columns(line, DialerNameWidth, DialerNumberWidth));
+    entry.line = line;
+    return true;
+}
+
+std::string dialerLine(const DialerEntry& entry) {
+    if (!entry.line.empty()) return entry.line;
+    std::string name = entry.name.substr(0, DialerNameWidth);
+    name.resize(DialerNameWidth, ' ');
+    return name + entry.number.substr(0, DialerNumberWidth);
+}
+
+std::string dialString(const std::string& typed) {
+    // Only dial characters reach the modem: anything else in a hand-edited list
+    // (a ";", another AT command) is left out of the dial command.
+    static const std::string allowed = "0123456789,WTP*#";
+    std::string s;
+    for (char c : typed) {
+        char u = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
+        if (allowed.find(u) != std::string::npos) s += u;
+    }
+    return s;
+}
+
+std::vector<DialerEntry> loadDialerList(Services& sys, const std::string& fileName) {
+    Files& files = sys.files;
+    FileHandle in = 0;
+    // A list that does not exist yet is empty; every other failure goes to the trap.
+    for (;;) {
+        try {
+            in = files.openInput(fileName);
+            break;
+        } catch (const PlatformError& failure) {
+            if (failure.code() == err::FileNotFound) return {};
+            sys.trap.handle(failure);
+        }
+    }
+    std::vector<DialerEntry> entries;
+    while (!trapped(sys.trap, [&] { return files.atEnd(in); })) {
+        std::string line = trapped(sys.trap, [&] { return files.readLine(in); });
+        DialerEntry entry;
+        if (parseDialerLine(line, entry)) entries.push_back(entry);
+    }
+    trapped(sys.trap, [&] { files.close(in); });
+    return entries;
+}
+
+void saveDialerList(Services& sys, const std::string& fileName, const std::vector<DialerEntry>& entries) {
+    Files& files = sys.files;
+    FileHandle out = trapped(sys.trap, [&] { return files.openReplacement(fileName); });
+    for (const DialerEntry& entry : entries) trapped(sys.trap, [&] { files.writeLine(out, dialerLine(entry)); });
+    trapped(sys.trap, [&] { files.commitReplacement(out); });
+}
+
+}  // namespace zv

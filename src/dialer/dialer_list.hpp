@@ -1,0 +1,34 @@
+#pragma once
+// The dialing directory: a DOS text file, one entry a line, the name in columns
+// 1 to 30 and the number in columns 31 to 52.
+#include <string>
+#include <vector>
+
+#include "platform/services.hpp"
+
+namespace zv {
+
+inline constexpr int DialerNameWidth = 30;
+inline constexpr int DialerNumberWidth = 22;
+
+struct DialerEntry {
+    std::string name;
+    std::string number;
+    // The line as read from the file; an entry nobody changed is written back
+    // exactly as it was. Empty for an entry added or edited in this visit.
+    std::string line;
+};
+
+// The entry a line holds, or none for a blank line.
+bool parseDialerLine(const std::string& line, DialerEntry& entry);
+// The line for an entry: name filled to 30 columns, then the number.
+std::string dialerLine(const DialerEntry& entry);
+// A number kept to the characters of a dial string: digits and , W T P * #.
+std::string dialString(const std::string& typed);
+
+// Reads the list; a missing file is an empty list.
+std::vector<DialerEntry> loadDialerList(Services& sys, const std::string& fileName);
+// Replaces the file in one step, so that a failed save leaves the old list.
+void saveDialerList(Services& sys, const std::string& fileName, const std::vector<DialerEntry>& entries);
+
+}  // namespace zv

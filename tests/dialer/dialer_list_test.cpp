@@ -1,0 +1,90 @@
+#include "dialer/dialer_list.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "fakes/test_program.hpp"
+
+namespace zv {
+namespace {
+
+using test::TestProgram;
+
+std::string at(const std::string& name, const std::string& number) {
+    std::string s = name;
+    s.resize(30, ' ');
+    return s + number;
+}
+
+TEST(DialerList, LinesGiveNamesAndNumbers) {
+    struct Case {
+        const char* name;
+        std::string line;
+        bool entry;
+        std::string expectName, expectNumber;
+    } cases[] = {
+        {"full line", at("MOM", "5551234"), true, "MOM", "5551234"},
+        {"name only, short line", "DOCTOR", true, "DOCTOR", ""},
+        {"blank line", "     ", false, "", ""},
+        {"empty line", "", false, "", ""},
+        {"over 52 columns", at("OFFICE", "9,5551234") + std::string(13, ' ') + "extra", true, "OFFICE", "9,5551234"},
+        {"number padded", at("A", "  555  "), true, "A", "555"},
+    };
+    for (const Case& c : cases) {
+        DialerEntry e;
+        EXPECT_EQ(parseDialerLine(c.line, e), c.entry) << c.name;
+        if (!c.entry) continue;
+        EXPECT_EQ(e.name, c.expectName) << c.name;
+        EXPECT_EQ(e.number, c.expectNumber) << c.name;
+        EXPECT_EQ(dialerLine(e), c.line) << c.name << ": an untouched entry is written back as read";
+    }
+}
+
+TEST(DialerList, DialStringKeepsOnlyDialCharacters) {
+    EXPECT_EQ(dialString("555-1234"), "5551234");
+    EXPECT_EQ(dialString("9,w555*#p t"), "9,W555*#PT");
+    EXPECT_EQ(dialString("555;ATH1;ATZ"), "555T1T");  // no ";" can end the dial command
+    EXPECT_EQ(dialString("\x1b[2J123"), "2123");
+}
+
+TEST(DialerList, MissingFileIsAnEmptyList) {
+    TestProgram p;
+    EXPECT_TRUE(loadDialerList(p.sys, "ZADOVAZI.DIR").empty());
+    EXPECT_TRUE(p.trap.codes.empty());
+    EXPECT_FALSE(std::filesystem::exists("ZADOVAZI.DIR"));
+}
+
+TEST(DialerList, AddEditAndRemoveLeaveUntouchedLinesAsTheyWere) {
+    TestProgram p;
+    const std::string odd = at("AUNT  JO", "555 0000 ") + "  kept as typed \xE9";
+    p.folder.write("X.DIR", at("MOM", "5551234") + "\r\n\r\n" + odd + "\r\n" + at("BOB", "5559876") + "\x1A");
+    std::vector<DialerEntry> list = loadDialerList(p.sys, "X.DIR");
+    ASSERT_EQ(list.size(), 3u);
+
+    list.push_back(DialerEntry{"NEW", "5550001", ""});                  // add
+    list[0] = DialerEntry{"MOTHER", "5551234", ""};                     // edit
+    list.erase(list.begin() + 2);                                       // remove BOB
+    saveDialerList(p.sys, "X.DIR", list);
+    EXPECT_EQ(p.folder.read("X.DIR"),
+              at("MOTHER", "5551234") + "\r\n" + odd + "\r\n" + at("NEW", "5550001") + "\r\n");
+
+    std::vector<DialerEntry> again = loadDialerList(p.sys, "X.DIR");
+    ASSERT_EQ(again.size(), 3u);
+    EXPECT_EQ(again[2].name, "NEW");
+}
+
+TEST(DialerList, FailedSaveLeavesTheOldList) {
+    TestProgram p;
+    std::filesystem::create_directory("X.DIR");
+    EXPECT_THROW(saveDialerList(p.sys, "X.DIR", {DialerEntry{"MOM", "1", ""}}), BackToMainMenu);
+    EXPECT_EQ(p.trap.codes, std::vector<int>{75});
+
+    TestProgram q;
+    q.folder.write("Y.DIR", at("MOM", "1") + "\r\n");
+    EXPECT_THROW(saveDialerList(q.sys, "NODIR/Y.DIR", {}), BackToMainMenu);
+    EXPECT_EQ(q.folder.read("Y.DIR"), at("MOM", "1") + "\r\n");
+}
+
+}  // namespace
+}  // namespace zv
