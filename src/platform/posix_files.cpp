@@ -236,7 +236,13 @@ void PosixFiles::remove(const std::string& name) {
 void PosixFiles::rename(const std::string& from, const std::string& to) {
     checkName(from);
     checkName(to);
-    if (::rename(from.c_str(), to.c_str()) != 0) fail(errno, errno == ENOENT ? from : to);
+    if (::rename(from.c_str(), to.c_str()) != 0) {
+        int e = errno;
+        // ENOENT means a missing old file or a missing directory in the new name.
+        struct stat st{};
+        bool fromMissing = ::lstat(from.c_str(), &st) != 0;
+        fail(e, e == ENOENT && fromMissing ? from : to);
+    }
 }
 
 // Follows symbolic links to the file finally named (which need not exist yet).
