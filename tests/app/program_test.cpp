@@ -1,0 +1,120 @@
+#include "app/program.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "app/screens.hpp"
+#include "fakes/test_program.hpp"
+
+namespace zv {
+namespace {
+
+using test::ScriptExhausted;
+using test::TestProgram;
+
+const std::string Esc = "\x1b";
+const std::string Enter = "\r";
+const std::string Right = key::extended(key::Right);
+
+struct ProgramTest : ::testing::Test {
+    TestProgram p;
+    ProgramState state;
+
+    // Runs the program until it quits (true) or the keys run out (false).
+    bool run(const std::vector<std::string>& keys, const std::string& commandLine = "") {
+        for (const auto& k : keys) p.keyboard.press(k);
+        p.keyboard.setIdleLimit(50);
+        try {
+            runProgram(p.sys, state, commandLine);
+            return true;
+        } catch (const ScriptExhausted&) {
+            return false;
+        }
+    }
+    const Cell& cell(int r, int c) { return p.screen.cell(r, c); }
+};
+
+TEST_F(ProgramTest, StartsWithTheTitleScreenAndAnEmptyConfiguration) {
+    EXPECT_FALSE(run({}));
+    EXPECT_TRUE(std::filesystem::exists("VIVARIZ.CFG"));
+    EXPECT_EQ(p.folder.read("VIVARIZ.CFG"), "");
+    EXPECT_EQ(p.screen.rowText(1, 1, 45), "\xC9" + std::string(43, '\xCD') + "\xBB");
+    EXPECT_EQ(p.screen.rowText(2, 1, 45), "\xBA ZADOVAZI!: PHONE CALL NOTIFICATION SYSTEM \xBA");
+    EXPECT_EQ(p.screen.rowText(14, 1, 78),
+              "   the modem to call your pager.   ZADOVAZI! automatically resets itelf after  ");
+    EXPECT_EQ(p.screen.rowText(18, 1, 28), "Press any key to continue...");
+    EXPECT_EQ(p.screen.row(), 18);
+    EXPECT_EQ(p.screen.col(), 29);
+}
+
+TEST_F(ProgramTest, MainMenuAfterAKey) {
+    EXPECT_FALSE(run({"x"}));
+    EXPECT_EQ(p.screen.rowText(2, 1, 38), "ACTIVATE  DIALER  LOG  SETTINGS  QUIT ");
+    EXPECT_EQ(cell(2, 1).fg, 0);
+    EXPECT_EQ(cell(2, 1).bg, 7);
+    for (int col : {11, 19, 24, 34}) {
+        EXPECT_EQ(cell(2, col).fg, 10) << col;
+        EXPECT_EQ(cell(2, col).bg, 0) << col;
+    }
+    EXPECT_EQ(p.screen.rowText(1, 70, 77), "  MAIN  ");
+    EXPECT_EQ(cell(1, 70).fg, 0);
+    EXPECT_EQ(cell(1, 70).bg, 7);
+    EXPECT_EQ(p.screen.rowText(3), std::string(80, '\xCD'));
+    EXPECT_EQ(p.screen.rowText(1, 1, 41), "\xAF ACTIVATE the CALL NOTIFICATION SYSTEM \xAE");
+    EXPECT_EQ(p.screen.rowText(25, 70, 77), shortDateText(p.clock.now()));
+    EXPECT_EQ(p.screen.rowText(5), std::string(80, ' '));
+}
+
+TEST_F(ProgramTest, EscRedrawsTheMenuOnTheSameItem) {
+    EXPECT_FALSE(run({"x", Right, Right, Esc}));
+    EXPECT_EQ(cell(2, 19).bg, 7);
+    EXPECT_EQ(state.menu.result[1], 3);
+    EXPECT_EQ(state.derived.comDevice, "") << "nothing is recomputed without Enter";
+}
+
+TEST_F(ProgramTest, QuitAsksAgainAfterEscAndEndsWithTheBanner) {
+    EXPECT_FALSE(run({"x", "q", Esc}));
+    EXPECT_EQ(p.screen.rowText(2, 1, 7), "NO  YES");
+    EXPECT_EQ(cell(2, 1).bg, 7) << "NO is highlighted again";
+    EXPECT_EQ(p.screen.rowText(1, 70, 76), "  QUIT ");
+
+    ProgramTest::TearDown();
+    TestProgram fresh;
+    ProgramState s;
+    for (const auto& k : {"x", "Q"}) fresh.keyboard.press(k);
+    fresh.keyboard.press(Right);
+    fresh.keyboard.press(Enter);
+    runProgram(fresh.sys, s, "");
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(fresh.screen.rowText(i + 1, 1, 45), exitBanner()[static_cast<std::size_t>(i)]);
+    EXPECT_EQ(fresh.screen.rowText(2, 1, 45), "\xBA ZADOVAZI: PHONE CALL NOTIFICATION SYSTEM  \xBA");
+}
+
+TEST_F(ProgramTest, QuitWithNoGoesBackToTheMainMenu) {
+    EXPECT_FALSE(run({"x", "q", Enter}));
+    EXPECT_EQ(p.screen.rowText(1, 70, 77), "  MAIN  ");
+    EXPECT_EQ(state.menu.result[1], 5);
+}
+
+TEST_F(ProgramTest, AConfigurationInAMissingFolderShowsTheErrorScreenAndNoReachesTheMainMenu) {
+    // The trap of a real program: NO is what the fake answers by default.
+    EXPECT_FALSE(run({}, "/NODIR/X"));
+    EXPECT_EQ(p.trap.codes, std::vector<int>{76});
+    EXPECT_EQ(p.screen.rowText(1, 70, 77), "  MAIN  ") << "the title screen is skipped";
+    EXPECT_EQ(state.configBaseName, "NODIR/X");
+}
+
+TEST_F(ProgramTest, TheNextSelectionUsesTheSettingsSaved) {
+    // SETTINGS: Pulse on the phone type field, then ESC; then LOG on a missing log.
+    std::vector<std::string> keys{"x", "s"};
+    for (int i = 0; i < 4; ++i) keys.push_back(key::extended(key::Down));
+    keys.insert(keys.end(), {"p", Esc, "l"});
+    EXPECT_FALSE(run(keys));
+    EXPECT_EQ(state.settings[5], "P");
+    EXPECT_EQ(state.derived.dialCommand, "ATDP");
+    EXPECT_EQ(state.derived.comDevice, "COM1:");
+    EXPECT_EQ(p.folder.read("VIVARIZ.CFG").substr(0, 3), "1\r\n");
+}
+
+}  // namespace
+}  // namespace zv
