@@ -1,0 +1,31 @@
+#pragma once
+// How MenuBox reads a key text: one byte for an ordinary key, or code 0 followed
+// by the scan code for an extended key.
+#include <string>
+
+namespace zv {
+
+// Upper-cases the letters a to z anywhere in the key text (scan codes included,
+// so an extended key with a scan code from 97 to 122 becomes the key 32 lower).
+inline std::string upperCaseKey(std::string keyText) {
+    for (char& c : keyText)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return keyText;
+}
+
+// The key code: the code of the key text's last character (0 for no key).
+inline int keyCodeOf(const std::string& keyText) {
+    return keyText.empty() ? 0 : static_cast<unsigned char>(keyText.back());
+}
+
+// A key is ordinary when its first character has the key code itself.
+inline bool isOrdinaryKey(const std::string& keyText) {
+    return !keyText.empty() && static_cast<unsigned char>(keyText.front()) == keyCodeOf(keyText);
+}
+
+// An extended key starts with code 0.
+inline bool isExtendedKey(const std::string& keyText) {
+    return !keyText.empty() && keyText.front() == '\0';
+}
+
+}  // namespace zv
