@@ -1,0 +1,44 @@
+#include "log/log_list.hpp"
+
+#include <string_view>
+
+namespace zv {
+
+int readLogLines(Files& files, ErrorTrap& trap, const std::string& logFileName, LogLines& lines) {
+    // A log that has become shorter since the last LIST must not show old lines.
+    for (auto& slot : lines) slot.clear();
+
+    int count = 0;
+    FileHandle log = trapped(trap, [&] { return files.openInput(logFileName); });
+    while (count < LogLineSlots && !trapped(trap, [&] { return files.atEnd(log); })) {
+        ++count;
+        lines[count] = trapped(trap, [&] { return files.readLine(log); });
+    }
+    trapped(trap, [&] { files.close(log); });
+    return count;
+}
+
+void drawLogList(TextScreen& screen, const LogLines& lines) {
+    screen.clear();
+    screen.locate(1, 1);
+    screen.print(LogHeading);
+    for (int slot = 1; slot <= LogRowsShown; ++slot) {
+        // One line per row: a longer line is cut so that it never pushes the rows
+        // below it down. Its bytes go to the cells as they are, control codes included.
+        std::string_view line = lines[slot];
+        screen.locate(1 + slot, 1);
+        screen.print(line.substr(0, TextScreen::Cols));
+    }
+    // Row 12 stays empty.
+    screen.locate(13, 1);
+    screen.print(LogReturnPrompt);
+}
+
+void listLog(Services& sys, const std::string& logFileName, LogLines& lines) {
+    readLogLines(sys.files, sys.trap, logFileName, lines);
+    drawLogList(sys.screen, lines);
+    waitForKey(sys.keyboard);  // any key, an extended one counting as one
+    sys.screen.clear();
+}
+
+}  // namespace zv

@@ -1,0 +1,57 @@
+#include "log/log_purge.hpp"
+
+#include <filesystem>
+#include <system_error>
+
+#include "log/date_key.hpp"
+
+namespace zv {
+
+namespace {
+// True when both names reach one existing file (a link to the log counts).
+bool sameFile(const std::string& a, const std::string& b) {
+    std::error_code ec;
+    return std::filesystem::equivalent(a, b, ec) && !ec;
+}
+}  // namespace
+
+std::string purgeTempName(const std::string& logFileName) {
+    const std::string dir = directoryOf(logFileName);
+    const std::string logBase = logFileName.substr(dir.size());
+    auto isTheLog = [&](const std::string& base) {
+        return base == logBase || sameFile(dir + base, logFileName);
+    };
+    if (!isTheLog(PurgeTempFile)) return dir + PurgeTempFile;
+    // The log is TEMP.LOG itself: writing TEMP.LOG would empty it before it is read.
+    for (int n = 1; n <= 9; ++n) {
+        std::string base = "TEMP" + std::to_string(n) + ".LOG";
+        if (!isTheLog(base)) return dir + base;
+    }
+    raise(err::PathFileAccessError, logFileName + ": no free name for the purge's temporary file");
+}
+
+PurgeCount purgeLogFile(Files& files, ErrorTrap& trap, const std::string& logFileName,
+                        const std::string& cutoff) {
+    PurgeCount count;
+    // The log is opened first, so a missing log stops the purge before anything is written.
+    FileHandle log = trapped(trap, [&] { return files.openInput(logFileName); });
+    const std::string tempName = trapped(trap, [&] { return purgeTempName(logFileName); });
+    FileHandle temp = trapped(trap, [&] { return files.openOutput(tempName); });
+
+    while (!trapped(trap, [&] { return files.atEnd(log); })) {
+        std::string line = trapped(trap, [&] { return files.readLine(log); });
+        ++count.read;
+        if (keptByPurge(dateKey(line), cutoff)) {
+            trapped(trap, [&] { files.writeLine(temp, line); });
+            ++count.kept;
+        }
+    }
+
+    trapped(trap, [&] { files.close(log); });
+    trapped(trap, [&] { files.close(temp); });  // flushes the surviving lines to disk
+    // One step: until the rename succeeds the log keeps its old contents.
+    trapped(trap, [&] { files.rename(tempName, logFileName); });
+    return count;
+}
+
+}  // namespace zv

@@ -1,0 +1,198 @@
+#include "log/log_purge.hpp"
+
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+
+#include <filesystem>
+
+#include "fakes/test_program.hpp"
+#include "log/date_key.hpp"
+#include "log_text.hpp"
+
+namespace zv::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string L89 = logEntry("OLD YEAR", "12-31-89");
+const std::string L90 = logEntry("ON THE DAY", "03-15-90");
+const std::string L90b = logEntry("DAY AFTER", "03-16-90");
+const std::string L00 = logEntry("YEAR 00", "01-01-00");
+const std::string L91 = logEntry("NEXT YEAR", "01-01-91");
+const std::string Short = "SHORT LINE OF FEWER THAN 53 CHARACTERS";
+
+struct LogPurge : ::testing::Test {
+    TestProgram t;
+    PurgeCount purge(const std::string& log, const std::string& date, Files* files = nullptr) {
+        return purgeLogFile(files ? *files : t.files, t.trap, log, cutoffKey(date));
+    }
+    bool exists(const std::string& name) { return fs::exists(fs::symlink_status(name)); }
+};
+
+TEST_F(LogPurge, RemovesEntriesDatedBeforeTheDateAndKeepsTheOrder) {
+    t.folder.write("CALLS.LOG", dosText({L89, L90b, Short, L00, "", L90, L91}));
+    PurgeCount n = purge("CALLS.LOG", "03-15-90");
+    EXPECT_EQ(t.folder.read("CALLS.LOG"), dosText({L90b, L90, L91}));
+    EXPECT_EQ(n.read, 7);
+    EXPECT_EQ(n.kept, 3);
+    EXPECT_FALSE(exists("TEMP.LOG"));
+    EXPECT_TRUE(t.trap.codes.empty());
+}
+
+TEST_F(LogPurge, DateWithoutYearRemovesOnlyUndatedLines) {
+    t.folder.write("CALLS.LOG", dosText({L89, Short, L00, L91}));
+    purge("CALLS.LOG", "03-15-  ");
+    EXPECT_EQ(t.folder.read("CALLS.LOG"), dosText({L89, L00, L91}));
+}
+
+TEST_F(LogPurge, EmptyLogBecomesAnEmptyFile) {
+    t.folder.write("CALLS.LOG", "");
+    purge("CALLS.LOG", "03-15-90");
+    EXPECT_TRUE(fs::is_regular_file("CALLS.LOG"));
+    EXPECT_EQ(fs::file_size("CALLS.LOG"), 0u);
+    EXPECT_FALSE(exists("TEMP.LOG"));
+}
+
+TEST_F(LogPurge, SurvivingLinesKeepTheirBytesAndEndInCrLf) {
+    const std::string high = logEntry("M\x81LLER \xE1\xFF\x1B[0m", "06-01-90", " \x80\xFE tail");
+    const std::string withLf = logEntry("LONE\nLF", "06-02-90");
+    // The last line has no line end and a Ctrl-Z follows, as DOS editors leave it.
+    t.folder.write("CALLS.LOG", L89 + "\r\n" + high + "\r\n" + withLf + "\r\n" + L91 + "\x1A");
+    purge("CALLS.LOG", "03-15-90");
+    EXPECT_EQ(t.folder.read("CALLS.LOG"), high + "\r\n" + withLf + "\r\n" + L91 + "\r\n");
+}
+
+TEST_F(LogPurge, LongLogIsStreamedWhole) {
+    std::string text, expected;
+    for (int i = 0; i < 3000; ++i) {
+        const std::string& line = i % 3 == 0 ? L89 : L91;
+        text += line + "\r\n";
+        if (i % 3 != 0) expected += line + "\r\n";
+    }
+    t.folder.write("CALLS.LOG", text);
+    EXPECT_EQ(purge("CALLS.LOG", "03-15-90").kept, 2000);
+    EXPECT_EQ(t.folder.read("CALLS.LOG"), expected);
+}
+
+TEST_F(LogPurge, LogInAnotherDirectoryUsesTempFileBesideIt) {
+    fs::create_directory("logs");
+    EXPECT_EQ(purgeTempName("logs/CALLS.LOG"), "logs/TEMP.LOG");
+    t.folder.write("TEMP.LOG", "NOT OURS\r\n");  // a file of that name in the current directory
+    t.folder.write("logs/CALLS.LOG", dosText({L89, L91}));
+    purge("logs/CALLS.LOG", "03-15-90");
+    EXPECT_EQ(t.folder.read("logs/CALLS.LOG"), dosText({L91}));
+    EXPECT_EQ(t.folder.read("TEMP.LOG"), "NOT OURS\r\n");
+    EXPECT_FALSE(exists("logs/TEMP.LOG"));
+}
+
+TEST_F(LogPurge, LogNamedTempLogIsNotEmptiedByItsOwnPurge) {
+    fs::create_directory("logs");
+    for (std::string log : {"TEMP.LOG", "./TEMP.LOG", "logs/TEMP.LOG"}) {
+        SCOPED_TRACE(log);
+        EXPECT_EQ(purgeTempName(log), directoryOf(log) + "TEMP1.LOG");
+        t.folder.write(log, dosText({L89, L90, L00}));
+        purge(log, "03-15-90");
+        EXPECT_EQ(t.folder.read(log), dosText({L90}));
+        EXPECT_FALSE(exists(directoryOf(log) + "TEMP1.LOG"));
+    }
+}
+
+TEST_F(LogPurge, TempLogThatIsALinkToTheLogIsNotUsed) {
+    t.folder.write("CALLS.LOG", dosText({L89, L90}));
+    fs::create_symlink("CALLS.LOG", "TEMP.LOG");
+    EXPECT_EQ(purgeTempName("CALLS.LOG"), "TEMP1.LOG");
+    purge("CALLS.LOG", "03-15-90");
+    EXPECT_EQ(t.folder.read("CALLS.LOG"), dosText({L90}));
+}
+
+TEST_F(LogPurge, MissingLogWritesNothing) {
+    t.trap.answer(false);
+    EXPECT_THROW(purge("CALLS.LOG", "03-15-90"), BackToMainMenu);
+    EXPECT_EQ(t.trap.codes, std::vector<int>{err::FileNotFound});
+    EXPECT_FALSE(exists("TEMP.LOG"));
+    EXPECT_FALSE(exists("CALLS.LOG"));
+}
+
+// The log as it was, after a purge that failed and was answered NO.
+struct FailedPurge : LogPurge {
+    const std::string before = dosText({L89, L90, L91});
+    void SetUp() override { t.folder.write("CALLS.LOG", before); }
+    void purgeAndAnswerNo(const std::string& log = "CALLS.LOG", Files* files = nullptr) {
+        t.trap.answer(false);
+        EXPECT_THROW(purge(log, "03-15-90", files), BackToMainMenu);
+        (files ? *files : t.files).closeAll();  // as the main menu loop does after NO
+    }
+};
+
+TEST_F(FailedPurge, TempLogThatCannotBeOpenedLeavesTheLog) {
+    fs::create_directory("TEMP.LOG");
+    purgeAndAnswerNo();
+    EXPECT_EQ(t.trap.codes, std::vector<int>{err::PathFileAccessError});
+    EXPECT_EQ(t.folder.read("CALLS.LOG"), before);
+}
+
+TEST_F(FailedPurge, FullDiskLeavesTheLog) {
+    // Every write to /dev/full fails as on a full disk.
+    fs::create_symlink("/dev/full", "TEMP.LOG");
+    purgeAndAnswerNo();
+    EXPECT_EQ(t.trap.codes, std::vector<int>{err::DiskFull});
+    EXPECT_EQ(t.folder.read("CALLS.LOG"), before);
+}
+
+// A small file system of its own, which the temporary file fills up.
+struct SmallDisk : FailedPurge {
+    bool mounted = false;
+    void SetUp() override {
+        fs::create_directory("small");
+        mounted = ::mount("tmpfs", "small", "tmpfs", 0, "size=64k") == 0;
+        if (!mounted) GTEST_SKIP() << "this machine does not allow mounting a small tmpfs";
+    }
+    void TearDown() override {
+        if (mounted) ::umount2("small", MNT_DETACH);
+    }
+};
+
+TEST_F(SmallDisk, FullDiskLeavesTheLog) {
+    // A log of about 40 KB on a 64 KB disk: its copy does not fit beside it.
+    std::string big;
+    while (big.size() < 40000) big += L91 + "\r\n";
+    t.folder.write("small/CALLS.LOG", big);
+    ASSERT_EQ(t.folder.read("small/CALLS.LOG"), big);
+    purgeAndAnswerNo("small/CALLS.LOG");
+    EXPECT_EQ(t.trap.codes, std::vector<int>{err::DiskFull});
+    EXPECT_EQ(t.folder.read("small/CALLS.LOG"), big);
+}
+
+// Real files, except that renaming fails while told to.
+struct RenameFails : PosixFiles {
+    int failures = 0;
+    void rename(const std::string& from, const std::string& to) override {
+        if (failures > 0) {
+            --failures;
+            raise(err::PermissionDenied, to + ": rename refused");
+        }
+        PosixFiles::rename(from, to);
+    }
+};
+
+TEST_F(FailedPurge, FailedRenameGoesToTheTrapAndLeavesTheLog) {
+    RenameFails files;
+    files.failures = 1;
+    purgeAndAnswerNo("CALLS.LOG", &files);
+    EXPECT_EQ(t.trap.codes, std::vector<int>{err::PermissionDenied});
+    EXPECT_EQ(t.folder.read("CALLS.LOG"), before);
+    EXPECT_EQ(t.folder.read("TEMP.LOG"), dosText({L90, L91}));  // the surviving lines, flushed
+}
+
+TEST_F(FailedPurge, FailedRenameAndYesRenamesAgain) {
+    RenameFails files;
+    files.failures = 1;
+    t.trap.answer(true);
+    purge("CALLS.LOG", "03-15-90", &files);
+    EXPECT_EQ(t.trap.codes, std::vector<int>{err::PermissionDenied});
+    EXPECT_EQ(t.folder.read("CALLS.LOG"), dosText({L90, L91}));
+    EXPECT_FALSE(exists("TEMP.LOG"));
+}
+
+}  // namespace
+}  // namespace zv::test
