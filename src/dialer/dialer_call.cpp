@@ -95,7 +95,7 @@ std::string callLogLine(const DialerEntry& entry, const LocalTime& start, long d
 bool placeCall(Services& sys, const DerivedSettings& derived, const DialerEntry& entry) {
     TextScreen& screen = sys.screen;
     // 1. The port check of the ring monitor.
-    if (checkComPort(sys, derived.comPort) == 0) return false;
+    if (checkedPortBase(sys, derived.comPort) == 0) return false;
     // 2. Reset and initialise the modem.
     screen.color(7, 0);
     screen.clear();

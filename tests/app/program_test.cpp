@@ -41,8 +41,8 @@ TEST_F(ProgramTest, StartsWithTheTitleScreenAndAnEmptyConfiguration) {
     EXPECT_EQ(p.folder.read("VIVARIZ.CFG"), "");
     EXPECT_EQ(p.screen.rowText(1, 1, 45), "\xC9" + std::string(43, '\xCD') + "\xBB");
     EXPECT_EQ(p.screen.rowText(2, 1, 45), "\xBA ZADOVAZI!: PHONE CALL NOTIFICATION SYSTEM \xBA");
-    EXPECT_EQ(p.screen.rowText(14, 1, 78),
-              "   the modem to call your pager.   ZADOVAZI! automatically resets itelf after  ");
+    const std::string line14 = "   the modem to call your pager.   ZADOVAZI! automatically resets itelf after";
+    EXPECT_EQ(p.screen.rowText(14, 1, static_cast<int>(line14.size()) + 1), line14 + " ");
     EXPECT_EQ(p.screen.rowText(18, 1, 28), "Press any key to continue...");
     EXPECT_EQ(p.screen.row(), 18);
     EXPECT_EQ(p.screen.col(), 29);
@@ -73,21 +73,18 @@ TEST_F(ProgramTest, EscRedrawsTheMenuOnTheSameItem) {
     EXPECT_EQ(state.derived.comDevice, "") << "nothing is recomputed without Enter";
 }
 
-TEST_F(ProgramTest, QuitAsksAgainAfterEscAndEndsWithTheBanner) {
+TEST_F(ProgramTest, QuitAsksAgainAfterEsc) {
     EXPECT_FALSE(run({"x", "q", Esc}));
     EXPECT_EQ(p.screen.rowText(2, 1, 7), "NO  YES");
     EXPECT_EQ(cell(2, 1).bg, 7) << "NO is highlighted again";
     EXPECT_EQ(p.screen.rowText(1, 70, 76), "  QUIT ");
 
-    ProgramTest::TearDown();
-    TestProgram fresh;
-    ProgramState s;
-    for (const auto& k : {"x", "Q"}) fresh.keyboard.press(k);
-    fresh.keyboard.press(Right);
-    fresh.keyboard.press(Enter);
-    runProgram(fresh.sys, s, "");
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(fresh.screen.rowText(i + 1, 1, 45), exitBanner()[static_cast<std::size_t>(i)]);
-    EXPECT_EQ(fresh.screen.rowText(2, 1, 45), "\xBA ZADOVAZI: PHONE CALL NOTIFICATION SYSTEM  \xBA");
+}
+
+TEST_F(ProgramTest, QuitYesEndsWithTheExitBanner) {
+    EXPECT_TRUE(run({"x", "Q", Right, Enter}));
+    for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(p.screen.rowText(static_cast<int>(i) + 1, 1, 45), exitBanner()[i]);
+    EXPECT_EQ(p.screen.rowText(2, 1, 45), "\xBA ZADOVAZI: PHONE CALL NOTIFICATION SYSTEM  \xBA");
 }
 
 TEST_F(ProgramTest, QuitWithNoGoesBackToTheMainMenu) {
