@@ -1,0 +1,119 @@
+#include "dialer/dialer_call.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "fakes/test_program.hpp"
+#include "log/date_key.hpp"
+
+namespace zv {
+namespace {
+
+using test::TestProgram;
+
+const std::string CtrlC = "\x03";
+
+struct DialerCallTest : ::testing::Test {
+    TestProgram p;
+    DerivedSettings derived;
+    DialerEntry mom{"MOM", "555-1234", ""};
+    std::string dialReply = "0\r\n";
+
+    void SetUp() override {
+        derived.comPort = 1;
+        derived.comDevice = "COM1:";
+        derived.initString = "ATV0";
+        derived.dialPrefix = "ATDT";
+        derived.logFileName = "CALLS.LOG";
+        p.serial.onLine = [this](const std::string& line) {
+            if (line.rfind("ATD", 0) == 0)
+                p.serial.reply(dialReply, 2.0);
+            else if (line.rfind("AT", 0) == 0)
+                p.serial.reply("0\r\n", 0.2);
+        };
+    }
+    std::string log() { return p.folder.read("CALLS.LOG"); }
+};
+
+TEST_F(DialerCallTest, AVoiceCallIsDialledHandedToThePhoneAndLogged) {
+    p.keyboard.at(20, "x");  // picked up
+    p.keyboard.at(80, " ");  // the call is over a minute later
+    EXPECT_TRUE(placeCall(p.sys, derived, mom));
+
+    EXPECT_EQ(p.serial.sent, "ATZ0\r\rATV0\r\rATDT5551234;\rATH0\r");
+    const std::string line = log();
+    ASSERT_GE(line.size(), 2u);
+    EXPECT_EQ(line.substr(line.size() - 2), "\r\n");
+    const std::string text = line.substr(0, line.size() - 2);
+    EXPECT_EQ(text.substr(0, 30), "MOM" + std::string(27, ' '));
+    EXPECT_EQ(text.substr(30, 22), "555-1234" + std::string(14, ' '));
+    EXPECT_EQ(text.substr(52, 8), "01-15-90");
+    EXPECT_EQ(text.substr(60, 2), "  ");
+    EXPECT_EQ(text.substr(62, 3), "12:");
+    EXPECT_EQ(text.substr(70, 2), "  ");
+    EXPECT_EQ(text.substr(72), "01:00");
+    EXPECT_EQ(dateKey(text), "9001-15") << "the purge reads the call's date";
+    EXPECT_EQ(p.serial.opened, std::vector<std::string>{"COM1:"});
+}
+
+TEST_F(DialerCallTest, FailedDialsAndCtrlCWriteNoLogLine) {
+    struct Case {
+        const char* name;
+        std::string reply;
+        std::vector<std::pair<double, std::string>> keys;
+        std::string shown;
+    } cases[] = {
+        {"no dial tone", "6\r\n", {{30, "x"}}, "THE CALL WAS NOT PLACED: NO DIALTONE"},
+        {"busy", "7\r\n", {{30, "x"}}, "THE CALL WAS NOT PLACED: BUSY"},
+        {"error", "4\r\n", {{30, "x"}}, "THE CALL WAS NOT PLACED: ERROR"},
+        {"no answer at all", "", {{200, "x"}}, "THE CALL WAS NOT PLACED: NO CARRIER"},
+        {"Ctrl-C while dialling", "", {{7, CtrlC}}, ""},
+        {"Ctrl-C instead of picking up", "0\r\n", {{20, CtrlC}}, ""},
+        {"Ctrl-C during the call", "0\r\n", {{20, "x"}, {30, CtrlC}}, ""},
+    };
+    for (const Case& c : cases) {
+        TestProgram fresh;
+        std::swap(p.serial.onLine, fresh.serial.onLine);
+        DialerCallTest::SetUp();
+        dialReply = c.reply;
+        for (auto& [delay, k] : c.keys) p.keyboard.at(delay, k);
+        EXPECT_FALSE(placeCall(p.sys, derived, mom)) << c.name;
+        EXPECT_FALSE(std::filesystem::exists("CALLS.LOG")) << c.name;
+        EXPECT_EQ(p.serial.sent.substr(p.serial.sent.size() - 5), "ATH0\r") << c.name << ": the modem leaves the line";
+        if (!c.shown.empty()) {
+            bool found = false;
+            for (int r = 1; r <= 25; ++r) found |= p.screen.rowText(r).rfind(c.shown, 0) == 0;
+            EXPECT_TRUE(found) << c.name;
+        }
+        p.serial.sent.clear();
+    }
+}
+
+TEST_F(DialerCallTest, AResultHiddenBehindTheEchoStillCounts) {
+    dialReply = "ATDT5551234;\r\r\n0\r\n";
+    p.keyboard.at(20, "x");
+    p.keyboard.at(25, "x");
+    EXPECT_TRUE(placeCall(p.sys, derived, mom));
+    EXPECT_NE(log().find("00:05"), std::string::npos);
+}
+
+TEST_F(DialerCallTest, AnUnavailablePortShowsTheNoticeAndOpensNothing) {
+    p.serial.present[1] = false;
+    p.keyboard.press("x");
+    EXPECT_FALSE(placeCall(p.sys, derived, mom));
+    EXPECT_EQ(p.screen.rowText(1, 1, 28), "COM port 1 is not available.");
+    EXPECT_TRUE(p.serial.opened.empty());
+}
+
+TEST(DurationText, MinutesAndSecondsThenHours) {
+    EXPECT_EQ(durationText(0), "00:00");
+    EXPECT_EQ(durationText(59), "00:59");
+    EXPECT_EQ(durationText(61), "01:01");
+    EXPECT_EQ(durationText(3599), "59:59");
+    EXPECT_EQ(durationText(3600), "1:00:00");
+    EXPECT_EQ(durationText(4 * 3600 + 5 * 60 + 6), "4:05:06");
+}
+
+}  // namespace
+}  // namespace zv
