@@ -483,6 +483,31 @@ std::string E2E::normalScreenOutput() const {
     return best == std::string::npos ? std::string() : raw_.substr(best + len);
 }
 
+std::string E2E::normalScreenText() const {
+    const std::string raw = normalScreenOutput();
+    std::string out;
+    for (std::size_t i = 0; i < raw.size(); ++i) {
+        const char c = raw[i];
+        if (c == '\x1b' && i + 1 < raw.size()) {
+            const char kind = raw[++i];
+            if (kind == '[') {  // CSI: parameters, then one final byte
+                while (i + 1 < raw.size() && !(raw[i + 1] >= 0x40 && raw[i + 1] <= 0x7e)) ++i;
+                ++i;
+            } else if (kind == ']') {  // OSC: up to BEL or ESC backslash
+                while (i + 1 < raw.size() && raw[i + 1] != '\x07' && raw[i + 1] != '\x1b') ++i;
+                ++i;
+                if (i < raw.size() && raw[i] == '\x1b') ++i;
+            } else if (kind == '(' || kind == ')') {
+                ++i;  // character set choice
+            }
+            continue;
+        }
+        if (c == '\r') continue;
+        out += c;
+    }
+    return out;
+}
+
 // ------------------------------------------------------------------ BackgroundProgram
 
 BackgroundProgram::BackgroundProgram(const std::string& program, const std::vector<std::string>& args,

@@ -80,12 +80,12 @@ private:
 
 struct Launch {
     std::string program = ZADOVAZI_BINARY;
-    std::vector<std::string> args;  // after the program name
+    std::vector<std::string> args{};  // after the program name
     // Added to the environment. Every run gets TERM=xterm-256color, LANG=C.UTF-8 and
     // ZADOVAZI_COM1..4 naming paths that do not exist, unless named here.
-    Env env;
+    Env env{};
     // Files put in the working folder before the program starts.
-    std::map<std::string, std::string> files;
+    std::map<std::string, std::string> files{};
     int rows = 25, cols = 80;
     // false: the test calls start() itself, after preparing the folder.
     bool start = true;
@@ -156,6 +156,8 @@ public:
     // screen, e.g. an exit banner; "" when it never left it. After the exit the
     // normal screen itself is readable with row() and screenText() as usual.
     std::string normalScreenOutput() const;
+    // The same with the terminal's control sequences taken out and line ends as "\n".
+    std::string normalScreenText() const;
     // Reads whatever the program has written, without waiting.
     void pump();
 

@@ -30,7 +30,7 @@ TEST(Harness, DosColourOrder) {
 TEST(Harness, ReadsGlyphsColoursAndAttributesAndTheScreenAfterFullScreenMode) {
     E2E s(shell("printf '\\033[?1049h\\033[2J\\033[3;5H\\033[34;47mA\\033[0;1;91mB\\033[0;5;93;44mC"
                 "\\033[0;7;32mD\\033[0m\\342\\225\\224\\302\\273'; read x;"
-                "printf '\\033[?1049lbye\\n'; exit 3"));
+                "printf '\\033[?1049l\\033[23;0;0t\\033]0;t\\007bye\\n'; exit 3"));
     ASSERT_TRUE(s.waitForText(3, 5, "ABCD╔»"));
     EXPECT_TRUE(s.altScreen());
     ScreenCell a = s.cell(3, 5), b = s.cell(3, 6), c = s.cell(3, 7), d = s.cell(3, 8), box = s.cell(3, 9);
@@ -54,7 +54,8 @@ TEST(Harness, ReadsGlyphsColoursAndAttributesAndTheScreenAfterFullScreenMode) {
     s.type("x\n");
     EXPECT_EQ(s.waitExit(), 3);
     EXPECT_FALSE(s.altScreen());
-    EXPECT_EQ(s.normalScreenOutput(), "bye\r\n");
+    EXPECT_EQ(s.normalScreenOutput(), "\x1b[23;0;0t\x1b]0;t\x07" "bye\r\n");
+    EXPECT_EQ(s.normalScreenText(), "bye\n");
     EXPECT_TRUE(s.find("bye").has_value());
     EXPECT_FALSE(s.find("ABCD").has_value());
 }
