@@ -1,0 +1,16 @@
+#pragma once
+#include "notify/call_list.hpp"
+#include "platform/services.hpp"
+#include "settings/derived_settings.hpp"
+
+namespace zv {
+
+// The ACTIVATE entry of the main menu. Checks the port, then shows the CALLS RECEIVED
+// list and waits for calls: rings (the ring indicator, or the R key) are counted, a
+// call whose rings have stopped is recorded, the call wait is counted down and the
+// pager is dialled; then the list is shown again and waiting resumes. Returns when
+// the user holds ESC. Reads comPort, ringCount, callWait, comDevice and initString;
+// dialCommand is handed to the dialer and set back afterwards.
+void ringMonitor(Services& sys, DerivedSettings& derived, CallList& calls);
+
+}  // namespace zv

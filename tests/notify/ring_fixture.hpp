@@ -1,0 +1,83 @@
+#pragma once
+// One ring monitor with its fakes (RingRig: one per case of a table): the watch as keyboard, a modem on COM1 that
+// answers the dial command with CONNECT, and the settings of a typical user.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include <algorithm>
+
+#include "fakes/fake_clock.hpp"
+#include "fakes/fake_keyboard.hpp"
+#include "fakes/fake_serial.hpp"
+#include "fakes/fake_trap.hpp"
+#include "platform/posix_files.hpp"
+#include "platform/services.hpp"
+#include "notify/call_list.hpp"
+#include "notify/ring_monitor.hpp"
+#include "ring_watch.hpp"
+#include "settings/derived_settings.hpp"
+
+namespace zv::test {
+
+inline const std::string EscHelp = "Press and hold the [ESC] key to abort and return to the menu...";
+inline const std::string RingHelp = "Press the 'R' key to simulate a telephone ring for testing";
+
+// The fake clock, except that a sleep lasts at least 10 ms. With the plain fake a
+// wait whose time left is a rounding residue (a 0.15 s wait at 23:59:59.00 leaves
+// about 6e-12 s) sleeps that residue over and over without DayClock moving on.
+class RingClock : public FakeClock {
+public:
+    using FakeClock::FakeClock;
+    void sleep(double seconds) override { FakeClock::sleep(std::max(seconds, 0.01)); }
+};
+
+// The fakes of one program (no files are used here).
+struct RingProgram {
+    RingClock clock;  // starts at 12:00:00 on 01-15-1990
+    FakeKeyboard keyboard{clock};
+    TextScreen screen;
+    PosixFiles files;
+    FakeSerial serial{clock};
+    FakeTrap trap;
+};
+
+struct RingRig {
+    RingProgram p;
+    RingWatch watch{p.clock, p.keyboard, p.screen};
+    Services sys{p.screen, watch, p.clock, p.files, p.serial, p.trap};
+    DerivedSettings derived;
+    CallList calls;
+    std::string modemAnswer = "1\r";  // CONNECT
+    double modemStart = -1;            // when the dialer sent its first line
+
+    RingRig() {
+        derived.comPort = 1;
+        derived.comDevice = "COM1:";
+        derived.initString = "ATV0";
+        derived.ringCount = 1;
+        derived.callWait = 5;
+        derived.dialPrefix = "ATDT";
+        derived.dialCommand = "ATDT5551234";
+        p.serial.onLine = [this](const std::string& line) {
+            if (modemStart < 0) modemStart = watch.now();
+            if (line.rfind("ATZ0", 0) == 0) p.serial.reply("0\r\n", 0.3);
+            if (line.rfind("ATD", 0) == 0) p.serial.reply(modemAnswer, 0.5);
+        };
+    }
+
+    // Puts the clock at the given seconds since midnight of 01-15-1990 before anything is scripted.
+    void startAt(double daySeconds) {
+        p.clock = RingClock(daySeconds);
+        watch.restartOrigin();
+    }
+    void ringAt(double t) { p.keyboard.at(t - watch.now(), "R"); }
+    // The ring indicator is on from..to.
+    void ringIndicator(double from, double to) {
+        const double origin = p.clock.elapsed() - watch.now();
+        p.serial.ringOn.push_back({origin + from, origin + to});
+    }
+    void run() { ringMonitor(sys, derived, calls); }
+};
+
+}  // namespace zv::test
