@@ -31,7 +31,8 @@ void waitUntil(Clock& clock, std::int32_t stamp, double seconds) {
     for (;;) {
         double left = seconds - secondsSince(stamp, dayClock(clock));
         if (left <= 0) return;
-        clock.sleep(std::min(left, 0.05));
+        // The clock counts hundredths: a shorter sleep could never move it on.
+        clock.sleep(std::clamp(left, 0.01, 0.05));
     }
 }
 
