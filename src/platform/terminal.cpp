@@ -1,0 +1,428 @@
+#include "platform/terminal.hpp"
+
+// ncurses' function-like macros (clear, erase, move, ...) would clash with our names.
+#define NCURSES_NOMACROS 1
+#define NCURSES_WIDECHAR 1
+#include <ncursesw/curses.h>
+#include <ncursesw/term.h>
+
+#include <fcntl.h>
+#include <langinfo.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <clocale>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <iterator>
+#include <stdexcept>
+#include <type_traits>
+
+#include "platform/cp437.hpp"
+
+namespace zv {
+namespace {
+
+using SteadyClock = std::chrono::steady_clock;
+
+// ---------------------------------------------------------------------------
+// Putting the terminal back from anywhere.
+//
+// A signal handler cannot reach the Terminal object, and may only make
+// async-signal-safe calls (write, tcsetattr), not endwin. So the few values it
+// needs live here, prepared while entering full-screen mode: the terminal modes
+// of the shell, the bytes that end full-screen mode, and two flags. They are the
+// only mutable values at namespace scope in the program, and only because signal
+// handlers cannot be given anything else.
+// ---------------------------------------------------------------------------
+volatile std::sig_atomic_t inFullScreen = 0;  // the terminal needs putting back
+volatile std::sig_atomic_t resized = 0;       // SIGWINCH arrived since the last look
+termios shellModesIn{}, shellModesOut{};
+char resetBytes[512];
+std::size_t resetLength = 0;
+
+// Signals whose default action ends the program: the terminal is put back, then
+// the signal goes on to what would have handled it without us.
+constexpr int endingSignals[] = {SIGTERM, SIGHUP,  SIGINT,  SIGQUIT, SIGABRT, SIGSEGV,
+                                 SIGBUS,  SIGFPE,  SIGILL,  SIGTRAP, SIGSYS,  SIGXCPU,
+                                 SIGXFSZ, SIGALRM, SIGUSR1, SIGUSR2, SIGPIPE};
+constexpr std::size_t endingCount = std::size(endingSignals);
+struct sigaction previousAction[endingCount];
+bool caught[endingCount];
+struct sigaction previousWinch;
+std::terminate_handler previousTerminate = nullptr;
+
+void writeAll(int fd, const char* p, std::size_t n) noexcept {
+    while (n > 0) {
+        const ssize_t w = ::write(fd, p, n);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) return;
+        p += w;
+        n -= static_cast<std::size_t>(w);
+    }
+}
+
+// Async-signal-safe: ends full-screen mode and restores the shell's terminal modes.
+void restoreFromAnywhere() noexcept {
+    if (!inFullScreen) return;
+    inFullScreen = 0;
+    writeAll(STDOUT_FILENO, resetBytes, resetLength);
+    ::tcsetattr(STDOUT_FILENO, TCSANOW, &shellModesOut);
+    ::tcsetattr(STDIN_FILENO, TCSANOW, &shellModesIn);
+}
+
+extern "C" void onEndingSignal(int sig) {
+    const int savedErrno = errno;
+    restoreFromAnywhere();
+    // Hand the signal on: to the handler that was there before (a sanitizer's
+    // report, for one) or to the default action, which ends the program with this
+    // signal as its exit status.
+    for (std::size_t i = 0; i < endingCount; ++i)
+        if (endingSignals[i] == sig) ::sigaction(sig, &previousAction[i], nullptr);
+    ::raise(sig);
+    errno = savedErrno;
+}
+
+extern "C" void onWindowChange(int) { resized = 1; }
+
+[[noreturn]] void onTerminate() {
+    restoreFromAnywhere();
+    if (previousTerminate) previousTerminate();  // prints the exception, aborts
+    std::abort();
+}
+
+extern "C" void onExit() { restoreFromAnywhere(); }
+
+void catchSignals() {
+    for (std::size_t i = 0; i < endingCount; ++i) {
+        struct sigaction old{};
+        ::sigaction(endingSignals[i], nullptr, &old);
+        // A signal the parent set to be ignored (nohup) stays ignored.
+        caught[i] = old.sa_handler != SIG_IGN;
+        if (!caught[i]) continue;
+        struct sigaction sa{};
+        sa.sa_handler = onEndingSignal;
+        sigemptyset(&sa.sa_mask);
+        ::sigaction(endingSignals[i], &sa, &previousAction[i]);
+    }
+    // No SA_RESTART: the wait for a key wakes up and redraws at once.
+    struct sigaction sa{};
+    sa.sa_handler = onWindowChange;
+    sigemptyset(&sa.sa_mask);
+    ::sigaction(SIGWINCH, &sa, &previousWinch);
+    previousTerminate = std::set_terminate(onTerminate);
+    static const bool exitHook = (std::atexit(onExit), true);  // exit() without unwinding
+    (void)exitHook;
+}
+
+void releaseSignals() {
+    for (std::size_t i = 0; i < endingCount; ++i)
+        if (caught[i]) ::sigaction(endingSignals[i], &previousAction[i], nullptr);
+    ::sigaction(SIGWINCH, &previousWinch, nullptr);
+    std::set_terminate(previousTerminate);
+}
+
+// A terminfo string without its padding marks ("$<5>"), for writing it directly.
+std::string capability(const char* name) {
+    const char* s = ::tigetstr(name);
+    if (s == nullptr || s == reinterpret_cast<const char*>(-1)) return {};
+    std::string out;
+    for (const char* p = s; *p; ++p) {
+        if (p[0] == '$' && p[1] == '<') {
+            const char* close = std::strchr(p, '>');
+            if (close) {
+                p = close;
+                continue;
+            }
+        }
+        out += *p;
+    }
+    return out;
+}
+
+// The bytes that end full-screen mode as endwin would: normal attributes and
+// colours, a visible cursor, the normal screen back (or the cursor to the bottom
+// line where a terminal has only one screen).
+void prepareResetBytes() {
+    std::string reset = capability("sgr0") + capability("op") + capability("cnorm");
+    const std::string normalScreen = capability("rmcup");
+    if (!normalScreen.empty()) {
+        reset += normalScreen;
+    } else {
+        const std::string cup = capability("cup");
+        const char* bottom = cup.empty() ? nullptr : ::tiparm(cup.c_str(), LINES - 1, 0);
+        if (bottom) reset += bottom;
+        reset += "\r\n";
+    }
+    resetLength = std::min(reset.size(), sizeof resetBytes);
+    std::memcpy(resetBytes, reset.data(), resetLength);
+}
+
+bool localeIsUtf8() {
+    const char* codeset = ::nl_langinfo(CODESET);
+    return codeset && (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
+}
+
+// The glyphs are sent in UTF-8, the encoding of every current terminal emulator.
+// When the user's locale names another character set (or none, as "C" does), the
+// character handling alone is switched to UTF-8.
+void useUtf8() {
+    if (std::setlocale(LC_CTYPE, "") && localeIsUtf8()) return;
+    for (const char* name : {"C.UTF-8", "C.utf8", "en_US.UTF-8"})
+        if (std::setlocale(LC_CTYPE, name) && localeIsUtf8()) return;
+}
+
+// Keys arrive as the bytes typed: no line editing, no echo, no signals from
+// Ctrl-C or Ctrl-Z, no flow control from Ctrl-S and Ctrl-Q, CR and LF as sent.
+// Every read follows a wait that saw input, so it takes what is there at once.
+void rawKeys() {
+    termios t{};
+    if (::tcgetattr(STDIN_FILENO, &t) != 0) return;
+    t.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR | ISTRIP | IXON | IXOFF | BRKINT | PARMRK | INPCK);
+    t.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHONL | ISIG | IEXTEN);
+    t.c_cflag = (t.c_cflag & ~static_cast<tcflag_t>(CSIZE | PARENB)) | CS8;
+    t.c_cc[VMIN] = 1;  // with a wait before every read, a read never blocks
+    t.c_cc[VTIME] = 0;
+    ::tcsetattr(STDIN_FILENO, TCSANOW, &t);
+}
+
+// DOS colour numbers 0..7 (black, blue, green, cyan, red, magenta, brown, grey)
+// in the terminal's order.
+constexpr short terminalColour[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
+                                     COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
+
+constexpr int NeededRows = TextScreen::Rows, NeededCols = TextScreen::Cols;
+// Rows of cells are compared as bytes.
+static_assert(std::has_unique_object_representations_v<Cell>);
+
+}  // namespace
+
+Terminal::Terminal(TextScreen& screen) : screen_(screen), beepsRung_(screen.beeps()) {
+    if (!::isatty(STDIN_FILENO) || !::isatty(STDOUT_FILENO))
+        throw std::runtime_error(
+            "ZADOVAZI is a full-screen program: its standard input and output must be a terminal.");
+    if (inFullScreen) throw std::logic_error("the terminal is already in full-screen mode");
+    pairs_.fill(0);
+
+    // 1. The shell's modes, kept for putting them back on every way out.
+    useUtf8();
+    ::tcgetattr(STDIN_FILENO, &shellModesIn);
+    ::tcgetattr(STDOUT_FILENO, &shellModesOut);
+    // 2. Our handlers go in first, so ncurses leaves those signals to us.
+    catchSignals();
+    std::fflush(stdout);
+    ncurses_ = ::newterm(nullptr, stdout, stdin);
+    if (!ncurses_ || capability("cup").empty()) {
+        // Unknown to terminfo, or a terminal that cannot place the cursor (TERM=dumb).
+        if (ncurses_) ::delscreen(ncurses_);
+        ncurses_ = nullptr;
+        ::tcsetattr(STDOUT_FILENO, TCSANOW, &shellModesOut);
+        ::tcsetattr(STDIN_FILENO, TCSANOW, &shellModesIn);
+        releaseSignals();
+        const char* term = std::getenv("TERM");
+        throw std::runtime_error(std::string("ZADOVAZI cannot drive this terminal (TERM=") +
+                                 (term && *term ? term : "not set") + "): it needs a full-screen terminal.");
+    }
+    // 3. Full-screen mode: raw keys, no echo, output as we give it.
+    ::raw();
+    ::noecho();
+    ::nonl();
+    ::typeahead(-1);  // draw everything even while keys are waiting
+    ::intrflush(stdscr, FALSE);
+    ::keypad(stdscr, FALSE);
+    ::scrollok(stdscr, FALSE);
+    ::leaveok(stdscr, FALSE);
+    rawKeys();
+    ::def_prog_mode();
+    ::curs_set(1);
+    // 4. Colours: 16 foregrounds on 8 backgrounds, or 8 with bold for the bright ones.
+    if (::has_colors() && ::start_color() == OK) colours_ = COLORS >= 16 ? 16 : (COLORS >= 8 ? 8 : 0);
+    prepareResetBytes();
+    inFullScreen = 1;
+    active_ = true;
+    fitToWindow();
+}
+
+Terminal::~Terminal() { leave(); }
+
+void Terminal::leave() {
+    if (!active_) return;
+    active_ = false;
+    inFullScreen = 0;
+    ::endwin();
+    ::tcsetattr(STDOUT_FILENO, TCSADRAIN, &shellModesOut);
+    ::tcsetattr(STDIN_FILENO, TCSADRAIN, &shellModesIn);
+    ::delscreen(ncurses_);
+    ncurses_ = nullptr;
+    releaseSignals();
+}
+
+// Takes the window's size; a window too small for the screen shows what it needs.
+void Terminal::fitToWindow() {
+    winsize ws{};
+    if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0 &&
+        (ws.ws_row != LINES || ws.ws_col != COLS))
+        ::resize_term(ws.ws_row, ws.ws_col);
+    ::werase(stdscr);
+    ::clearok(curscr, TRUE);  // the next refresh repaints every cell
+    shownValid_ = false;
+    cursorRow_ = cursorCol_ = 0;
+    tooSmall_ = LINES < NeededRows || COLS < NeededCols;
+    if (tooSmall_) showSizeNotice();
+}
+
+void Terminal::showSizeNotice() {
+    const std::string notice = "ZADOVAZI needs a terminal of at least " + std::to_string(NeededCols) + "x" +
+                               std::to_string(NeededRows) + "; this one is " + std::to_string(COLS) + "x" +
+                               std::to_string(LINES) + ". Make the window larger to go on.";
+    // Word-wrapped to the window's width.
+    int row = 0;
+    std::size_t at = 0;
+    while (at < notice.size() && row < LINES) {
+        std::size_t take = std::min(notice.size() - at, static_cast<std::size_t>(COLS));
+        if (at + take < notice.size()) {
+            const std::size_t blank = notice.rfind(' ', at + take);
+            if (blank != std::string::npos && blank > at) take = blank - at;
+        }
+        ::mvwaddnstr(stdscr, row++, 0, notice.c_str() + at, static_cast<int>(take));
+        at += take;
+        while (at < notice.size() && notice[at] == ' ') ++at;
+    }
+    ::wrefresh(stdscr);
+}
+
+short Terminal::colourPair(short fg, short bg) {
+    short& pair = pairs_[static_cast<std::size_t>(fg * 8 + bg)];
+    if (pair == 0) {
+        if (nextPair_ < COLOR_PAIRS && ::init_pair(nextPair_, fg, bg) == OK)
+            pair = nextPair_++;
+        else
+            pair = -1;
+    }
+    return pair;
+}
+
+void Terminal::drawCell(int row, int col, const Cell& cell) {
+    const int fg = cell.fg & 15, bg = cell.bg & 7;
+    attr_t attrs = (cell.fg & 16) ? A_BLINK : A_NORMAL;
+    short pair = 0;
+    if (colours_ == 16) {
+        pair = colourPair(static_cast<short>(terminalColour[fg & 7] + (fg & 8)), terminalColour[bg]);
+    }
+    if (colours_ == 8 || (colours_ == 16 && pair < 0)) {
+        pair = colourPair(terminalColour[fg & 7], terminalColour[bg]);
+        if (fg & 8) attrs |= A_BOLD;
+    }
+    if (colours_ == 0) {
+        if (bg != 0) attrs |= A_REVERSE;
+        if (fg & 8) attrs |= A_BOLD;
+    }
+    if (pair < 0) pair = 0;
+    // Every byte is drawn as its glyph; none reaches the terminal as a control.
+    const wchar_t glyph[2] = {static_cast<wchar_t>(cp437ToUnicode(cell.ch)), L'\0'};
+    cchar_t cc{};
+    ::setcchar(&cc, glyph, attrs, pair, nullptr);
+    // At the bottom right corner the cursor cannot advance; the cell is drawn all the same.
+    ::mvwadd_wch(stdscr, row, col, &cc);
+}
+
+void Terminal::ringBeeps() {
+    const unsigned due = screen_.beeps() - beepsRung_;
+    beepsRung_ = screen_.beeps();
+    // A burst of beeps sounds as one; a few are enough to be heard.
+    for (unsigned i = 0; i < std::min(due, 3u); ++i) ::beep();
+}
+
+void Terminal::present() {
+    if (!active_) return;
+    if (resized) {
+        resized = 0;
+        fitToWindow();
+    }
+    if (!tooSmall_) {
+        bool drew = false;
+        for (int r = 0; r < NeededRows; ++r) {
+            // Most rows of a screen at rest are as shown; one comparison clears a whole row.
+            auto& shownRow = shown_[static_cast<std::size_t>(r)];
+            if (shownValid_ && std::memcmp(shownRow.data(), &screen_.cell(r + 1, 1), sizeof shownRow) == 0) continue;
+            for (int c = 0; c < NeededCols; ++c) {
+                const Cell& cell = screen_.cell(r + 1, c + 1);
+                Cell& shown = shownRow[static_cast<std::size_t>(c)];
+                if (shownValid_ && shown == cell) continue;
+                drawCell(r, c, cell);
+                shown = cell;
+                drew = true;
+            }
+        }
+        shownValid_ = true;
+        if (drew || screen_.row() != cursorRow_ || screen_.col() != cursorCol_) {
+            cursorRow_ = screen_.row();
+            cursorCol_ = screen_.col();
+            ::wmove(stdscr, cursorRow_ - 1, cursorCol_ - 1);
+            ::wrefresh(stdscr);
+        }
+    }
+    ringBeeps();
+}
+
+std::string Terminal::poll() {
+    if (!active_) {  // after leave(): no keys, but a polling loop must still not spin
+        const timespec tenMs{0, 10'000'000};
+        ::nanosleep(&tenMs, nullptr);
+        return {};
+    }
+    present();
+    auto now = SteadyClock::now();
+    std::string k = decoder_.next(now);
+    if (!k.empty()) return k;
+    const auto end = now + std::chrono::milliseconds(10);
+    for (;;) {
+        auto until = end;
+        if (const auto d = decoder_.deadline(); d && *d < until) until = *d;
+        waitForInput(until);
+        now = SteadyClock::now();
+        k = decoder_.next(now);
+        if (!k.empty()) return k;
+        if (resized) present();
+        if (now >= end) return {};
+    }
+}
+
+// Waits until input arrives or the time comes, and hands what arrived to the decoder.
+void Terminal::waitForInput(KeyDecoder::Time until) {
+    const auto left = std::max(until - SteadyClock::now(), SteadyClock::duration::zero());
+    const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
+    timespec ts{static_cast<time_t>(ns / 1'000'000'000), static_cast<long>(ns % 1'000'000'000)};
+    pollfd p{STDIN_FILENO, POLLIN, 0};
+    if (::ppoll(&p, 1, &ts, nullptr) <= 0) return;  // time up, or a signal (a resize)
+    if (p.revents & POLLIN) {
+        char buf[4096];
+        const ssize_t n = ::read(STDIN_FILENO, buf, sizeof buf);
+        if (n > 0) {
+            decoder_.feed(std::string_view(buf, static_cast<std::size_t>(n)), SteadyClock::now());
+            return;
+        }
+        if (n < 0 && (errno == EINTR || errno == EAGAIN)) return;
+    }
+    if (p.revents & (POLLHUP | POLLERR | POLLNVAL) || (p.revents & POLLIN)) hungUp();
+}
+
+// The terminal is gone (its window closed, the connection dropped): nobody can
+// use the program any more, so it ends as a hung-up program does, instead of
+// spinning on a dead input.
+void Terminal::hungUp() {
+    leave();
+    std::signal(SIGHUP, SIG_DFL);
+    std::raise(SIGHUP);
+    std::_Exit(128 + SIGHUP);
+}
+
+}  // namespace zv

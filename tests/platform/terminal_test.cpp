@@ -1,0 +1,272 @@
+// The real terminal backend on a pseudo-terminal: it refuses what is not a
+// full-screen terminal, puts the user's terminal back on every way the program
+// can end (a user left with a terminal that echoes nothing has lost his shell),
+// draws program bytes as glyphs, and tells the user when the window is too small.
+#include "platform/terminal.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <functional>
+#include <ostream>
+#include <stdexcept>
+#include <string>
+
+namespace zv {
+namespace {
+
+struct PtyRun {
+    std::string output;  // everything the program wrote to its terminal
+    int status = 0;      // as waitpid gives it
+    termios after{};     // the terminal's modes once the program has ended
+};
+
+// Runs `program` in a child process on a new pseudo-terminal. The child calls
+// `ready` once it has drawn; the parent then runs `then` with the child's pid
+// and the terminal's master side (which it may close: the window going away).
+PtyRun runOnPty(int cols, int rows, const char* term, const std::function<void(std::function<void()> ready)>& program,
+                const std::function<void(pid_t, int& master)>& then = {}) {
+    int sync[2];
+    if (::pipe(sync) != 0) throw std::runtime_error("pipe");
+    winsize ws{static_cast<unsigned short>(rows), static_cast<unsigned short>(cols), 0, 0};
+    int master = -1;
+    const pid_t pid = ::forkpty(&master, nullptr, nullptr, &ws);
+    if (pid < 0) throw std::runtime_error("forkpty");
+    if (pid == 0) {
+        ::close(sync[0]);
+        ::setenv("TERM", term, 1);
+        program([&] {
+            const char c = 'r';
+            (void)!::write(sync[1], &c, 1);
+        });
+        ::_exit(0);
+    }
+    ::close(sync[1]);
+    // The parent keeps the terminal open too, to read its modes after the child is gone.
+    const int slave = ::open(::ptsname(master), O_RDWR | O_NOCTTY);
+    PtyRun run;
+    bool readySeen = false, ended = false;
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < giveUp) {
+        pollfd p[2] = {{master, POLLIN, 0}, {sync[0], POLLIN, 0}};  // a closed master (-1) is skipped
+        const int n = ::poll(p, readySeen ? 1 : 2, 20);
+        if (n > 0 && (p[0].revents & POLLIN)) {
+            char buf[4096];
+            const ssize_t got = ::read(master, buf, sizeof buf);
+            if (got > 0) run.output.append(buf, static_cast<std::size_t>(got));
+            continue;
+        }
+        if (!readySeen && n > 0 && (p[1].revents & (POLLIN | POLLHUP))) {
+            readySeen = true;
+            if (then) then(pid, master);
+            continue;
+        }
+        if (n == 0 && ended) break;  // the child is gone and its last output read
+        if (!ended && ::waitpid(pid, &run.status, WNOHANG) == pid) ended = true;
+    }
+    if (!ended) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, &run.status, 0);
+        ADD_FAILURE() << "the program did not end";
+    }
+    ::tcgetattr(slave, &run.after);
+    ::close(slave);
+    if (master >= 0) ::close(master);
+    ::close(sync[0]);
+    return run;
+}
+
+// Polls as the program's key-wait loops do, until something ends the process.
+[[noreturn]] void waitForever(Terminal& t) {
+    for (;;) t.poll();
+}
+
+bool terminalPutBack(const PtyRun& run) {
+    const bool modes = (run.after.c_lflag & ICANON) && (run.after.c_lflag & ECHO) && (run.after.c_lflag & ISIG) &&
+                       (run.after.c_iflag & ICRNL);
+    const bool normalScreen = run.output.rfind("\x1b[?1049l") != std::string::npos &&
+                              run.output.rfind("\x1b[?1049l") > run.output.rfind("\x1b[?1049h");
+    return modes && normalScreen;
+}
+
+struct Ending {
+    const char* what;
+    std::function<void(Terminal&)> inChild;  // after drawing
+    int signalSent;                          // 0: none
+    bool bySignal;
+    int code;  // the signal or the exit status
+};
+
+std::ostream& operator<<(std::ostream& os, const Ending& e) { return os << e.what; }
+
+class WaysOut : public ::testing::TestWithParam<Ending> {};
+
+TEST_P(WaysOut, PutTheTerminalBackAndEndAsTheyShould) {
+    const Ending& e = GetParam();
+    const PtyRun run = runOnPty(
+        80, 25, "xterm-256color",
+        [&](std::function<void()> ready) {
+            TextScreen screen;
+            Terminal t(screen);
+            screen.print("drawn");
+            t.present();
+            ready();
+            e.inChild(t);
+        },
+        [&](pid_t pid, int&) {
+            if (e.signalSent) ::kill(pid, e.signalSent);
+        });
+    EXPECT_TRUE(terminalPutBack(run)) << "modes " << std::hex << run.after.c_lflag;
+    if (e.bySignal) {
+        ASSERT_TRUE(WIFSIGNALED(run.status)) << "status " << run.status;
+        EXPECT_EQ(WTERMSIG(run.status), e.code);
+    } else {
+        ASSERT_TRUE(WIFEXITED(run.status)) << "status " << run.status;
+        EXPECT_EQ(WEXITSTATUS(run.status), e.code);
+    }
+}
+
+// As when an exception leaves main: std::terminate with the exception in flight.
+[[noreturn]] void throwWhereNothingCatches() {
+    try {
+        throw std::runtime_error("something broke");
+    } catch (...) {
+        std::terminate();
+    }
+}
+
+const Ending endings[] = {
+    {"leave", [](Terminal& t) { t.leave(); t.leave(); }, 0, false, 0},
+    {"destructor", [](Terminal&) {}, 0, false, 0},
+    {"exit without unwinding", [](Terminal&) { std::exit(3); }, 0, false, 3},
+    {"SIGTERM", waitForever, SIGTERM, true, SIGTERM},
+    {"SIGHUP", waitForever, SIGHUP, true, SIGHUP},
+    {"SIGINT from outside", waitForever, SIGINT, true, SIGINT},
+    {"uncaught exception", [](Terminal&) { throwWhereNothingCatches(); }, 0, true, SIGABRT},
+    {"abort", [](Terminal&) { std::abort(); }, 0, true, SIGABRT},
+};
+
+std::string endingName(const ::testing::TestParamInfo<Ending>& info) {
+    std::string name;
+    for (const char* p = info.param.what; *p; ++p) name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminal, WaysOut, ::testing::ValuesIn(endings), endingName);
+
+TEST(Terminal, AFatalErrorIsReportedOnTheNormalScreen) {
+    const PtyRun run = runOnPty(80, 25, "xterm-256color", [](std::function<void()> ready) {
+        TextScreen screen;
+        Terminal t(screen);
+        t.present();
+        ready();
+        throwWhereNothingCatches();
+    });
+    const auto message = run.output.find("something broke");
+    ASSERT_NE(message, std::string::npos);
+    EXPECT_GT(message, run.output.rfind("\x1b[?1049l")) << "the message went to the full-screen page";
+}
+
+TEST(Terminal, AProgramThatIgnoresHangUpsStillEndsWhenItsTerminalGoesAway) {
+    // Started under nohup, the window then closed: polling a dead terminal would
+    // spin for ever at full speed.
+    const PtyRun run = runOnPty(
+        80, 25, "xterm-256color",
+        [](std::function<void()> ready) {
+            std::signal(SIGHUP, SIG_IGN);
+            TextScreen screen;
+            Terminal t(screen);
+            t.present();
+            ready();
+            waitForever(t);
+        },
+        [](pid_t, int& master) {
+            ::close(master);
+            master = -1;
+        });
+    ASSERT_TRUE(WIFSIGNALED(run.status)) << "status " << run.status;
+    EXPECT_EQ(WTERMSIG(run.status), SIGHUP);
+}
+
+TEST(Terminal, ProgramBytesAreDrawnAsGlyphsNeverAsControls) {
+    const PtyRun run = runOnPty(80, 25, "xterm-256color", [](std::function<void()> ready) {
+        TextScreen screen;
+        Terminal t(screen);
+        screen.print(std::string("\x1b\x07\x0e\x01", 4));
+        screen.locate(25, 79);
+        screen.print("\xbc");
+        t.present();
+        ready();
+    });
+    EXPECT_NE(run.output.find("←•♫☺"), std::string::npos);
+    EXPECT_NE(run.output.find("╝"), std::string::npos) << "the bottom row";
+    EXPECT_EQ(run.output.find('\x07'), std::string::npos) << "a raw bell";
+    EXPECT_EQ(run.output.find('\x0e'), std::string::npos) << "a raw shift-out";
+}
+
+TEST(Terminal, AWindowTooSmallSaysWhatItNeeds) {
+    const PtyRun run = runOnPty(70, 20, "xterm-256color", [](std::function<void()> ready) {
+        TextScreen screen;
+        Terminal t(screen);
+        screen.print("MAIN MENU");
+        t.present();
+        ready();
+    });
+    EXPECT_NE(run.output.find("at least 80x25"), std::string::npos);
+    EXPECT_NE(run.output.find("70x20"), std::string::npos);
+    EXPECT_EQ(run.output.find("MAIN MENU"), std::string::npos) << "drawn cut off";
+}
+
+TEST(Terminal, RefusesTerminalsItCannotDrive) {
+    for (const char* term : {"no-such-terminal", "dumb"}) {
+        const PtyRun run = runOnPty(80, 25, term, [](std::function<void()> ready) {
+            TextScreen screen;
+            try {
+                Terminal t(screen);
+            } catch (const std::runtime_error& e) {
+                ready();
+                const std::string text = e.what();
+                ::_exit(text.find("TERM=") != std::string::npos ? 42 : 1);
+            }
+            ::_exit(2);
+        });
+        ASSERT_TRUE(WIFEXITED(run.status)) << term;
+        EXPECT_EQ(WEXITSTATUS(run.status), 42) << term;
+        EXPECT_TRUE(run.after.c_lflag & ECHO) << term;
+    }
+}
+
+TEST(Terminal, RefusesToRunWithoutATerminal) {
+    // Standard input and output on /dev/null for a moment, as under a pipe or cron.
+    const int savedIn = ::dup(0), savedOut = ::dup(1);
+    const int null = ::open("/dev/null", O_RDWR);
+    ::dup2(null, 0);
+    ::dup2(null, 1);
+    std::string message;
+    try {
+        TextScreen screen;
+        Terminal t(screen);
+    } catch (const std::runtime_error& e) {
+        message = e.what();
+    }
+    ::dup2(savedIn, 0);
+    ::dup2(savedOut, 1);
+    ::close(savedIn);
+    ::close(savedOut);
+    ::close(null);
+    EXPECT_NE(message.find("must be a terminal"), std::string::npos) << message;
+}
+
+}  // namespace
+}  // namespace zv
