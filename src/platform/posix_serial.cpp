@@ -1,0 +1,317 @@
+#include "platform/posix_serial.hpp"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <thread>
+#include <utility>
+
+#include "platform/error_trap.hpp"
+
+namespace zv {
+
+namespace {
+
+using Steady = std::chrono::steady_clock;
+
+// What the program sees of a port whose device has no modem-control lines (a
+// pseudo-terminal): transmitter idle, CTS and DSR present, no ring, no carrier.
+constexpr std::uint16_t LineStatusIdle = 0x60;  // THR empty, transmitter empty
+constexpr std::uint16_t NoModemLinesStatus = LineStatusIdle << 8 | 0x30;
+constexpr std::uint16_t NoPortStatus = 0x7FFF;
+
+constexpr double HangUpSeconds = 0.1;        // DTR low long enough for a modem to hang up
+constexpr double CharactersPerSecond = 30;   // 300 bit/s, 10 bits a character in 7E1
+
+void nap(double seconds) { std::this_thread::sleep_for(std::chrono::duration<double>(seconds)); }
+constexpr double PollStep = 0.02;
+
+double secondsFrom(Steady::time_point start) {
+    return std::chrono::duration<double>(Steady::now() - start).count();
+}
+
+bool lacksModemLines(int e) { return e == ENOTTY || e == EINVAL; }
+
+// Reads the modem lines; returns 0, or the errno of the failure.
+int modemLines(int fd, int& bits) {
+    for (;;) {
+        if (::ioctl(fd, TIOCMGET, &bits) == 0) return 0;
+        if (errno != EINTR) return errno;
+    }
+}
+
+std::uint16_t statusWord(int bits) {
+    std::uint16_t msr = 0;
+    if (bits & TIOCM_CTS) msr |= 0x10;
+    if (bits & TIOCM_DSR) msr |= 0x20;
+    if (bits & TIOCM_RNG) msr |= 0x40;
+    if (bits & TIOCM_CAR) msr |= 0x80;
+    return static_cast<std::uint16_t>(LineStatusIdle << 8 | msr);
+}
+
+int openErrorCode(int e) {
+    switch (e) {
+    case EACCES: case EPERM: case EROFS: return err::PermissionDenied;
+    case EMFILE: case ENFILE: return err::TooManyFiles;
+    default: return err::DeviceUnavailable;  // ENOENT, ENXIO, ENODEV, EIO, EBUSY ...
+    }
+}
+
+std::string describe(const std::string& path, int e) { return path + ": " + std::strerror(e); }
+
+[[noreturn]] void vanished(const std::string& path, int e) { raise(err::DeviceIoError, describe(path, e)); }
+
+// Lets the output the device still holds go out, but never waits on a device that
+// has stopped sending; what is left then is thrown away.
+void drainOutput(int fd) {
+    int pending = 0;
+    if (::ioctl(fd, TIOCOUTQ, &pending) != 0) return;  // gone or not a serial device
+    const double bound = std::min(10.0, 1.0 + pending / CharactersPerSecond);
+    const auto start = Steady::now();
+    while (secondsFrom(start) < bound) {
+        if (::ioctl(fd, TIOCOUTQ, &pending) != 0) return;
+        if (pending <= 0) {
+            unsigned lsr = 0;
+            if (::ioctl(fd, TIOCSERGETLSR, &lsr) != 0 || (lsr & TIOCSER_TEMT)) return;
+        }
+        nap(0.01);
+    }
+    ::tcflush(fd, TCOFLUSH);
+}
+
+// Gives the device up: output drained, DTR and RTS dropped, exclusive use and lock
+// released. Never fails; a vanished device is simply closed.
+void releasePort(int fd, bool withModemLines) {
+    drainOutput(fd);
+    int lines = TIOCM_DTR | TIOCM_RTS;
+    if (withModemLines && ::ioctl(fd, TIOCMBIC, &lines) == 0) nap(HangUpSeconds);
+    ::ioctl(fd, TIOCNXCL);  // the exclusive flag outlives our descriptor when others hold the device
+    ::flock(fd, LOCK_UN);
+    ::close(fd);
+}
+
+// 300 bit/s, 7 data bits, even parity, 1 stop bit, raw, no translation, carrier
+// detect ignored, no flow control by the driver (the layer watches CTS and DSR).
+void setLine(int fd, const std::string& path) {
+    termios t{};
+    if (::tcgetattr(fd, &t) != 0) vanished(path, errno);
+    ::cfmakeraw(&t);
+    t.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | IXANY | INPCK | ISTRIP);
+    t.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARODD | CSTOPB | CRTSCTS);
+    t.c_cflag |= CS7 | PARENB | CREAD | CLOCAL;
+    // One character wakes a read; with O_NONBLOCK an empty buffer gives EAGAIN and
+    // only a hung-up device reads as end of file.
+    t.c_cc[VMIN] = 1;
+    t.c_cc[VTIME] = 0;
+    ::cfsetispeed(&t, B300);
+    ::cfsetospeed(&t, B300);
+    if (::tcsetattr(fd, TCSANOW, &t) != 0) {
+        // A pseudo-terminal (and the odd USB adapter) has no 7-bit characters or
+        // parity: it keeps 8 bits, and the C library reports that as EINVAL although
+        // everything else was applied. A Hayes modem takes its character format from
+        // the AT it receives, so the line is used as it is.
+        int e = errno;
+        termios got{};
+        bool restApplied = e == EINVAL && ::tcgetattr(fd, &got) == 0 && (got.c_cflag & CLOCAL) &&
+                           !(got.c_lflag & (ICANON | ECHO | ISIG)) && ::cfgetospeed(&got) == B300;
+        if (!restApplied) vanished(path, e);
+    }
+    ::tcflush(fd, TCIOFLUSH);  // nothing stale from before the open
+}
+
+}  // namespace
+
+PosixSerial::PosixSerial(EnvLookup getenv, std::string sysRoot, SerialTimeouts timeouts)
+    : getenv_(std::move(getenv)), sysRoot_(std::move(sysRoot)), timeouts_(timeouts) {}
+
+PosixSerial::~PosixSerial() { closeChannel(); }
+
+std::uint16_t PosixSerial::comBaseAddress(int port) {
+    const std::uint16_t base = comBaseOf(port);
+    if (base == 0) return 0;
+    if (channelOpen() && channel_.port == port) return base;  // our own modem channel holds it
+    releaseStatusLine();
+    switch (probePort(devicePath(port), sysRoot_)) {
+    case PortProbe::Usable:
+    case PortProbe::NoAccess:  // use reports error 70, telling the user why
+    case PortProbe::Busy:      // use reports error 68
+        return base;
+    default: return 0;
+    }
+}
+
+void PosixSerial::releaseStatusLine() {
+    if (statusFd_ >= 0) ::close(statusFd_);
+    statusFd_ = -1;
+    statusPort_ = 0;
+}
+
+int PosixSerial::statusDescriptor(int port) {
+    if (channelOpen() && channel_.port == port) return channel_.fd;
+    if (statusFd_ >= 0 && statusPort_ == port) return statusFd_;
+    releaseStatusLine();
+    const std::string path = devicePath(port);
+    if (isSystemConsole(path, sysRoot_)) raise(err::DeviceUnavailable, path + ": the system console");
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        int e = errno;
+        if (e == ENOENT || e == ENXIO || e == ENODEV || e == EIO) vanished(path, e);
+        raise(openErrorCode(e), describe(path, e));
+    }
+    if (::isatty(fd) != 1) {
+        ::close(fd);
+        raise(err::DeviceUnavailable, path + ": not a serial device");
+    }
+    statusFd_ = fd;
+    statusPort_ = port;
+    return fd;
+}
+
+std::uint16_t PosixSerial::readUartStatus(std::uint16_t base) {
+    const int port = comPortOf(base);
+    if (port == 0) return NoPortStatus;
+    const int fd = statusDescriptor(port);
+    int bits = 0;
+    int e = modemLines(fd, bits);
+    if (e == 0) return statusWord(bits);
+    if (lacksModemLines(e)) return NoModemLinesStatus;
+    std::string path = fd == channel_.fd ? channel_.path : devicePath(port);
+    if (fd == statusFd_) releaseStatusLine();
+    vanished(path, e);
+}
+
+void PosixSerial::openChannel(const std::string& device) {
+    closeChannel();  // also gives up the status line: the channel reads the status from now on
+    const int port = comPortOfDeviceName(device);
+    if (port == 0) raise(err::DeviceUnavailable, device + ": no such device");
+
+    const std::string path = devicePath(port);
+    if (isSystemConsole(path, sysRoot_))
+        raise(err::DeviceUnavailable, path + ": the system console, never a modem");
+
+    int fd = ::open(path.c_str(), O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        int e = errno;
+        raise(openErrorCode(e), describe(path, e));
+    }
+    if (::isatty(fd) != 1) {
+        ::close(fd);
+        raise(err::DeviceUnavailable, path + ": not a serial device");
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        raise(err::DeviceUnavailable, path + ": in use by another program");
+    }
+    ::ioctl(fd, TIOCEXCL);
+
+    Channel ch;
+    ch.fd = fd;
+    ch.port = port;
+    ch.path = path;
+    try {
+        setLine(fd, path);
+        int lines = TIOCM_DTR | TIOCM_RTS;
+        if (::ioctl(fd, TIOCMBIS, &lines) != 0) {
+            if (!lacksModemLines(errno)) vanished(path, errno);
+            ch.modemLines = false;
+        }
+        waitForHandshake(ch, timeouts_.open, "no DSR or CTS from the modem");
+    } catch (...) {
+        releasePort(fd, ch.modemLines);
+        throw;
+    }
+    channel_ = std::move(ch);
+}
+
+// Waits for the modem's DSR and CTS; a device without modem lines has them.
+void PosixSerial::waitForHandshake(const Channel& ch, double seconds, const char* what) {
+    if (!ch.modemLines) return;
+    const auto start = Steady::now();
+    for (;;) {
+        int bits = 0;
+        int e = modemLines(ch.fd, bits);
+        if (e != 0) {
+            if (lacksModemLines(e)) return;
+            vanished(ch.path, e);
+        }
+        if ((bits & TIOCM_DSR) && (bits & TIOCM_CTS)) return;
+        if (secondsFrom(start) >= seconds) raise(err::DeviceTimeout, ch.path + ": " + what);
+        nap(PollStep);
+    }
+}
+
+void PosixSerial::writeLine(const std::string& text) {
+    if (!channelOpen()) raise(err::BadFileNumber, "the modem channel is not open");
+    const auto start = Steady::now();
+    waitForHandshake(channel_, timeouts_.write, "no CTS or DSR for the write");
+
+    const std::string bytes = text + "\r";
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = ::write(channel_.fd, bytes.data() + done, bytes.size() - done);
+        if (n > 0) {
+            done += static_cast<std::size_t>(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) vanished(channel_.path, errno);
+        // The device takes no more for now: wait for room, at most a second in all.
+        double left = timeouts_.write - secondsFrom(start);
+        if (left <= 0) raise(err::DeviceTimeout, channel_.path + ": write blocked");
+        pollfd p{channel_.fd, POLLOUT, 0};
+        int r = ::poll(&p, 1, std::max(1, static_cast<int>(left * 1000)));
+        if (r > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)))
+            vanished(channel_.path, EIO);
+    }
+}
+
+int PosixSerial::received() {
+    if (!channelOpen()) raise(err::BadFileNumber, "the modem channel is not open");
+    Channel& ch = channel_;
+    char buf[4096];
+    for (;;) {
+        ssize_t n = ::read(ch.fd, buf, sizeof buf);
+        if (n > 0) {
+            if (ch.rx.size() - ch.head + static_cast<std::size_t>(n) > ReceiveLimit) {
+                // The characters are lost, as on an overrun UART; the buffer starts afresh.
+                ch.rx.clear();
+                ch.head = 0;
+                raise(err::BufferOverflow, ch.path + ": receive buffer overflow");
+            }
+            if (ch.head > 0 && ch.head >= ch.rx.size() / 2) {
+                ch.rx.erase(0, ch.head);
+                ch.head = 0;
+            }
+            ch.rx.append(buf, static_cast<std::size_t>(n));
+            continue;
+        }
+        if (n == 0) vanished(ch.path, EIO);  // hung up
+        if (errno == EINTR) continue;
+        if (errno == EAGAIN || errno == EWOULDBLOCK) break;
+        vanished(ch.path, errno);
+    }
+    return static_cast<int>(ch.rx.size() - ch.head);
+}
+
+char PosixSerial::take() {
+    if (!channelOpen()) raise(err::BadFileNumber, "the modem channel is not open");
+    if (channel_.head >= channel_.rx.size()) raise(err::InputPastEnd, channel_.path + ": nothing received");
+    return channel_.rx[channel_.head++];
+}
+
+void PosixSerial::closeChannel() {
+    releaseStatusLine();  // closing everything also lets go of the status line
+    if (!channelOpen()) return;
+    Channel ch = std::exchange(channel_, Channel{});
+    releasePort(ch.fd, ch.modemLines);
+}
+
+}  // namespace zv

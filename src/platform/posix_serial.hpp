@@ -1,0 +1,75 @@
+#pragma once
+// The serial ports on a POSIX system: COM1 to COM4 stand for terminal devices
+// (see serial_port_table.hpp), the UART status word comes from the device's modem
+// lines, and the modem channel is the device opened in raw mode at 300 bit/s 7E1.
+//
+// The status line: readUartStatus reads the modem lines through the modem channel
+// when the channel holds that port, and otherwise through a descriptor of its own
+// that stays open between samples, so the ring monitor's many samples a second cost
+// one ioctl each and do not pulse DTR with every open and close. That descriptor is
+// given up when the port table is consulted again (comBaseAddress), when the modem
+// channel opens, at every closeChannel (also when no channel is open, so the main
+// menu's closing of everything releases it), when the device fails, and when the
+// serial layer ends.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "platform/serial.hpp"
+#include "platform/serial_port_table.hpp"
+
+namespace zv {
+
+// How long the modem channel waits for the modem (seconds).
+struct SerialTimeouts {
+    double open = 10;   // DSR and CTS after the open
+    double write = 1;   // CTS and DSR, and room in the device, for one write
+};
+
+class PosixSerial : public Serial {
+public:
+    // Characters the receive buffer holds before it overflows (error 69).
+    static constexpr std::size_t ReceiveLimit = 64 * 1024;
+
+    explicit PosixSerial(EnvLookup getenv = ::getenv, std::string sysRoot = "/sys", SerialTimeouts timeouts = {});
+    ~PosixSerial() override;
+    PosixSerial(const PosixSerial&) = delete;
+    PosixSerial& operator=(const PosixSerial&) = delete;
+
+    std::uint16_t comBaseAddress(int port) override;
+    std::uint16_t readUartStatus(std::uint16_t base) override;
+
+    bool channelOpen() const override { return channel_.fd >= 0; }
+    void openChannel(const std::string& device) override;
+    void writeLine(const std::string& text) override;
+    int received() override;
+    char take() override;
+    void closeChannel() override;
+
+    // The device COMn stands for.
+    std::string devicePath(int port) const { return comDevicePath(port, getenv_); }
+
+private:
+    struct Channel {
+        int fd = -1;
+        int port = 0;
+        std::string path;
+        bool modemLines = true;  // false for a device without them, such as a pty
+        std::string rx;          // received, not yet taken: rx[head..]
+        std::size_t head = 0;
+    };
+
+    int statusDescriptor(int port);
+    void releaseStatusLine();
+    void waitForHandshake(const Channel& ch, double seconds, const char* what);
+
+    EnvLookup getenv_;
+    std::string sysRoot_;
+    SerialTimeouts timeouts_;
+    Channel channel_;
+    int statusFd_ = -1;
+    int statusPort_ = 0;
+};
+
+}  // namespace zv

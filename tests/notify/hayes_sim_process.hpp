@@ -1,0 +1,190 @@
+#pragma once
+// The simulated Hayes modem (build/tools/hayes-sim) run as a separate process for
+// the tests, and the clock and keyboard that let the dialer run against it in a
+// fraction of the real time.
+#include <limits.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/clock.hpp"
+#include "platform/keyboard.hpp"
+
+extern char** environ;
+
+namespace zv::test {
+
+// build/tests/test_x -> build/tools/hayes-sim
+inline std::string hayesSimBinary() {
+    char self[PATH_MAX];
+    ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n <= 0) return "hayes-sim";
+    self[n] = '\0';
+    return (std::filesystem::path(self).parent_path().parent_path() / "tools" / "hayes-sim").string();
+}
+
+class HayesSim {
+public:
+    // Starts the simulator with the given options and a transcript in `folder`.
+    HayesSim(std::vector<std::string> options, const std::filesystem::path& folder)
+        : transcript_((folder / "hayes-sim.transcript").string()) {
+        const std::string binary = hayesSimBinary();
+        if (::access(binary.c_str(), X_OK) != 0) throw std::runtime_error(binary + " is not built");
+        std::vector<std::string> args{binary, "--transcript", transcript_};
+        args.insert(args.end(), options.begin(), options.end());
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+
+        int out[2];
+        if (::pipe(out) != 0) throw std::runtime_error("pipe");
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+        posix_spawn_file_actions_addclose(&actions, out[0]);
+        int rc = ::posix_spawn(&pid_, binary.c_str(), &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(out[1]);
+        if (rc != 0) {
+            ::close(out[0]);
+            throw std::runtime_error("cannot start " + binary);
+        }
+        // Its first line is the pseudo-terminal's path.
+        char c;
+        while (path_.empty() || path_.back() != '\n') {
+            pollfd p{out[0], POLLIN, 0};
+            if (::poll(&p, 1, 5000) <= 0 || ::read(out[0], &c, 1) != 1) break;
+            path_ += c;
+        }
+        ::close(out[0]);
+        if (path_.empty() || path_.back() != '\n') {
+            stop();
+            throw std::runtime_error("hayes-sim printed no path");
+        }
+        path_.pop_back();
+    }
+    ~HayesSim() { stop(); }
+    HayesSim(const HayesSim&) = delete;
+    HayesSim& operator=(const HayesSim&) = delete;
+
+    const std::string& path() const { return path_; }
+
+    // Ends the simulator (SIGTERM); returns its exit status, -1 if it was killed.
+    int stop() {
+        if (pid_ <= 0) return status_;
+        ::kill(pid_, SIGTERM);
+        return reap(true);
+    }
+    // True once the simulator has ended of its own accord.
+    bool ended() { return pid_ <= 0 || reap(false) != -2; }
+
+    // Every byte the simulator received ('<') or sent ('>'), in order.
+    std::string transcript(char direction) const {
+        std::ifstream in(transcript_);
+        std::string line, bytes;
+        while (std::getline(in, line)) {
+            std::istringstream fields(line);
+            double when;
+            char dir;
+            if (!(fields >> when >> dir) || dir != direction) continue;
+            auto start = line.find(dir, line.find_first_not_of(" 0123456789.")) + 2;
+            bytes += unescaped(line.substr(std::min(start, line.size())));
+        }
+        return bytes;
+    }
+
+private:
+    int reap(bool wait) {
+        int st = 0;
+        pid_t r = ::waitpid(pid_, &st, wait ? 0 : WNOHANG);
+        if (r == 0) return -2;
+        pid_ = -1;
+        status_ = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+        return status_;
+    }
+    static std::string unescaped(const std::string& s) {
+        std::string out;
+        for (std::size_t i = 0; i < s.size(); ++i) {
+            if (s[i] != '\\' || i + 1 >= s.size()) {
+                out += s[i];
+                continue;
+            }
+            char e = s[++i];
+            if (e == 'r') out += '\r';
+            else if (e == 'n') out += '\n';
+            else if (e == 'x' && i + 2 < s.size() + 1) {
+                out += static_cast<char>(std::stoi(s.substr(i + 1, 2), nullptr, 16));
+                i += 2;
+            } else out += e;
+        }
+        return out;
+    }
+
+    pid_t pid_ = -1;
+    int status_ = -1;
+    std::string path_;
+    std::string transcript_;
+};
+
+// The system's clock, run faster: a wait of 30 seconds takes 30/scale real seconds.
+// The serial device and the simulator still work in real time.
+class FastClock : public Clock {
+public:
+    explicit FastClock(double scale, double startDaySeconds = 12 * 3600.0)
+        : scale_(scale), startDay_(startDaySeconds), start_(std::chrono::steady_clock::now()) {}
+
+    double daySeconds() const {
+        return startDay_ + scale_ * std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+    }
+    LocalTime now() override {
+        long hundredths = std::lround(std::floor(std::fmod(daySeconds(), 86400.0) * 100.0));
+        LocalTime t;
+        t.year = 1990;
+        t.month = 1;
+        t.day = 15;
+        t.hundredths = static_cast<int>(hundredths % 100);
+        long secs = hundredths / 100;
+        t.second = static_cast<int>(secs % 60);
+        t.minute = static_cast<int>(secs / 60 % 60);
+        t.hour = static_cast<int>(secs / 3600);
+        return t;
+    }
+    void sleep(double seconds) override {
+        std::this_thread::sleep_for(std::chrono::duration<double>(std::max(seconds, 0.001) / scale_));
+    }
+
+private:
+    double scale_;
+    double startDay_;
+    std::chrono::steady_clock::time_point start_;
+};
+
+// A keyboard nobody types on, unless the test's `next` gives a key; each empty poll
+// waits a moment, as the real keyboard does.
+class QuietKeyboard : public Keyboard {
+public:
+    std::function<std::string()> next;
+    std::string poll() override {
+        if (next) {
+            std::string k = next();
+            if (!k.empty()) return k;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return "";
+    }
+};
+
+}  // namespace zv::test

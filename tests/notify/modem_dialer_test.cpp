@@ -1,0 +1,384 @@
+// The modem dialer against a scripted modem and the fake clock.
+#include "notify/modem_dialer.hpp"
+
+#include <algorithm>
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "fakes/test_program.hpp"
+
+namespace zv::test {
+namespace {
+
+const std::string CtrlC = "\x03";
+const std::string Reset = "ATZ0\r\r";
+const std::string Init = "ATE0V0\r\r";
+const std::string EmptyLine = "\r\r";
+const std::string Dial = "ATDT5551234\r";
+
+// A modem that answers each line the program writes: "0" to AT commands, and the
+// scripted bursts to each dial command (the last script repeats).
+struct ScriptedModem {
+    struct Burst {
+        double after;  // seconds after the dial command
+        std::string bytes;
+    };
+    FakeSerial& serial;
+    FakeClock& clock;
+    bool echo = false;
+    std::vector<std::vector<Burst>> dials;
+    std::vector<std::pair<double, std::string>> lines;  // when each line came, and its text
+    std::function<void()> onDial;
+
+    ScriptedModem(FakeSerial& s, FakeClock& c) : serial(s), clock(c) {
+        serial.onLine = [this](const std::string& line) { heard(line); };
+    }
+    void heard(const std::string& line) {
+        const int dialNo = count("ATD");
+        lines.emplace_back(clock.elapsed(), line);
+        if (echo) serial.reply(line + "\r", 0.05);
+        if (line.rfind("ATD", 0) == 0) {
+            if (!dials.empty())
+                for (const Burst& b : dials[std::min<std::size_t>(dialNo, dials.size() - 1)])
+                    serial.reply(b.bytes, b.after);
+            if (onDial) onDial();
+        } else if (line.rfind("AT", 0) == 0) {
+            serial.reply("0\r", 0.2);
+        }
+    }
+    int count(const std::string& prefix) const {
+        return static_cast<int>(std::count_if(lines.begin(), lines.end(), [&](auto& l) {
+            return prefix.empty() ? l.second.empty() : l.second.rfind(prefix, 0) == 0;
+        }));
+    }
+    double timeOf(const std::string& prefix, int nth = 0) const {
+        for (auto& [t, text] : lines)
+            if ((prefix.empty() ? text.empty() : text.rfind(prefix, 0) == 0) && nth-- == 0) return t;
+        return -1;
+    }
+};
+
+// A keyboard that lets the test look at the screen at every poll, as the user would
+// while the dialer waits.
+class WatchedKeyboard : public Keyboard {
+public:
+    WatchedKeyboard(FakeKeyboard& keys, std::function<void()> look) : keys_(keys), look_(std::move(look)) {}
+    std::string poll() override {
+        look_();
+        return keys_.poll();
+    }
+
+private:
+    FakeKeyboard& keys_;
+    std::function<void()> look_;
+};
+
+class DialerTest : public ::testing::Test {
+protected:
+    TestProgram p;
+    ScriptedModem modem{p.serial, p.clock};
+    std::string dialCommand = "ATDT5551234";
+
+    std::string dial(Services& sys) {
+        modemDialer(sys, "COM1:", "ATE0V0", dialCommand);
+        return dialCommand;
+    }
+    std::string dial() { return dial(p.sys); }
+    bool screenShows(const std::string& text) const {
+        for (int r = 1; r <= TextScreen::Rows; ++r)
+            if (p.screen.rowText(r).find(text) != std::string::npos) return true;
+        return false;
+    }
+    int rowShowing(const std::string& text) const {
+        for (int r = 1; r <= TextScreen::Rows; ++r)
+            if (p.screen.rowText(r).find(text) != std::string::npos) return r;
+        return 0;
+    }
+};
+
+TEST_F(DialerTest, SendsResetInitEmptyLineAndDialCommandThenConnects) {
+    modem.dials = {{{5, "1\r"}}};
+    EXPECT_EQ(dial(), "CONNECT");
+    EXPECT_EQ(p.serial.sent, Reset + Init + EmptyLine + Dial);
+    EXPECT_EQ(p.serial.opened, std::vector<std::string>{"COM1:"});
+    EXPECT_TRUE(p.serial.channelOpen()) << "the channel stays open after the call";
+    // The initialisation string has its 3 seconds and the reply its second before the dial.
+    EXPECT_GE(modem.timeOf("\r") - modem.timeOf("ATE0V0"), 3.0);
+    EXPECT_GE(modem.timeOf("ATDT") - modem.timeOf("\r"), 0.5);
+    EXPECT_TRUE(p.trap.codes.empty());
+}
+
+TEST_F(DialerTest, AChannelLeftOpenByTheLastCallIsClosedFirst) {
+    modem.dials = {{{5, "1\r"}}};
+    p.serial.openChannel("COM1:");
+    EXPECT_EQ(dial(), "CONNECT");
+    EXPECT_EQ(p.serial.closes, 1);
+    EXPECT_EQ(p.serial.opened.size(), 2u);
+}
+
+TEST_F(DialerTest, TheFirstCharacterOfEachBurstDecides) {
+    struct Case {
+        std::vector<ScriptedModem::Burst> bursts;
+        const char* result;
+    };
+    const std::vector<Case> cases{
+        {{{5, "1\r"}}, "CONNECT"},
+        {{{5, "3\r"}}, "NO CARRIER"},
+        {{{5, "4\r"}}, "ERROR"},
+        {{{5, "5\r"}}, "CONNECT"},
+        {{{5, "10\r"}}, "CONNECT"},
+        {{{5, "0\r"}, {10, "1\r"}}, "CONNECT"},        // OK is shown and ignored
+        {{{5, "8\r"}, {10, "3\r"}}, "NO CARRIER"},     // so is 8
+        {{{5, "9\r"}, {10, "4\r"}}, "ERROR"},
+        {{{5, "RINGING\r\n"}, {10, "5\r"}}, "CONNECT"},  // words are not result codes
+        {{{5, "\x1b[2J"}, {10, "1\r"}}, "CONNECT"},
+    };
+    for (const Case& c : cases) {
+        TestProgram q;
+        ScriptedModem m{q.serial, q.clock};
+        m.dials = {c.bursts};
+        std::string command = "ATDT5551234";
+        modemDialer(q.sys, "COM1:", "ATE0V0", command);
+        EXPECT_EQ(command, c.result) << c.bursts.back().bytes;
+        // Finished on the deciding burst, not by the time limit.
+        EXPECT_LT(q.clock.elapsed() - m.timeOf("ATD"), c.bursts.back().after + 1) << c.bursts.back().bytes;
+    }
+}
+
+TEST_F(DialerTest, RingKeepsReadingAndCtrlCThenGivesNoCarrier) {
+    modem.dials = {{{5, "2\r"}, {12, "2\r"}}};
+    modem.onDial = [&] {
+        p.keyboard.at(15, "x");  // any other key is thrown away
+        p.keyboard.at(20, CtrlC);
+    };
+    EXPECT_EQ(dial(), "NO CARRIER");
+    EXPECT_NEAR(p.clock.elapsed() - modem.timeOf("ATD"), 20, 0.1);
+    EXPECT_TRUE(p.keyboard.empty());
+}
+
+TEST_F(DialerTest, AnEchoingModemsEchoIsShownAndIgnored) {
+    modem.echo = true;
+    modem.dials = {{{5, "1\r"}}};
+    EXPECT_EQ(dial(), "CONNECT");
+    EXPECT_TRUE(screenShows("ATDT5551234")) << "the dial command's echo, shown as a burst";
+    EXPECT_EQ(p.serial.sent, Reset + Init + EmptyLine + Dial);
+}
+
+TEST_F(DialerTest, AResultHiddenInTheEchoBurstEndsTheDialAfter90Seconds) {
+    modem.echo = true;
+    modem.dials = {{{1, "1\r"}}};  // arrives with the echo, before the dialer looks
+    EXPECT_EQ(dial(), "NO CARRIER");
+    double sinceDial = p.clock.elapsed() - modem.timeOf("ATD");
+    EXPECT_GE(sinceDial, 89.5);
+    EXPECT_LE(sinceDial, 91);
+}
+
+TEST_F(DialerTest, NoDecidingResultWithin90SecondsGivesNoCarrier) {
+    struct Case {
+        const char* what;
+        std::vector<ScriptedModem::Burst> bursts;
+    };
+    std::vector<ScriptedModem::Burst> ringing;
+    for (int i = 1; i < 40; ++i) ringing.push_back({i * 4.0, "2\r"});
+    const std::vector<Case> cases{
+        {"silent modem", {}},
+        {"OK to a dial ending in ;", {{5, "0\r"}}},
+        {"a modem that keeps ringing", ringing},
+    };
+    for (const Case& c : cases) {
+        TestProgram q;
+        ScriptedModem m{q.serial, q.clock};
+        m.dials = {c.bursts};
+        std::string command = "ATDT5551234;";
+        modemDialer(q.sys, "COM1:", "ATE0V0", command);
+        EXPECT_EQ(command, "NO CARRIER") << c.what;
+        double sinceDial = q.clock.elapsed() - m.timeOf("ATD");
+        EXPECT_GE(sinceDial, 89.5) << c.what;
+        EXPECT_LE(sinceDial, 91) << c.what;
+    }
+}
+
+TEST_F(DialerTest, EachRedialStartsThe90SecondsAfresh) {
+    modem.dials = {{{60, "7\r"}}, {{80, "1\r"}}};
+    EXPECT_EQ(dial(), "CONNECT");
+    EXPECT_EQ(modem.count("ATD"), 2);
+}
+
+TEST_F(DialerTest, WaitsThatSpanMidnightStillEnd) {
+    struct Case {
+        const char* what;
+        std::vector<std::vector<ScriptedModem::Burst>> dials;
+        const char* result;
+    };
+    const std::vector<Case> cases{
+        {"the 90 seconds of a silent modem", {{}}, "NO CARRIER"},
+        {"a redial wait", {{{2, "7\r"}}, {{2, "1\r"}}}, "CONNECT"},
+        {"nine redial waits", {{{2, "7\r"}}}, "BUSY"},
+    };
+    // 23:59:30, 23:59:48 and 23:59:57: the replies are drained before, around and
+    // after midnight.
+    for (double before : {30.0, 12.0, 3.0})
+        for (const Case& c : cases) {
+            TestProgram q;
+            q.clock.advance(12 * 3600.0 - before);
+            ScriptedModem m{q.serial, q.clock};
+            m.dials = c.dials;
+            std::string command = "ATDT5551234";
+            modemDialer(q.sys, "COM1:", "ATE0V0", command);
+            EXPECT_EQ(command, c.result) << c.what << ", " << before << " s before midnight";
+            EXPECT_GT(q.clock.elapsed(), 86400) << c.what << " ran past midnight";
+            EXPECT_LT(q.clock.elapsed(), 86400 + 400) << c.what;
+        }
+}
+
+TEST_F(DialerTest, TenBusyAnswersGiveBusyAfterNineWaits) {
+    modem.dials = {{{2, "7\r"}}};
+    std::vector<std::string> redialLines;  // each different redial line the user saw
+    std::map<std::string, std::set<int>> rowsOfWait;  // the rows each wait's line was drawn on
+    bool cyan = true;
+    WatchedKeyboard keys(p.keyboard, [&] {
+        int row = 0;
+        for (int r = 1; r <= TextScreen::Rows; ++r)  // the newest redial line is the lowest
+            if (p.screen.rowText(r).rfind("WAITING", 0) == 0) row = r;
+        if (row == 0) return;
+        std::string text = p.screen.rowText(row);
+        if (redialLines.empty() || redialLines.back() != text) redialLines.push_back(text);
+        rowsOfWait[text.substr(text.find("REDIAL."), 10)].insert(row);
+        cyan = cyan && p.screen.cell(row, 1).fg == 11 && p.screen.cell(row, 1).bg == 0;
+    });
+    Services sys{p.screen, keys, p.clock, p.files, p.serial, p.trap};
+    EXPECT_EQ(dial(sys), "BUSY");
+
+    EXPECT_EQ(modem.count("ATD"), 10);
+    EXPECT_EQ(modem.count(""), 9) << "one empty line before each wait";
+    std::string expected = Reset + Init;
+    for (int i = 0; i < 9; ++i) expected += EmptyLine + Dial + "\r";
+    expected += EmptyLine + Dial;
+    EXPECT_EQ(p.serial.sent, expected);
+    for (int i = 0; i < 9; ++i) {
+        double wait = modem.timeOf("\r", i + 1) - modem.timeOf("", i);
+        EXPECT_GE(wait, 29.5) << "wait " << i + 1;
+        EXPECT_LT(wait, 31) << "wait " << i + 1;
+    }
+
+    ASSERT_FALSE(redialLines.empty());
+    EXPECT_TRUE(redialLines.front().rfind("WAITING 30 SECONDS TO REDIAL.", 0) == 0 ||
+                redialLines.front().rfind("WAITING 29 SECONDS TO REDIAL.", 0) == 0)
+        << redialLines.front();
+    EXPECT_NE(std::find(redialLines.begin(), redialLines.end(),
+                        "WAITING 29 SECONDS TO REDIAL.  9 TRIES REMAINING.  PRESS [CTRL]C to CANCEL.     "),
+              redialLines.end());
+    EXPECT_NE(redialLines.front().find(" 9 TRIES REMAINING."), std::string::npos);
+    EXPECT_NE(redialLines.back().find(" 1 TRIES REMAINING."), std::string::npos);
+    EXPECT_NE(std::find_if(redialLines.begin(), redialLines.end(),
+                           [](auto& l) { return l.rfind("WAITING 0 SECONDS", 0) == 0; }),
+              redialLines.end());
+    EXPECT_EQ(rowsOfWait.size(), 9u);
+    for (auto& [wait, rows] : rowsOfWait) EXPECT_EQ(rows.size(), 1u) << wait << ": rewritten in place";
+    EXPECT_TRUE(cyan) << "the redial line is 11 on 0";
+    EXPECT_EQ(p.screen.foreground(), 7);
+    EXPECT_EQ(p.screen.background(), 0);
+}
+
+TEST_F(DialerTest, CtrlCDuringTheBusyWaitGivesNoCarrierInColour7On0) {
+    modem.dials = {{{2, "7\r"}}};
+    int redialRow = 0;
+    WatchedKeyboard keys(p.keyboard, [&] {
+        int row = rowShowing("WAITING 20 SECONDS");
+        if (row != 0 && redialRow == 0) {
+            redialRow = row;
+            EXPECT_EQ(p.screen.cell(row, 1).fg, 11);
+            p.keyboard.press(CtrlC);
+        }
+    });
+    Services sys{p.screen, keys, p.clock, p.files, p.serial, p.trap};
+    EXPECT_EQ(dial(sys), "NO CARRIER");
+    EXPECT_NE(redialRow, 0);
+    EXPECT_EQ(modem.count("ATD"), 1) << "no redial";
+    EXPECT_EQ(p.serial.sent, Reset + Init + EmptyLine + Dial + "\r");
+    EXPECT_EQ(p.screen.foreground(), 7);
+    EXPECT_EQ(p.screen.background(), 0);
+}
+
+TEST_F(DialerTest, BackspacesInABurstAreShownAsSpacesAndALeadingOneIsIgnored) {
+    modem.dials = {{{5, "\b1\b\r"}, {10, "3\r"}}};
+    EXPECT_EQ(dial(), "NO CARRIER");
+    EXPECT_TRUE(screenShows(" 1 \r3\r")) << "backspaces as spaces, in the order they came";
+}
+
+TEST_F(DialerTest, TrailingBlanksOfTheDialCommandAreRemoved) {
+    modem.dials = {{{5, "1\r"}}};
+    dialCommand = "ATDT5551234     ";
+    EXPECT_EQ(dial(), "CONNECT");
+    EXPECT_EQ(p.serial.sent, Reset + Init + EmptyLine + Dial);
+}
+
+TEST_F(DialerTest, NoDialtoneShowsTheErrorAndWaitsForAKey) {
+    modem.dials = {{{5, "6\r"}}};
+    modem.onDial = [&] { p.keyboard.at(40, "q"); };
+    EXPECT_EQ(dial(), "NO DIALTONE");
+    int row = rowShowing("AN ERROR HAS OCCURRED:NO DIALTONE");
+    ASSERT_NE(row, 0);
+    EXPECT_EQ(p.screen.rowText(row + 1).substr(0, 28), "Press any key to continue...");
+    EXPECT_GE(p.clock.elapsed() - modem.timeOf("ATD"), 40) << "waited for the key";
+    EXPECT_TRUE(p.keyboard.empty()) << "the key is consumed";
+}
+
+TEST_F(DialerTest, ModemReplyEchoesThroughTheScreenChannelAfterASecond) {
+    p.serial.openChannel("COM1:");
+    p.serial.reply("\r\nOK\r\n", 0.1);
+    const double start = p.clock.elapsed();
+    p.screen.locate(5, 1);
+    modemReply(p.sys);
+    EXPECT_EQ(p.screen.rowText(6, 1, 2), "OK") << "CR and LF move the cursor";
+    EXPECT_EQ(p.screen.row(), 7);
+    EXPECT_EQ(p.serial.received(), 0);
+    EXPECT_GE(p.clock.elapsed() - start, 0.5);
+}
+
+TEST_F(DialerTest, SerialFailuresGoToTheTrapAndYesRetriesTheOperation) {
+    modem.dials = {{{5, "1\r"}}};
+    p.serial.failOpen = err::DeviceUnavailable;
+    bool failedOnce = false;
+    auto heard = p.serial.onLine;
+    p.serial.onLine = [&](const std::string& line) {
+        if (line.rfind("ATD", 0) == 0 && !failedOnce) {
+            failedOnce = true;
+            raise(err::DeviceTimeout, "no CTS");
+        }
+        heard(line);
+    };
+    p.trap.answer(true);
+    p.trap.answer(true);
+    EXPECT_EQ(dial(), "CONNECT");
+    EXPECT_EQ(p.trap.codes, (std::vector<int>{err::DeviceUnavailable, err::DeviceTimeout}));
+    EXPECT_EQ(p.serial.opened.size(), 1u);
+    EXPECT_EQ(p.serial.sent, Reset + Init + EmptyLine + Dial + Dial) << "the dial command written again";
+}
+
+TEST_F(DialerTest, NoAtTheTrapAbandonsTheCall) {
+    p.serial.failOpen = err::DeviceUnavailable;
+    p.trap.answer(false);
+    EXPECT_THROW(dial(), BackToMainMenu);
+    EXPECT_EQ(p.serial.sent, "");
+}
+
+TEST(ResultForCode, TheResultCodeTable) {
+    struct Case {
+        char c;
+        const char* word;
+    };
+    for (auto c : {Case{'1', "CONNECT"}, Case{'2', "RING"}, Case{'3', "NO CARRIER"}, Case{'4', "ERROR"},
+                   Case{'5', "CONNECT"}, Case{'6', "NO DIALTONE"}, Case{'7', "BUSY"}, Case{'0', ""}, Case{'8', ""},
+                   Case{'9', ""}, Case{'A', ""}, Case{' ', ""}, Case{'\r', ""}, Case{'\0', ""}})
+        EXPECT_EQ(resultForCode(c.c), c.word) << int(c.c);
+}
+
+}  // namespace
+}  // namespace zv::test

@@ -1,0 +1,355 @@
+// The serial layer on pseudo-terminals: the port table, the UART status and the
+// modem channel. No test here opens a real serial device; COM ports are mapped to
+// ptys, to files or to paths that do not exist, and the system console list comes
+// from a fake /sys.
+#include <fcntl.h>
+#include <poll.h>
+#include <stdlib.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "fakes/test_program.hpp"
+#include "platform/error_trap.hpp"
+#include "platform/posix_serial.hpp"
+#include "platform/serial_port_table.hpp"
+
+namespace zv::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A pseudo-terminal; the test plays the modem on the master side. Like the
+// simulator, it can keep the terminal side open itself so the line stays up
+// between the channel's opens.
+class Pty {
+public:
+    explicit Pty(bool holdSlave = true) {
+        master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0) throw std::runtime_error("no pty");
+        path_ = ::ptsname(master_);
+        if (holdSlave) slave_ = ::open(path_.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+        ::fcntl(master_, F_SETFL, ::fcntl(master_, F_GETFL) | O_NONBLOCK);
+    }
+    ~Pty() {
+        closeMaster();
+        if (slave_ >= 0) ::close(slave_);
+    }
+    Pty(const Pty&) = delete;
+    Pty& operator=(const Pty&) = delete;
+
+    const std::string& path() const { return path_; }
+    int master() const { return master_; }
+    void closeMaster() {
+        if (master_ >= 0) ::close(master_);
+        master_ = -1;
+    }
+    void send(const std::string& bytes) { ASSERT_EQ(::write(master_, bytes.data(), bytes.size()), ssize_t(bytes.size())); }
+    // What the program wrote: reads until `want` bytes came or the time is up.
+    std::string read(std::size_t want, int milliseconds = 500) {
+        std::string got;
+        auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+        while (got.size() < want && std::chrono::steady_clock::now() < until) {
+            pollfd p{master_, POLLIN, 0};
+            if (::poll(&p, 1, 20) <= 0) continue;
+            char buf[256];
+            ssize_t n = ::read(master_, buf, sizeof buf);
+            if (n > 0) got.append(buf, static_cast<std::size_t>(n));
+        }
+        return got;
+    }
+
+private:
+    int master_ = -1;
+    int slave_ = -1;
+    std::string path_;
+};
+
+// The environment COM ports are mapped through, and a fake /sys.
+class SerialTest : public ::testing::Test {
+protected:
+    WorkFolder folder;
+    std::map<std::string, std::string> env;
+    std::string sysRoot = (folder.path() / "sys").string();
+
+    void SetUp() override { fs::create_directories(sysRoot + "/class/tty/console"); }
+
+    void map(int port, const std::string& device) { env["ZADOVAZI_COM" + std::to_string(port)] = device; }
+    void activeConsoles(const std::string& names) { folder.write("sys/class/tty/console/active", names + "\n"); }
+    EnvLookup lookup() {
+        return [this](const char* name) -> const char* {
+            auto it = env.find(name);
+            return it == env.end() ? nullptr : it->second.c_str();
+        };
+    }
+    PosixSerial serial() { return PosixSerial(lookup(), sysRoot, SerialTimeouts{0.2, 0.05}); }
+};
+
+int codeOf(const std::function<void()>& op) {
+    try {
+        op();
+    } catch (const PlatformError& e) {
+        return e.code();
+    }
+    return 0;
+}
+
+// Takes in what arrives during up to half a second, until `want` characters wait.
+int receivedAtLeast(PosixSerial& s, int want) {
+    int n = 0;
+    for (int i = 0; i < 50 && (n = s.received()) < want; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return n;
+}
+
+// ---- the port table ----
+
+TEST(SerialPortTable, ComPortsMapToTheSerialDevicesUnlessTheEnvironmentNamesAnother) {
+    std::map<std::string, std::string> vars{{"ZADOVAZI_COM2", "/dev/ttyUSB0"}, {"ZADOVAZI_COM3", ""}};
+    EnvLookup lookup = [&](const char* n) -> const char* {
+        auto it = vars.find(n);
+        return it == vars.end() ? nullptr : it->second.c_str();
+    };
+    EXPECT_EQ(comDevicePath(1, lookup), "/dev/ttyS0");
+    EXPECT_EQ(comDevicePath(2, lookup), "/dev/ttyUSB0");
+    EXPECT_EQ(comDevicePath(3, lookup), "/dev/ttyS2");  // empty means not set
+    EXPECT_EQ(comDevicePath(4, lookup), "/dev/ttyS3");
+}
+
+TEST(SerialPortTable, DeviceNamesAndBaseAddresses) {
+    struct Case {
+        const char* name;
+        int port;
+    };
+    for (auto c : {Case{"COM1:", 1}, Case{"com2:", 2}, Case{"COM3", 3}, Case{"COM4:", 4}, Case{"COM5:", 0},
+                   Case{"COM0:", 0}, Case{"LPT1:", 0}, Case{"COM1:9600", 0}, Case{"", 0}, Case{"COM:", 0}})
+        EXPECT_EQ(comPortOfDeviceName(c.name), c.port) << c.name;
+    EXPECT_EQ(comBaseOf(1), 0x3F8);
+    EXPECT_EQ(comBaseOf(2), 0x2F8);
+    EXPECT_EQ(comBaseOf(3), 0x3E8);
+    EXPECT_EQ(comBaseOf(4), 0x2E8);
+    for (int port : {-1, 0, 5, 100}) EXPECT_EQ(comBaseOf(port), 0) << port;
+    for (int port = 1; port <= 4; ++port) EXPECT_EQ(comPortOf(comBaseOf(port)), port);
+    EXPECT_EQ(comPortOf(0), 0);
+    EXPECT_EQ(comPortOf(0x1234), 0);
+}
+
+TEST_F(SerialTest, OnlyExistingTerminalDevicesHaveABaseAddress) {
+    Pty modem;
+    folder.write("plain.txt", "not a device");
+    map(1, modem.path());
+    map(2, "/nonexistent/ttyUSB7");
+    map(3, (folder.path() / "plain.txt").string());
+    map(4, "/dev/null");  // a character device, but no terminal
+    PosixSerial s = serial();
+    EXPECT_EQ(s.comBaseAddress(1), 0x3F8);
+    EXPECT_EQ(s.comBaseAddress(2), 0);
+    EXPECT_EQ(s.comBaseAddress(3), 0);
+    EXPECT_EQ(s.comBaseAddress(4), 0);
+    for (int port : {-1, 0, 5}) EXPECT_EQ(s.comBaseAddress(port), 0) << port;
+}
+
+TEST_F(SerialTest, TheSystemConsoleIsNeverAPort) {
+    Pty console, other;
+    activeConsoles(console.path().substr(5) + " tty0");  // "pts/N tty0", as the kernel lists them
+    fs::create_symlink(console.path(), folder.path() / "console-link");
+    map(1, console.path());
+    map(2, (folder.path() / "console-link").string());
+    map(3, other.path());
+    map(4, "/dev/console");
+    PosixSerial s = serial();
+    EXPECT_EQ(s.comBaseAddress(1), 0);
+    EXPECT_EQ(s.comBaseAddress(2), 0) << "another name of the console device";
+    EXPECT_EQ(s.comBaseAddress(3), 0x3E8);
+    EXPECT_EQ(s.comBaseAddress(4), 0);
+    for (const char* c : {"/dev/console", "/dev/tty", "/dev/tty0"}) EXPECT_TRUE(isSystemConsole(c, sysRoot)) << c;
+    EXPECT_FALSE(isSystemConsole(other.path(), sysRoot));
+
+    // Modem commands never go to the console.
+    EXPECT_EQ(codeOf([&] { s.openChannel("COM1:"); }), err::DeviceUnavailable);
+    EXPECT_FALSE(s.channelOpen());
+    EXPECT_EQ(console.read(1, 50), "");
+}
+
+TEST_F(SerialTest, APortOurOwnChannelHoldsKeepsItsBaseAddress) {
+    Pty modem;
+    map(2, modem.path());
+    PosixSerial s = serial();
+    s.openChannel("COM2:");
+    EXPECT_EQ(s.comBaseAddress(2), 0x2F8);
+    EXPECT_EQ(s.readUartStatus(0x2F8), 0x6030);
+    s.closeChannel();
+    EXPECT_EQ(s.comBaseAddress(2), 0x2F8);
+}
+
+// ---- the UART status ----
+
+TEST(SerialStatus, TestBitTakesTheTopBitForAnyHigherBitNumber) {
+    struct Case {
+        std::uint16_t word;
+        int n;
+        bool set;
+    };
+    for (auto c : {Case{0x0040, 6, true}, Case{0xFFBF, 6, false}, Case{0x0001, 0, true}, Case{0x4000, 14, true},
+                   Case{0x8000, 15, true}, Case{0x8000, 16, true}, Case{0x8000, 99, true}, Case{0x7FFF, 15, false},
+                   Case{0x7FFF, 40, false}})
+        EXPECT_EQ(testBit(c.word, c.n), c.set) << std::hex << c.word << " bit " << std::dec << c.n;
+}
+
+TEST_F(SerialTest, StatusOfNoPortIs7FFFAndTouchesNothing) {
+    map(1, "/nonexistent/com1");
+    PosixSerial s = serial();
+    EXPECT_EQ(s.readUartStatus(0), 0x7FFF);
+    EXPECT_EQ(s.readUartStatus(0x1234), 0x7FFF);
+}
+
+TEST_F(SerialTest, ADeviceWithoutModemLinesReadsAsNoRing) {
+    Pty modem;
+    map(1, modem.path());
+    PosixSerial s = serial();
+    for (int i = 0; i < 200; ++i) {
+        std::uint16_t status = s.readUartStatus(0x3F8);
+        ASSERT_EQ(status, 0x6030) << "CTS and DSR present, transmitter idle";
+        ASSERT_FALSE(testBit(status, 6));
+    }
+}
+
+TEST_F(SerialTest, AStatusDeviceThatVanishesIsReported) {
+    Pty modem;
+    map(1, modem.path());
+    PosixSerial s = serial();
+    EXPECT_EQ(s.readUartStatus(0x3F8), 0x6030);
+    modem.closeMaster();
+    EXPECT_EQ(codeOf([&] { s.readUartStatus(0x3F8); }), err::DeviceIoError);
+}
+
+// ---- the modem channel ----
+
+TEST_F(SerialTest, TheChannelIsRaw300BaudAndSendsLinesEndingInOneCarriageReturn) {
+    Pty modem;
+    map(1, modem.path());
+    PosixSerial s = serial();
+    s.openChannel("COM1:");
+    ASSERT_TRUE(s.channelOpen());
+
+    // The terminal side's settings; a pty has no character size or parity of its
+    // own (it keeps 8 bits), the rest of the line settings show.
+    termios t{};
+    ASSERT_EQ(::tcgetattr(modem.master(), &t), 0);
+    EXPECT_FALSE(t.c_cflag & CSTOPB);
+    EXPECT_TRUE(t.c_cflag & CLOCAL);
+    EXPECT_FALSE(t.c_cflag & CRTSCTS);
+    EXPECT_EQ(::cfgetospeed(&t), speed_t(B300));
+    EXPECT_FALSE(t.c_lflag & (ICANON | ECHO | ISIG));
+    EXPECT_FALSE(t.c_oflag & OPOST);
+    EXPECT_FALSE(t.c_iflag & (ICRNL | INLCR | IGNCR | IXON | ISTRIP));
+
+    s.writeLine("ATZ0\r");
+    s.writeLine("");
+    s.writeLine("ATDT5551234");
+    EXPECT_EQ(modem.read(19), "ATZ0\r\r\rATDT5551234\r");
+
+    modem.send("0\r\n\x1b\x08\xFF");
+    ASSERT_EQ(receivedAtLeast(s, 6), 6);
+    std::string got;
+    while (s.received() > 0) got += s.take();
+    EXPECT_EQ(got, "0\r\n\x1b\x08\xFF") << "no translation";
+    EXPECT_EQ(codeOf([&] { s.take(); }), err::InputPastEnd);
+}
+
+TEST_F(SerialTest, TheChannelCanBeClosedAndOpenedAgain) {
+    Pty modem;
+    map(3, modem.path());
+    PosixSerial s = serial();
+    for (int round = 0; round < 3; ++round) {
+        s.openChannel("COM3:");
+        modem.send("OK");
+        EXPECT_EQ(receivedAtLeast(s, 2), 2);
+        s.writeLine("AT");
+        EXPECT_EQ(modem.read(3), "AT\r");
+        s.closeChannel();
+        EXPECT_FALSE(s.channelOpen());
+    }
+    s.closeChannel();  // closing a closed channel does nothing
+    EXPECT_EQ(codeOf([&] { s.writeLine("AT"); }), err::BadFileNumber);
+    EXPECT_EQ(codeOf([&] { s.received(); }), err::BadFileNumber);
+}
+
+TEST_F(SerialTest, OpenFailuresCarryTheProgramsCodes) {
+    folder.write("plain.txt", "x");
+    map(1, "/nonexistent/ttyUSB0");
+    map(2, (folder.path() / "plain.txt").string());
+    map(3, "/dev/null");
+    PosixSerial s = serial();
+    struct Case {
+        const char* device;
+        int code;
+    };
+    for (auto c : {Case{"COM1:", err::DeviceUnavailable}, Case{"COM2:", err::DeviceUnavailable},
+                   Case{"COM3:", err::DeviceUnavailable}, Case{"COM5:", err::DeviceUnavailable},
+                   Case{"LPT1:", err::DeviceUnavailable}}) {
+        EXPECT_EQ(codeOf([&] { s.openChannel(c.device); }), c.code) << c.device;
+        EXPECT_FALSE(s.channelOpen()) << c.device;
+    }
+}
+
+TEST_F(SerialTest, APortAnotherProgramHoldsIsReportedNotShared) {
+    Pty modem;
+    map(1, modem.path());
+    PosixSerial first = serial(), second = serial();
+    first.openChannel("COM1:");
+    EXPECT_EQ(codeOf([&] { second.openChannel("COM1:"); }), err::DeviceUnavailable);
+    first.closeChannel();
+    second.openChannel("COM1:");
+    EXPECT_TRUE(second.channelOpen());
+}
+
+TEST_F(SerialTest, ADeviceThatVanishesGivesError57AndStillCloses) {
+    Pty modem;
+    map(1, modem.path());
+    PosixSerial s = serial();
+    s.openChannel("COM1:");
+    modem.closeMaster();
+    EXPECT_EQ(codeOf([&] { s.received(); }), err::DeviceIoError);
+    EXPECT_EQ(codeOf([&] { s.writeLine("ATDT5551234"); }), err::DeviceIoError);
+    EXPECT_EQ(codeOf([&] { s.readUartStatus(0x3F8); }), err::DeviceIoError);
+    s.closeChannel();
+    EXPECT_FALSE(s.channelOpen());
+}
+
+TEST_F(SerialTest, AWriteTheDeviceDoesNotTakeTimesOutWithError24) {
+    Pty modem;  // nobody reads what the program sends
+    map(1, modem.path());
+    PosixSerial s = serial();
+    s.openChannel("COM1:");
+    EXPECT_EQ(codeOf([&] { s.writeLine(std::string(1 << 20, 'A')); }), err::DeviceTimeout);
+    s.closeChannel();  // the drain gives up on output nobody takes
+}
+
+TEST_F(SerialTest, AReceiveBufferOverflowGivesError69AndStartsAfresh) {
+    Pty modem;
+    map(1, modem.path());
+    PosixSerial s = serial();
+    s.openChannel("COM1:");
+    const std::string chunk(1024, 'x');
+    int code = 0;
+    for (int i = 0; i < 200 && code == 0; ++i) {
+        ::write(modem.master(), chunk.data(), chunk.size());
+        code = codeOf([&] { receivedAtLeast(s, 1); });
+    }
+    EXPECT_EQ(code, err::BufferOverflow);
+    modem.send("0\r");
+    int n = 0;
+    for (int i = 0; i < 100 && n < 2; ++i) n = receivedAtLeast(s, 2);
+    EXPECT_LE(n, 64 * 1024);
+    EXPECT_GE(n, 2);
+}
+
+}  // namespace
+}  // namespace zv::test

@@ -1,0 +1,126 @@
+#include "sim_options.hpp"
+
+#include <cctype>
+#include <cstdlib>
+#include <map>
+#include <sstream>
+
+namespace hayes {
+
+const char* const Usage =
+    "usage: hayes-sim [--dial LIST] [--delay SECONDS] [--link PATH] [--transcript FILE]\n"
+    "\n"
+    "A Hayes-compatible modem on a pseudo-terminal. The first line of output is the\n"
+    "pseudo-terminal's path; point a COM port at it (ZADOVAZI_COM1=PATH).\n"
+    "\n"
+    "  --dial LIST        what each ATD leads to, comma separated, in order; the last\n"
+    "                     one repeats. Outcomes: connect, connect1200, connect2400,\n"
+    "                     busy, nodialtone, nocarrier, noanswer, error, ring,\n"
+    "                     silent (never answers), hangup-exit (the line vanishes and\n"
+    "                     the simulator ends), or a result code number. Each may\n"
+    "                     carry its own delay: busy@0.5. Default: connect.\n"
+    "  --delay SECONDS    seconds from a dial command to its result (default 5)\n"
+    "  --link PATH        also make PATH a symbolic link to the pseudo-terminal\n"
+    "                     (removed again at exit)\n"
+    "  --transcript FILE  every byte received (<) and sent (>), with time stamps\n"
+    "\n"
+    "Echo is on and result codes are words after reset; E0/E1 and V0/V1 switch them.\n"
+    "With echo on, keep the delay above 3 seconds, so that a dial command's echo and\n"
+    "its result reach the program apart.\n"
+    "Ends on SIGTERM or SIGINT (Ctrl-C).\n";
+
+namespace {
+
+bool parseSeconds(const std::string& text, double& out) {
+    if (text.empty()) return false;
+    char* end = nullptr;
+    double v = std::strtod(text.c_str(), &end);
+    if (*end != '\0' || v < 0 || v > 86400) return false;
+    out = v;
+    return true;
+}
+
+bool parseOutcome(std::string item, DialOutcome& o, bool& ownDelay, std::string& error) {
+    static const std::map<std::string, int> codes{
+        {"ok", 0},         {"connect", 1},  {"ring", 2},      {"nocarrier", 3},
+        {"error", 4},      {"connect1200", 5}, {"nodialtone", 6}, {"busy", 7},
+        {"noanswer", 8},   {"connect2400", 10}};
+    ownDelay = false;
+    auto at = item.find('@');
+    if (at != std::string::npos) {
+        if (!parseSeconds(item.substr(at + 1), o.delay)) {
+            error = "bad delay in dial outcome: " + item;
+            return false;
+        }
+        ownDelay = true;
+        item.erase(at);
+    }
+    for (auto& c : item) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (item == "silent") {
+        o.kind = DialOutcome::Kind::Silent;
+    } else if (item == "hangup-exit") {
+        o.kind = DialOutcome::Kind::HangUpExit;
+    } else if (auto it = codes.find(item); it != codes.end()) {
+        o.code = it->second;
+    } else if (!item.empty() && item.size() < 4 &&
+               item.find_first_not_of("0123456789") == std::string::npos) {
+        o.code = std::atoi(item.c_str());
+    } else {
+        error = "unknown dial outcome: " + item;
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool parseOptions(int argc, char** argv, SimOptions& options, std::string& error) {
+    std::string dialList = "connect";
+    double delay = 5;
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        auto value = [&](std::string& out) {
+            if (i + 1 >= argc) {
+                error = a + " needs a value";
+                return false;
+            }
+            out = argv[++i];
+            return true;
+        };
+        std::string v;
+        if (a == "-h" || a == "--help") {
+            options.help = true;
+        } else if (a == "--dial") {
+            if (!value(dialList)) return false;
+        } else if (a == "--delay") {
+            if (!value(v)) return false;
+            if (!parseSeconds(v, delay)) {
+                error = "bad --delay: " + v;
+                return false;
+            }
+        } else if (a == "--link") {
+            if (!value(options.link)) return false;
+        } else if (a == "--transcript") {
+            if (!value(options.transcript)) return false;
+        } else {
+            error = "unknown option: " + a;
+            return false;
+        }
+    }
+    std::istringstream items(dialList);
+    std::string item;
+    while (std::getline(items, item, ',')) {
+        DialOutcome o;
+        bool ownDelay = false;
+        if (!parseOutcome(item, o, ownDelay, error)) return false;
+        if (!ownDelay) o.delay = delay;
+        options.dials.push_back(o);
+    }
+    if (options.dials.empty()) {
+        error = "--dial needs at least one outcome";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace hayes
