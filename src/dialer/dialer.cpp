@@ -5,6 +5,7 @@
 #include "dialer/dialer_call.hpp"
 #include "dialer/dialer_list.hpp"
 #include "notify/port_check.hpp"
+#include "platform/blank_text.hpp"
 #include "ui/menu_box.hpp"
 
 namespace zv {
@@ -18,18 +19,6 @@ constexpr int PageSize = 20;
 constexpr int FirstRow = 5;
 constexpr const char* Title = "DIALER";
 constexpr const char* Instructions = "ENTER DIAL  INS ADD  F2 EDIT  DEL REMOVE  ESC RETURN";
-
-std::string trimmed(const std::string& text) {
-    auto first = text.find_first_not_of(' ');
-    if (first == std::string::npos) return "";
-    return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
-
-std::string padded(const std::string& text, int width) {
-    std::string s = text.substr(0, static_cast<std::size_t>(width));
-    s.resize(static_cast<std::size_t>(width), ' ');
-    return s;
-}
 
 // One page of the list through MenuBox; returns the ending key. `current` is the
 // entry index the highlight is on, before and after.
@@ -48,7 +37,7 @@ int showPage(Services& sys, MenuState& menu, const std::vector<DialerEntry>& ent
             menu.help[i] = "The dialing directory has no entries yet";
         } else {
             const DialerEntry& e = entries[static_cast<std::size_t>(first + i - 1)];
-            menu.items[i] = padded(e.name, DialerNameWidth) + " " + e.number;
+            menu.items[i] = fitToWidth(e.name, DialerNameWidth) + " " + e.number;
             menu.help[i] = "Dial " + e.name + " at " + e.number;
         }
     }
@@ -71,8 +60,8 @@ bool editEntry(Services& sys, MenuState& menu, DialerEntry& entry) {
     s.print("NAME: ");
     s.locate(8, 10);
     s.print("NUMBER: ");
-    menu.items[1] = padded(entry.name, DialerNameWidth);
-    menu.items[2] = padded(entry.number, DialerNumberWidth);
+    menu.items[1] = fitToWidth(entry.name, DialerNameWidth);
+    menu.items[2] = fitToWidth(entry.number, DialerNumberWidth);
     menu.itemRow[1] = 6;
     menu.itemCol[1] = 18;
     menu.itemRow[2] = 8;
@@ -89,7 +78,7 @@ bool editEntry(Services& sys, MenuState& menu, DialerEntry& entry) {
         menu.kind[1] = menu.kind[2] = 1;
         menuBox(menu, sys.screen, sys.keyboard, sys.clock);
     } while (menu.endKey() != key::Esc);
-    std::string name = trimmed(menu.items[1]);
+    std::string name = withoutBlanksAround(menu.items[1]);
     if (name.empty()) return false;
     entry = DialerEntry{name, dialString(menu.items[2]), ""};
     return true;
@@ -119,7 +108,7 @@ void missingFileName(Services& sys) {
 }  // namespace
 
 void dialer(Services& sys, MenuState& menu, const SettingsValues& values, const DerivedSettings& derived) {
-    const std::string fileName = trimmed(values[8]);
+    const std::string fileName = withoutBlanksAround(values[8]);
     if (fileName.empty()) {
         missingFileName(sys);
         return;

@@ -5,6 +5,7 @@
 
 #include "notify/modem_dialer.hpp"
 #include "notify/port_check.hpp"
+#include "platform/blank_text.hpp"
 
 namespace zv {
 
@@ -32,12 +33,8 @@ Outcome readDialResult(Services& sys, std::string& result) {
             result = "NO CARRIER";
             return Outcome::Failed;
         }
-        int waiting = trapped(sys.trap, [&] { return sys.serial.received(); });
-        if (waiting == 0) continue;
-        std::string burst;
-        while (waiting-- > 0) burst += trapped(sys.trap, [&] { return sys.serial.take(); });
-        for (char& c : burst)
-            if (c == '\b') c = ' ';
+        const std::string burst = takeBurst(sys);
+        if (burst.empty()) continue;
         sys.screen.print(burst);
 
         std::size_t start = 0;
@@ -85,11 +82,7 @@ std::string durationText(long seconds) {
 }
 
 std::string callLogLine(const DialerEntry& entry, const LocalTime& start, long durationSeconds) {
-    std::string name = entry.name.substr(0, DialerNameWidth);
-    name.resize(DialerNameWidth, ' ');
-    std::string number = entry.number.substr(0, DialerNumberWidth);
-    number.resize(DialerNumberWidth, ' ');
-    return name + number + shortDateText(start) + "  " + timeText(start) + "  " + durationText(durationSeconds);
+    return fitToWidth(entry.name, DialerNameWidth) + fitToWidth(entry.number, DialerNumberWidth) + shortDateText(start) + "  " + timeText(start) + "  " + durationText(durationSeconds);
 }
 
 bool placeCall(Services& sys, const DerivedSettings& derived, const DialerEntry& entry) {

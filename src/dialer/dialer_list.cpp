@@ -1,15 +1,10 @@
 #include "dialer/dialer_list.hpp"
 
+#include "platform/blank_text.hpp"
+
 namespace zv {
 
 namespace {
-
-std::string trimmed(const std::string& text) {
-    auto first = text.find_first_not_of(' ');
-    if (first == std::string::npos) return "";
-    auto last = text.find_last_not_of(' ');
-    return text.substr(first, last - first + 1);
-}
 
 std::string columns(const std::string& line, std::size_t from, std::size_t width) {
     return from < line.size() ? line.substr(from, width) : std::string();
@@ -18,18 +13,16 @@ std::string columns(const std::string& line, std::size_t from, std::size_t width
 }  // namespace
 
 bool parseDialerLine(const std::string& line, DialerEntry& entry) {
-    if (trimmed(line).empty()) return false;
-    entry.name = trimmed(columns(line, 0, DialerNameWidth));
-    entry.number = trimmed(columns(line, DialerNameWidth, DialerNumberWidth));
+    if (withoutBlanksAround(line).empty()) return false;
+    entry.name = withoutBlanksAround(columns(line, 0, DialerNameWidth));
+    entry.number = withoutBlanksAround(columns(line, DialerNameWidth, DialerNumberWidth));
     entry.line = line;
     return true;
 }
 
 std::string dialerLine(const DialerEntry& entry) {
     if (!entry.line.empty()) return entry.line;
-    std::string name = entry.name.substr(0, DialerNameWidth);
-    name.resize(DialerNameWidth, ' ');
-    return name + entry.number.substr(0, DialerNumberWidth);
+    return fitToWidth(entry.name, DialerNameWidth) + entry.number.substr(0, DialerNumberWidth);
 }
 
 std::string dialString(const std::string& typed) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "platform/blank_text.hpp"
 #include "platform/keyboard.hpp"
 
 namespace zv {
@@ -39,28 +40,15 @@ void settle(Services& sys, double seconds) { waitUntil(sys.clock, clockStamp(sys
 // Reads one key; every key but Ctrl-C is thrown away.
 bool ctrlC(Services& sys) { return sys.keyboard.poll() == std::string(1, static_cast<char>(key::CtrlC)); }
 
-void removeTrailingSpaces(std::string& text) {
-    auto end = text.find_last_not_of(' ');
-    text.erase(end == std::string::npos ? 0 : end + 1);
-}
-
 // Step 5: one dial attempt. Returns the stamp of the moment the dial command went out.
 std::int32_t dial(Services& sys, std::string& dialCommand) {
-    removeTrailingSpaces(dialCommand);
+    dialCommand = withoutTrailingBlanks(dialCommand);
     send(sys, "\r");  // an empty line: two carriage returns in all
     modemReply(sys);
     send(sys, dialCommand);
     const std::int32_t sentAt = clockStamp(sys.clock);
     waitUntil(sys.clock, sentAt, CommandSettle);
     return sentAt;
-}
-
-// Everything waiting in the receive buffer, backspaces shown as spaces.
-std::string takeBurst(Services& sys) {
-    std::string burst;
-    while (waiting(sys) > 0) burst += takeOne(sys);
-    std::replace(burst.begin(), burst.end(), '\b', ' ');
-    return burst;
 }
 
 void showNoDialtone(Services& sys) {
@@ -123,6 +111,13 @@ bool busyWait(Services& sys, int& redialTries, std::string& dialResult) {
 }
 
 }  // namespace
+
+std::string takeBurst(Services& sys) {
+    std::string burst;
+    while (waiting(sys) > 0) burst += takeOne(sys);
+    std::replace(burst.begin(), burst.end(), '\b', ' ');
+    return burst;
+}
 
 void modemDialer(Services& sys, const std::string& comDevice, const std::string& initString,
                  std::string& dialCommand) {

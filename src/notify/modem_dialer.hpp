@@ -25,6 +25,9 @@ void modemPrepare(Services& sys, const std::string& comDevice, const std::string
 // step, echoing each to the screen channel.
 void modemReply(Services& sys);
 
+// Everything waiting in the receive buffer as one burst, backspaces shown as spaces.
+std::string takeBurst(Services& sys);
+
 // The DialResult word for the first character of a burst ("" for a character that
 // keeps the dialer reading; "RING" for 2).
 std::string resultForCode(char first);

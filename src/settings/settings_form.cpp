@@ -1,5 +1,6 @@
 #include "settings/settings_form.hpp"
 
+#include "platform/blank_text.hpp"
 #include "settings/config_file.hpp"
 #include "settings/field_table.hpp"
 #include "ui/menu_box.hpp"
@@ -13,11 +14,6 @@ constexpr const char* Instructions = "Press the arrow keys to move the cursor. P
 
 // Field n of the form (1..8) is table row n + 1; row 1 is the heading.
 const FieldDef& field(int n) { return FieldTable[static_cast<std::size_t>(n)]; }
-
-std::string withoutTrailingBlanks(const std::string& text) {
-    auto end = text.find_last_not_of(' ');
-    return end == std::string::npos ? std::string() : text.substr(0, end + 1);
-}
 
 // Labels and positions; the heading's entries are taken over by the next row.
 void drawForm(TextScreen& screen, MenuState& menu) {
@@ -38,12 +34,6 @@ void drawForm(TextScreen& screen, MenuState& menu) {
 }
 
 }  // namespace
-
-std::string fitToWidth(const std::string& text, int width) {
-    std::string s = text.substr(0, static_cast<std::size_t>(width));
-    s.resize(static_cast<std::size_t>(width), ' ');
-    return s;
-}
 
 void settingsForm(Services& sys, MenuState& menu, SettingsValues& values, const std::string& configFile) {
     // 1. and 2. The form is drawn over the main menu screen.

@@ -10,7 +10,4 @@ namespace zv {
 // The SETTINGS form: edits entries 1..8 and, on ESC, stores and saves them.
 void settingsForm(Services& sys, MenuState& menu, SettingsValues& values, const std::string& configFile);
 
-// A text cut or filled with spaces to the width.
-std::string fitToWidth(const std::string& text, int width);
-
 }  // namespace zv

@@ -1,7 +1,7 @@
 // LOG LIST and PURGE on a real log file, as a user runs them.
 #include <gtest/gtest.h>
 
-#include "e2e/harness.hpp"
+#include "e2e/app_steps.hpp"
 
 namespace zv::e2e {
 namespace {
@@ -12,11 +12,7 @@ std::string logLine(const std::string& name, const std::string& date) {
     return s + date + "  10:00:00  01:00";
 }
 
-std::string config(const std::string& logName) {
-    std::string s = "1\r\n\r\n\r\n\r\n\r\n\r\n" + logName + "\r\n";
-    for (int i = 8; i <= 20; ++i) s += "\r\n";
-    return s;
-}
+std::string config(const std::string& logName) { return configText({"1", "", "", "", "", "", logName}); }
 
 TEST(CallLogE2E, ListShowsTheFirstTenLinesAndPurgeRemovesOlderOnes) {
     Launch launch;
@@ -26,9 +22,7 @@ TEST(CallLogE2E, ListShowsTheFirstTenLinesAndPurgeRemovesOlderOnes) {
     for (int i = 0; i < 12; ++i) log += logLine("CALLER " + std::to_string(i + 1), dates[i % 4]) + "\r\n";
     launch.files["CALLS.LOG"] = log;
     E2E s(launch);
-    ASSERT_TRUE(s.waitForText(18, 1, "Press any key to continue..."));
-    s.type("x");
-    ASSERT_TRUE(s.waitForText(1, 70, "  MAIN  "));
+    toMainMenu(s);
 
     // LIST
     s.type("l");
@@ -65,9 +59,7 @@ TEST(CallLogE2E, AMissingLogShowsErrorFiftyThreeAndNoReturnsToTheMainMenu) {
     Launch launch;
     launch.files["VIVARIZ.CFG"] = config("NOSUCH.LOG");
     E2E s(launch);
-    ASSERT_TRUE(s.waitForText(18, 1, "Press any key to continue..."));
-    s.type("x");
-    ASSERT_TRUE(s.waitForText(1, 70, "  MAIN  "));
+    toMainMenu(s);
     s.type("l");
     ASSERT_TRUE(s.waitForText(1, 70, "  LOG  "));
     s.enter();
@@ -82,9 +74,7 @@ TEST(CallLogE2E, EscapeBytesInALogLineAreDrawnAsGlyphs) {
     launch.files["VIVARIZ.CFG"] = config("CALLS.LOG");
     launch.files["CALLS.LOG"] = "EVIL \x1b[2J\x1b]0;owned\x07 LINE\r\n";
     E2E s(launch);
-    ASSERT_TRUE(s.waitForText(18, 1, "Press any key to continue..."));
-    s.type("x");
-    ASSERT_TRUE(s.waitForText(1, 70, "  MAIN  "));
+    toMainMenu(s);
     s.type("l");
     ASSERT_TRUE(s.waitForText(1, 70, "  LOG  "));
     s.enter();

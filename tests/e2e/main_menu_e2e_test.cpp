@@ -3,7 +3,7 @@
 
 #include <ctime>
 
-#include "e2e/harness.hpp"
+#include "e2e/app_steps.hpp"
 
 namespace zv::e2e {
 namespace {
@@ -15,12 +15,6 @@ std::string today() {
     return buf;
 }
 
-void toMainMenu(E2E& s) {
-    ASSERT_TRUE(s.waitForText(18, 1, "Press any key to continue..."));
-    s.type("x");
-    ASSERT_TRUE(s.waitForText(1, 70, "  MAIN  "));
-    ASSERT_TRUE(s.waitForText(25, 70, today()));
-}
 
 TEST(MainMenuE2E, TitleScreenThenTheMainMenuInItsColours) {
     E2E s;
@@ -31,6 +25,7 @@ TEST(MainMenuE2E, TitleScreenThenTheMainMenuInItsColours) {
     EXPECT_EQ(s.folder().read("VIVARIZ.CFG"), "");
 
     toMainMenu(s);
+    ASSERT_TRUE(s.waitForText(25, 70, today()));
     EXPECT_EQ(s.text(2, 1, 37), "ACTIVATE  DIALER  LOG  SETTINGS  QUIT");
     EXPECT_EQ(s.cell(2, 1).fg, 0);
     EXPECT_EQ(s.cell(2, 1).bg, 7);

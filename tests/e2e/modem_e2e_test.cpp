@@ -1,18 +1,12 @@
 // ACTIVATE and DIALER against the simulated Hayes modem on a pseudo-terminal.
 #include <gtest/gtest.h>
 
-#include "e2e/harness.hpp"
+#include "e2e/app_steps.hpp"
 
 namespace zv::e2e {
 namespace {
 
 using namespace std::chrono_literals;
-
-std::string config(const std::vector<std::string>& entries) {
-    std::string s;
-    for (int n = 0; n < 20; ++n) s += (n < static_cast<int>(entries.size()) ? entries[n] : "") + "\r\n";
-    return s;
-}
 
 // The program, started with COM1 pointing at a simulated modem in its folder.
 struct ModemSession {
@@ -30,19 +24,14 @@ struct ModemSession {
         l.env["ZADOVAZI_COM1"] = "modem";
         return l;
     }
-    void toMainMenu() {
-        ASSERT_TRUE(s.waitForText(18, 1, "Press any key to continue..."));
-        s.type("x");
-        ASSERT_TRUE(s.waitForText(1, 70, "  MAIN  "));
-    }
     E2E s;
     std::optional<BackgroundProgram> sim;
 };
 
 TEST(ModemE2E, ActivateCountsARingCallsThePagerAndListsTheCall) {
-    ModemSession m(config({"1", "ATV0", "1", "2", "T", "5551234", "CALLS.LOG"}), {"--dial", "connect", "--delay", "4"});
+    ModemSession m(configText({"1", "ATV0", "1", "2", "T", "5551234", "CALLS.LOG"}), {"--dial", "connect", "--delay", "4"});
     E2E& s = m.s;
-    m.toMainMenu();
+    toMainMenu(s);
     s.type("a");
     ASSERT_TRUE(s.waitForText(5, 1, "   CALLS RECEIVED:"));
     ASSERT_TRUE(s.waitForText(1, 1, "WAITING FOR INCOMING CALL...CURRENT RING COUNT: 0"));
@@ -73,10 +62,10 @@ TEST(ModemE2E, ActivateCountsARingCallsThePagerAndListsTheCall) {
 }
 
 TEST(ModemE2E, DialerCallsMomAndTheCallShowsInTheLogAndPurgesAway) {
-    ModemSession m(config({"1", "ATE0V0", "1", "2", "T", "5551234", "CALLS.LOG", "FRIENDS.DIR"}),
+    ModemSession m(configText({"1", "ATE0V0", "1", "2", "T", "5551234", "CALLS.LOG", "FRIENDS.DIR"}),
                    {"--delay", "1"});
     E2E& s = m.s;
-    m.toMainMenu();
+    toMainMenu(s);
     s.type("d");
     ASSERT_TRUE(s.waitForText(2, 1, "ENTER DIAL  INS ADD  F2 EDIT  DEL REMOVE  ESC RETURN"));
     s.key(VTERM_KEY_INS);

@@ -1,0 +1,23 @@
+#pragma once
+// Steps every end-to-end test of the program takes on its way in.
+#include <gtest/gtest.h>
+
+#include "e2e/harness.hpp"
+
+namespace zv::e2e {
+
+// From the title screen past its key wait to the main menu.
+inline void toMainMenu(E2E& s) {
+    ASSERT_TRUE(s.waitForText(18, 1, "Press any key to continue..."));
+    s.type("x");
+    ASSERT_TRUE(s.waitForText(1, 70, "  MAIN  "));
+}
+
+// A configuration file of 20 lines with the given first entries.
+inline std::string configText(const std::vector<std::string>& entries) {
+    std::string s;
+    for (std::size_t n = 0; n < 20; ++n) s += (n < entries.size() ? entries[n] : "") + "\r\n";
+    return s;
+}
+
+}  // namespace zv::e2e
