@@ -62,10 +62,14 @@ void TextScreen::beep() { ++beeps_; }
 
 void TextScreen::channelWrite(std::string_view bytes) {
     for (char c : bytes) {
+        // CR and LF each move to the following line; the LF of a CR LF pair moves
+        // no further, so a modem's "OK\r\n" and its numeric "0\r" both end their line.
+        const bool afterCr = channelAfterCr_;
+        channelAfterCr_ = c == '\r';
         switch (c) {
-        case '\r': col_ = 1; break;
+        case '\r': newLine(); break;
         case '\n':
-            if (row_ == Rows) scroll(); else ++row_;
+            if (!afterCr) newLine();
             break;
         case '\b':
             if (col_ > 1) --col_;

@@ -40,7 +40,8 @@ public:
     void newLine();
     void beep();
 
-    // The "SCRN:" output channel: each byte at the cursor; CR, LF and BS act on the cursor.
+    // The "SCRN:" output channel: each byte at the cursor; CR and LF move to the
+    // following line (once for a CR LF pair), BS steps back.
     void channelWrite(std::string_view bytes);
 
     int row() const { return row_; }
@@ -60,6 +61,7 @@ private:
     int row_ = 1, col_ = 1;
     std::uint8_t fg_ = 7, bg_ = 0;
     unsigned beeps_ = 0;
+    bool channelAfterCr_ = false;
 };
 
 // A number as the screen prints it: " 3 ", "-12 ".

@@ -158,11 +158,14 @@ TEST(TextScreen, OutputPastRow25ScrollsUpInTheCurrentColours) {
 TEST(TextScreen, ScreenChannelMovesTheCursorOnCrLfAndBs) {
     TextScreen s;
     s.locate(3, 1);
-    s.channelWrite("ATZ0\rOK\n");
-    // CR goes back to column 1 of the same row; LF goes down and keeps the column.
-    EXPECT_EQ(trimmed(s, 3), "OKZ0");
-    EXPECT_EQ(s.row(), 4);
-    EXPECT_EQ(s.col(), 3);
+    s.channelWrite("ATZ0\rOK\n0\r");
+    // CR and LF each move to the following line: a numeric result never overwrites
+    // the echo before it.
+    EXPECT_EQ(trimmed(s, 3), "ATZ0");
+    EXPECT_EQ(trimmed(s, 4), "OK");
+    EXPECT_EQ(trimmed(s, 5), "0");
+    EXPECT_EQ(s.row(), 6);
+    EXPECT_EQ(s.col(), 1);
 
     s.locate(5, 1);
     s.channelWrite("ABC\b\bx");
@@ -174,9 +177,12 @@ TEST(TextScreen, ScreenChannelMovesTheCursorOnCrLfAndBs) {
     EXPECT_EQ(trimmed(s, 6), "Q");
 
     s.locate(7, 1);
-    s.channelWrite("CONNECT\r\n");
+    s.channelWrite("CONNECT\r");
+    s.channelWrite("\n");  // the LF of a CR LF pair, even when it comes on its own
     EXPECT_EQ(s.row(), 8);
     EXPECT_EQ(s.col(), 1);
+    s.channelWrite("\r\r\n");  // an empty line
+    EXPECT_EQ(s.row(), 10);
 }
 
 TEST(TextScreen, ScreenChannelDrawsOtherControlBytesAsCharacters) {
