@@ -35,7 +35,7 @@ Outcome readDialResult(Services& sys, std::string& result) {
         }
         const std::string burst = takeBurst(sys);
         if (burst.empty()) continue;
-        sys.screen.print(burst);
+        sys.screen.printReply(burst);
 
         std::size_t start = 0;
         while (start < burst.size()) {

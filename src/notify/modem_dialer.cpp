@@ -65,7 +65,7 @@ std::string readResult(Services& sys, std::int32_t sentAt) {
         if (ctrlC(sys)) return "NO CARRIER";
         if (waiting(sys) > 0) {
             const std::string burst = takeBurst(sys);
-            sys.screen.print(burst);
+            sys.screen.printReply(burst);
             const std::string word = resultForCode(burst.front());
             if (word == "NO DIALTONE") showNoDialtone(sys);
             if (!word.empty() && word != "RING") return word;  // RING keeps reading

@@ -79,6 +79,12 @@ void TextScreen::channelWrite(std::string_view bytes) {
     }
 }
 
+void TextScreen::printReply(std::string_view bytes) {
+    const int left = Cols - col_ + 1;
+    if (static_cast<int>(bytes.size()) > left && col_ != 1) newLine();
+    channelWrite(bytes);
+}
+
 std::string TextScreen::rowText(int row, int from, int to) const {
     std::string s;
     for (int c = from; c <= to; ++c) s += static_cast<char>(cells_[row - 1][c - 1].ch);

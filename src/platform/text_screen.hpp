@@ -40,6 +40,9 @@ public:
     void newLine();
     void beep();
 
+    // Text the modem sent, printed as an item under the fit rule; its CR and LF end
+    // the line as on the screen channel, every other byte is drawn as its glyph.
+    void printReply(std::string_view bytes);
     // The "SCRN:" output channel: each byte at the cursor; CR and LF move to the
     // following line (once for a CR LF pair), BS steps back.
     void channelWrite(std::string_view bytes);

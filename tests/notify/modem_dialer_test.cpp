@@ -309,7 +309,10 @@ TEST_F(DialerTest, CtrlCDuringTheBusyWaitGivesNoCarrierInColour7On0) {
 TEST_F(DialerTest, BackspacesInABurstAreShownAsSpacesAndALeadingOneIsIgnored) {
     modem.dials = {{{5, "\b1\b\r"}, {10, "3\r"}}};
     EXPECT_EQ(dial(), "NO CARRIER");
-    EXPECT_TRUE(screenShows(" 1 \r3\r")) << "backspaces as spaces, in the order they came";
+    // Backspaces show as spaces, in the order they came; the CRs end the lines.
+    const int row = rowShowing(" 1 ");
+    ASSERT_NE(row, 0);
+    EXPECT_EQ(p.screen.rowText(row + 1).substr(0, 2), "3 ");
 }
 
 TEST_F(DialerTest, TrailingBlanksOfTheDialCommandAreRemoved) {

@@ -185,6 +185,17 @@ TEST(TextScreen, ScreenChannelMovesTheCursorOnCrLfAndBs) {
     EXPECT_EQ(s.row(), 10);
 }
 
+TEST(TextScreen, AModemReplyIsAnItemWhoseLineEndsMoveTheCursor) {
+    TextScreen s;
+    s.locate(4, 75);
+    s.printReply("\r\n0\r\nCONNECT");  // does not fit the rest of row 4
+    EXPECT_EQ(trimmed(s, 4), "");
+    EXPECT_EQ(trimmed(s, 6), "0");
+    EXPECT_EQ(trimmed(s, 7), "CONNECT");
+    s.printReply("\x1b[2J");
+    EXPECT_EQ(s.cell(7, 8).ch, 0x1B) << "other bytes stay glyphs";
+}
+
 TEST(TextScreen, ScreenChannelDrawsOtherControlBytesAsCharacters) {
     TextScreen s;
     s.channelWrite(std::string("\x1b[2J\x07\t\x00", 7));
