@@ -18,15 +18,24 @@ enum class Outcome { Dialled, Failed, Cancelled };
 
 bool isCtrlC(const std::string& k) { return k.size() == 1 && k[0] == key::CtrlC; }
 
+// Takes every key waiting; true when a Ctrl-C was among them.
+bool ctrlCTyped(Services& sys) {
+    bool typed = false;
+    for (std::string k = sys.keyboard.poll(); !k.empty(); k = sys.keyboard.poll()) typed |= isCtrlC(k);
+    return typed;
+}
+
 void hangUp(Services& sys) {
     trapped(sys.trap, [&] { sys.serial.writeLine("ATH0"); });
 }
 
-// Reads the modem's replies to the dial command. Each line of a burst is looked up
-// in the result-code table, so a result that arrives together with the echo of the
-// command is still seen.
+// Reads the modem's replies to the dial command. Only whole lines are looked up in
+// the result-code table: the echo of the command comes in a character at a time on
+// a slow line, and a digit of the number must not pass for a result. A result that
+// arrives in one burst together with the echo is still seen.
 Outcome readDialResult(Services& sys, std::string& result) {
     const std::int32_t sent = clockStamp(sys.clock);
+    std::string line;  // the reply line received so far, over as many bursts as it takes
     for (;;) {
         if (isCtrlC(sys.keyboard.poll())) return Outcome::Cancelled;
         if (secondsSince(sent, dayClock(sys.clock)) > ReplyLimit) {
@@ -37,21 +46,21 @@ Outcome readDialResult(Services& sys, std::string& result) {
         if (burst.empty()) continue;
         sys.screen.printReply(burst);
 
-        std::size_t start = 0;
-        while (start < burst.size()) {
-            std::size_t end = burst.find_first_of("\r\n", start);
-            if (end == std::string::npos) end = burst.size();
-            if (end > start) {
-                char first = burst[start];
-                if (first == '0') return Outcome::Dialled;  // OK: the number is dialled
-                std::string word = resultForCode(first);
-                if (word == "CONNECT") return Outcome::Dialled;
-                if (!word.empty() && word != "RING") {
-                    result = word;
-                    return Outcome::Failed;
-                }
+        for (char c : burst) {
+            if (c != '\r' && c != '\n') {
+                line += c;
+                continue;
             }
-            start = end + 1;
+            if (line.empty()) continue;
+            const char first = line.front();
+            line.clear();
+            if (first == '0') return Outcome::Dialled;  // OK: the number is dialled
+            const std::string word = resultForCode(first);
+            if (word == "CONNECT") return Outcome::Dialled;
+            if (!word.empty() && word != "RING") {
+                result = word;
+                return Outcome::Failed;
+            }
         }
     }
 }
@@ -97,6 +106,12 @@ bool placeCall(Services& sys, const DerivedSettings& derived, const DialerEntry&
     screen.color(7, 0);
     screen.printLine("Press [CTRL]C to cancel");
     modemPrepare(sys, derived.comDevice, derived.initString);
+    // A Ctrl-C typed while the modem was being reset cancels the call before anything
+    // is dialled; the other keys typed meanwhile are thrown away.
+    if (ctrlCTyped(sys)) {
+        hangUp(sys);
+        return false;
+    }
     // 3. Dial; the ";" keeps the modem in command mode so the handset carries the call.
     const std::string number = dialString(entry.number);
     trapped(sys.trap, [&] { sys.serial.writeLine(derived.dialPrefix + number + ";"); });

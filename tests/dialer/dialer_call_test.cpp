@@ -90,12 +90,52 @@ TEST_F(DialerCallTest, FailedDialsAndCtrlCWriteNoLogLine) {
     }
 }
 
+TEST_F(DialerCallTest, CtrlCWhileTheModemIsResetDialsNothing) {
+    p.keyboard.at(0.5, "x");  // thrown away
+    p.keyboard.at(2, CtrlC);  // while the modem takes ATZ0 and the initialisation
+    EXPECT_FALSE(placeCall(p.sys, derived, mom));
+    EXPECT_EQ(p.serial.sent, "ATZ0\r\rATV0\r\rATH0\r");
+    EXPECT_FALSE(std::filesystem::exists("CALLS.LOG"));
+    EXPECT_TRUE(p.keyboard.empty());
+}
+
 TEST_F(DialerCallTest, AResultHiddenBehindTheEchoStillCounts) {
     dialReply = "ATDT5551234;\r\r\n0\r\n";
     p.keyboard.at(20, "x");
     p.keyboard.at(25, "x");
     EXPECT_TRUE(placeCall(p.sys, derived, mom));
     EXPECT_NE(log().find("00:05"), std::string::npos);
+}
+
+TEST_F(DialerCallTest, AnEchoArrivingACharacterAtATimeIsNeverTakenForAResult) {
+    // At 300 bit/s the echo of the dial command comes in a character at a time, so
+    // the digits of the number arrive on their own; only the "0" at the end of the
+    // dialling says the number is dialled.
+    for (const std::string number : {"5551234", "7771234", "3331234", "0001234", "6661234", "4441234", "1231234"}) {
+        SCOPED_TRACE(number);
+        p.serial.onLine = [this](const std::string& line) {
+            if (line.rfind("ATD", 0) == 0) {
+                const std::string echo = line + "\r";
+                for (std::size_t i = 0; i < echo.size(); ++i) p.serial.reply(echo.substr(i, 1), 0.033 * (i + 1));
+                p.serial.reply("0\r", 20.0);
+            } else if (line.rfind("AT", 0) == 0) {
+                p.serial.reply("0\r\n", 0.2);
+            }
+        };
+        p.keyboard.at(10, "x");  // while the modem dials: thrown away
+        p.keyboard.at(30, "x");  // picked up, after the dialling ended at about 26 s
+        p.keyboard.at(40, " ");  // the call is over
+        const DialerEntry entry{"FRIEND", number, ""};
+        EXPECT_TRUE(placeCall(p.sys, derived, entry));
+        const std::string dialled = "ATDT" + number + ";\rATH0\r";
+        ASSERT_GE(p.serial.sent.size(), dialled.size());
+        EXPECT_EQ(p.serial.sent.substr(p.serial.sent.size() - dialled.size()), dialled);
+        const std::string line = log();
+        ASSERT_GE(line.size(), 77u);
+        EXPECT_EQ(line.substr(72), "00:10\r\n");
+        std::filesystem::remove("CALLS.LOG");
+        p.serial.sent.clear();
+    }
 }
 
 TEST_F(DialerCallTest, AnUnavailablePortShowsTheNoticeAndOpensNothing) {
