@@ -86,7 +86,15 @@ struct PosixFiles::Open {
         }
     }
 
-    bool atEnd() { return !fill() || in[pos] == CtrlZ; }
+    // NUL bytes are no text, so NULs after the last line (a file padded out with
+    // them) do not make one more, empty line.
+    bool atEnd() {
+        while (fill()) {
+            if (in[pos] != '\0') return in[pos] == CtrlZ;
+            ++pos;
+        }
+        return true;
+    }
 
     void flush() {
         while (!out.empty()) {
