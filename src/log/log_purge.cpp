@@ -13,6 +13,12 @@ bool sameFile(const std::string& a, const std::string& b) {
     std::error_code ec;
     return std::filesystem::equivalent(a, b, ec) && !ec;
 }
+
+// True when something of that name is there already (a broken link counts).
+bool nameTaken(const std::string& name) {
+    std::error_code ec;
+    return std::filesystem::exists(std::filesystem::symlink_status(name, ec));
+}
 }  // namespace
 
 std::string purgeTempName(const std::string& logFileName) {
@@ -23,9 +29,11 @@ std::string purgeTempName(const std::string& logFileName) {
     };
     if (!isTheLog(PurgeTempFile)) return dir + PurgeTempFile;
     // The log is TEMP.LOG itself: writing TEMP.LOG would empty it before it is read.
+    // The name used instead must not be a file of the user's either, which the purge
+    // would empty and then rename away.
     for (int n = 1; n <= 9; ++n) {
         std::string base = "TEMP" + std::to_string(n) + ".LOG";
-        if (!isTheLog(base)) return dir + base;
+        if (!isTheLog(base) && !nameTaken(dir + base)) return dir + base;
     }
     raise(err::PathFileAccessError, logFileName + ": no free name for the purge's temporary file");
 }

@@ -12,7 +12,8 @@ inline constexpr const char* PurgeTempFile = "TEMP.LOG";
 
 // The temporary file of a purge: TEMP.LOG in the log file's own directory. When
 // TEMP.LOG is the log itself (by name, or as a link to it), TEMP1.LOG there instead
-// (then TEMP2.LOG and on), so that a purge never empties the log it is reading.
+// (or the first of TEMP2.LOG to TEMP9.LOG that is not there yet), so that a purge
+// never empties the log it is reading, nor another file of the user's.
 std::string purgeTempName(const std::string& logFileName);
 
 struct PurgeCount {

@@ -97,6 +97,18 @@ TEST_F(LogPurge, LogNamedTempLogIsNotEmptiedByItsOwnPurge) {
     }
 }
 
+TEST_F(LogPurge, LogNamedTempLogLeavesTheUsersOtherTempFilesAlone) {
+    t.folder.write("TEMP.LOG", dosText({L89, L90}));
+    t.folder.write("TEMP1.LOG", "THE USER'S OWN\r\n");
+    fs::create_symlink("NOWHERE", "TEMP2.LOG");  // a broken link is taken too
+    EXPECT_EQ(purgeTempName("TEMP.LOG"), "TEMP3.LOG");
+    purge("TEMP.LOG", "03-15-90");
+    EXPECT_EQ(t.folder.read("TEMP.LOG"), dosText({L90}));
+    EXPECT_EQ(t.folder.read("TEMP1.LOG"), "THE USER'S OWN\r\n");
+    EXPECT_TRUE(fs::is_symlink("TEMP2.LOG"));
+    EXPECT_FALSE(exists("TEMP3.LOG"));
+}
+
 TEST_F(LogPurge, TempLogThatIsALinkToTheLogIsNotUsed) {
     t.folder.write("CALLS.LOG", dosText({L89, L90}));
     fs::create_symlink("CALLS.LOG", "TEMP.LOG");
