@@ -19,6 +19,18 @@ bool nameTaken(const std::string& name) {
     std::error_code ec;
     return std::filesystem::exists(std::filesystem::symlink_status(name, ec));
 }
+
+// The purged log keeps the permissions of the log it replaces, so that a log only
+// its owner may read stays that way. Only a plain file of our own making is changed
+// (never what a TEMP.LOG link points at); where that cannot be done the new log keeps
+// the permissions it was made with.
+void keepPermissions(const std::string& logFileName, const std::string& tempName) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::file_status log = fs::status(logFileName, ec);
+    if (ec || !fs::is_regular_file(fs::symlink_status(tempName, ec)) || ec) return;
+    fs::permissions(tempName, log.permissions(), ec);
+}
 }  // namespace
 
 std::string purgeTempName(const std::string& logFileName) {
@@ -57,6 +69,7 @@ PurgeCount purgeLogFile(Files& files, ErrorTrap& trap, const std::string& logFil
 
     trapped(trap, [&] { files.close(log); });
     trapped(trap, [&] { files.close(temp); });  // flushes the surviving lines to disk
+    keepPermissions(logFileName, tempName);
     // One step: until the rename succeeds the log keeps its old contents.
     trapped(trap, [&] { files.rename(tempName, logFileName); });
     return count;

@@ -62,6 +62,17 @@ TEST_F(LogPurge, SurvivingLinesKeepTheirBytesAndEndInCrLf) {
     EXPECT_EQ(t.folder.read("CALLS.LOG"), high + "\r\n" + withLf + "\r\n" + L91 + "\r\n");
 }
 
+TEST_F(LogPurge, ThePurgedLogKeepsTheLogsPermissions) {
+    for (auto mode : {fs::perms::owner_read | fs::perms::owner_write,
+                      fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read}) {
+        t.folder.write("CALLS.LOG", dosText({L89, L91}));
+        fs::permissions("CALLS.LOG", mode);
+        purge("CALLS.LOG", "03-15-90");
+        EXPECT_EQ(t.folder.read("CALLS.LOG"), dosText({L91}));
+        EXPECT_EQ(fs::status("CALLS.LOG").permissions(), mode);
+    }
+}
+
 TEST_F(LogPurge, LongLogIsStreamedWhole) {
     std::string text, expected;
     for (int i = 0; i < 3000; ++i) {
