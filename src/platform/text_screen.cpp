@@ -92,7 +92,9 @@ std::string TextScreen::rowText(int row, int from, int to) const {
 }
 
 std::string numberStored(long value) {
-    return (value < 0 ? "-" : " ") + std::to_string(value < 0 ? -value : value);
+    // The magnitude in unsigned arithmetic: the most negative long has no positive twin.
+    const unsigned long magnitude = value < 0 ? 0UL - static_cast<unsigned long>(value) : static_cast<unsigned long>(value);
+    return (value < 0 ? "-" : " ") + std::to_string(magnitude);
 }
 
 std::string numberText(long value) { return numberStored(value) + " "; }

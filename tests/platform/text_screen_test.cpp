@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <ostream>
 #include <string>
 
@@ -104,7 +105,8 @@ TEST(TextScreen, NumberTexts) {
         const char* stored;
     };
     for (const Case& k : {Case{3, " 3 ", " 3"}, Case{0, " 0 ", " 0"}, Case{-12, "-12 ", "-12"},
-                          Case{32767, " 32767 ", " 32767"}, Case{-32768, "-32768 ", "-32768"}}) {
+                          Case{32767, " 32767 ", " 32767"}, Case{-32768, "-32768 ", "-32768"},
+                          Case{LONG_MIN, "-9223372036854775808 ", "-9223372036854775808"}}) {
         EXPECT_EQ(numberText(k.value), k.shown) << k.value;
         EXPECT_EQ(numberStored(k.value), k.stored) << k.value;
     }
