@@ -11,6 +11,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -18,6 +19,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <ostream>
 #include <stdexcept>
@@ -215,6 +217,39 @@ TEST(Terminal, ProgramBytesAreDrawnAsGlyphsNeverAsControls) {
     EXPECT_EQ(run.output.find('\x0e'), std::string::npos) << "a raw shift-out";
 }
 
+// What the program wrote to its terminal between two marks the test wrote itself.
+std::string between(const std::string& output, const std::string& from, const std::string& to) {
+    const auto a = output.find(from), b = output.find(to);
+    if (a == std::string::npos || b == std::string::npos || b < a) return "(marks missing)";
+    return output.substr(a + from.size(), b - a - from.size());
+}
+
+TEST(Terminal, OnlyChangedCellsAreSentAndAScreenAtRestWritesNothing) {
+    const PtyRun run = runOnPty(80, 25, "xterm-256color", [](std::function<void()> ready) {
+        auto mark = [](const char* m) { (void)!::write(STDOUT_FILENO, m, std::strlen(m)); };
+        TextScreen screen;
+        Terminal t(screen);
+        screen.color(10, 0);
+        for (int r = 1; r <= 24; ++r) screen.printLine(std::string(79, 'M'));
+        t.present();
+        mark("<REST>");
+        for (int i = 0; i < 20; ++i) t.poll();  // key waits: 200 ms of nothing to say
+        t.present();
+        mark("</REST><ONE>");
+        screen.locate(12, 40);
+        screen.print("\xDB");  // one cell changes
+        screen.locate(12, 40);
+        t.present();
+        mark("</ONE>");
+        ready();
+    });
+    EXPECT_EQ(between(run.output, "<REST>", "</REST>"), "");
+    const std::string one = between(run.output, "<ONE>", "</ONE>");
+    EXPECT_NE(one.find("\u2588"), std::string::npos) << one;
+    EXPECT_EQ(one.find("MM"), std::string::npos) << "unchanged cells sent again: " << one;
+    EXPECT_LT(one.size(), 64u) << one;
+}
+
 TEST(Terminal, AWindowTooSmallSaysWhatItNeeds) {
     const PtyRun run = runOnPty(70, 20, "xterm-256color", [](std::function<void()> ready) {
         TextScreen screen;
@@ -226,6 +261,30 @@ TEST(Terminal, AWindowTooSmallSaysWhatItNeeds) {
     EXPECT_NE(run.output.find("at least 80x25"), std::string::npos);
     EXPECT_NE(run.output.find("70x20"), std::string::npos);
     EXPECT_EQ(run.output.find("MAIN MENU"), std::string::npos) << "drawn cut off";
+}
+
+TEST(Terminal, GrowingTheWindowRedrawsTheWholeScreen) {
+    const PtyRun run = runOnPty(
+        70, 20, "xterm-256color",
+        [](std::function<void()> ready) {
+            TextScreen screen;
+            Terminal t(screen);
+            screen.print("MAIN MENU");
+            screen.locate(25, 1);
+            screen.print("BOTTOM ROW");
+            t.present();
+            ready();
+            const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(600);
+            while (std::chrono::steady_clock::now() < until) t.poll();
+        },
+        [](pid_t, int& master) {
+            const winsize grown{25, 80, 0, 0};
+            ::ioctl(master, TIOCSWINSZ, &grown);  // the terminal tells the program
+        });
+    const auto notice = run.output.find("at least 80x25");
+    ASSERT_NE(notice, std::string::npos);
+    EXPECT_NE(run.output.find("MAIN MENU", notice), std::string::npos);
+    EXPECT_NE(run.output.find("BOTTOM ROW", notice), std::string::npos);
 }
 
 TEST(Terminal, RefusesTerminalsItCannotDrive) {
