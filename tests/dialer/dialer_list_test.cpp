@@ -86,5 +86,30 @@ TEST(DialerList, FailedSaveLeavesTheOldList) {
     EXPECT_EQ(q.folder.read("Y.DIR"), at("MOM", "1") + "\r\n");
 }
 
+// Real files, except that the disk fills up after a number of lines.
+struct DiskFillsUp : PosixFiles {
+    int linesLeft = 1;
+    void writeLine(FileHandle h, const std::string& text) override {
+        if (linesLeft-- <= 0) raise(err::DiskFull, "disk full");
+        PosixFiles::writeLine(h, text);
+    }
+};
+
+TEST(DialerList, ASaveThatFailsHalfWayLeavesTheOldListWhole) {
+    TestProgram p;
+    DiskFillsUp files;
+    Services sys{p.screen, p.keyboard, p.clock, files, p.serial, p.trap};
+    const std::string before = at("MOM", "5551234") + "\r\n" + at("BOB", "5559876") + "\r\n";
+    p.folder.write("X.DIR", before);
+    std::vector<DialerEntry> list = loadDialerList(sys, "X.DIR");
+    list.push_back(DialerEntry{"NEW", "5550001", ""});
+    EXPECT_THROW(saveDialerList(sys, "X.DIR", list), BackToMainMenu);  // NO on the error screen
+    files.closeAll();  // as the main menu loop does after NO
+    EXPECT_EQ(p.trap.codes, std::vector<int>{err::DiskFull});
+    EXPECT_EQ(p.folder.read("X.DIR"), before);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator("."), {}), 1)
+        << "no temporary file is left beside the list";
+}
+
 }  // namespace
 }  // namespace zv
