@@ -18,6 +18,9 @@ constexpr double StaleLimit = 8;    // an unfinished ring sequence is forgotten 
 constexpr double RingSettling = 3;  // after a ring nothing is sampled for this long
 constexpr int RingIndicatorBit = 6;
 constexpr int ExtraKeyReads = 3;
+// After a ring, keys that come back from the keyboard within this time of each other
+// were typed during the settling wait.
+constexpr double QueuedKeysTime = 0.05;
 
 constexpr std::string_view RingHelp = "Press the 'R' key to simulate a telephone ring for testing";
 constexpr std::string_view EscHelp = "Press and hold the [ESC] key to abort and return to the menu...";
@@ -27,6 +30,9 @@ std::string upperCased(std::string keyText) {
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
     return keyText;
 }
+
+// Seconds from one DayClock reading to a later one, also across midnight.
+double secondsOn(double earlier, double later) { return later >= earlier ? later - earlier : later + 86400 - earlier; }
 
 bool isEsc(const std::string& keyText) { return keyText.size() == 1 && keyText[0] == key::Esc; }
 
@@ -113,8 +119,15 @@ bool waitForCall(Services& sys, std::uint16_t uartBase, long ringCount, Finished
         // waits while no key is there, so in a pass without a ring these reads take keys
         // pressed during the pass itself, and an R among them would be lost; it is kept
         // for the next pass's key read, which is where the user's R press belongs.
-        // After a ring they take the keys typed during the settling wait, thrown away.
-        for (int i = 0; i < ExtraKeyReads; ++i) {
+        // After a ring they take the keys typed during the settling wait, thrown away:
+        // all of them, not only three, because a held R repeats some 30 times a second
+        // and the repeats left over would go on ringing, one ring each 3 s, long after
+        // the key was let go. The queued keys come back at once; the reads stop when
+        // none is left or after QueuedKeysTime, so that a key still held rings again
+        // in the next pass.
+        const double readsBegan = dayClock(sys.clock);
+        for (int i = 0; i < ExtraKeyReads || (rang && secondsOn(readsBegan, dayClock(sys.clock)) < QueuedKeysTime);
+             ++i) {
             const std::string more = sys.keyboard.poll();
             if (isEsc(more)) return false;
             if (more.empty()) break;

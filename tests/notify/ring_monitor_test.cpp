@@ -197,6 +197,42 @@ TEST_F(RingMonitorTest, RHeldDownKeepsTheCallGoing) {
     EXPECT_TRUE(calls.slots[1].ends_with(numberStored(rings) + " Rings")) << calls.slots[1];
 }
 
+// A held R repeats, after half a second, about 30 times a second, and the repeats
+// typed during each settling wait queue up; when R is let go the rings stop, and the
+// call ends a little over 7 s after the last one, instead of the queued repeats
+// ringing on for minutes.
+TEST_F(RingMonitorTest, RepeatsOfAHeldRQueuedDuringTheSettlingWaitsRingNoMore) {
+    struct Case {
+        double heldFor;
+        std::vector<long> counts;
+    } cases[] = {
+        {0.3, {0, 1, 0}},
+        {4.0, {0, 1, 2, 0}},
+        {10.0, {0, 1, 2, 3, 4, 0}},
+    };
+    for (const Case& c : cases) {
+        RingRig f;
+        f.derived.callWait = 0;
+        f.p.keyboard.at(0.5, "R");
+        for (double t = 1.0; t < 0.5 + c.heldFor; t += 1.0 / 30) f.p.keyboard.at(t, "R");
+        f.watch.escWhen([&f](const TextScreen& s, double) {
+            return f.calls.callCount == 1 && rowStarts(s, 1, WaitingRow);
+        });
+        f.watch.setDeadline(120);
+        f.run();
+        EXPECT_EQ(f.watch.ringCounts(), c.counts) << "R held " << c.heldFor << " s";
+        const std::vector<double> times = f.watch.ringCountTimes();
+        ASSERT_GE(times.size(), 2u);
+        const double lastRing = times[times.size() - 2];
+        EXPECT_LT(lastRing, 0.5 + c.heldFor + 3.6) << "R held " << c.heldFor << " s";
+        EXPECT_GT(f.modemStart - lastRing, 7.0) << "R held " << c.heldFor << " s";
+        EXPECT_LT(f.modemStart - lastRing, 7.5) << "R held " << c.heldFor << " s";
+        ASSERT_EQ(f.calls.callCount, 1);
+        EXPECT_TRUE(f.calls.slots[1].ends_with(numberStored(c.counts[c.counts.size() - 2]) + " Rings"))
+            << f.calls.slots[1];
+    }
+}
+
 TEST_F(RingMonitorTest, UnfinishedRingsAreForgottenALittleOverEightSecondsAfterTheLast) {
     derived.ringCount = 3;
     ringAt(0.5);
