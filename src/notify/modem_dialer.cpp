@@ -70,7 +70,13 @@ std::string readResult(Services& sys, std::int32_t sentAt) {
             if (word == "NO DIALTONE") showNoDialtone(sys);
             if (!word.empty() && word != "RING") return word;  // RING keeps reading
         }
-        if (secondsSince(sentAt, dayClock(sys.clock)) >= DialLimit) return "NO CARRIER";
+        if (secondsSince(sentAt, dayClock(sys.clock)) >= DialLimit) {
+            // The modem may still hold the line: off-hook after a dial ending in ";", or
+            // online after a CONNECT hidden in the echo. Closing the channel drops DTR,
+            // so it hangs up and the next call can ring through.
+            trapped(sys.trap, [&] { sys.serial.closeChannel(); });
+            return "NO CARRIER";
+        }
     }
 }
 

@@ -8,7 +8,8 @@ namespace zv {
 // Resets the modem, sends the initialisation string and dials the command; the
 // modem's replies are echoed on the screen channel. Replaces the argument with the
 // DialResult ("CONNECT", "NO CARRIER", "ERROR", "NO DIALTONE", "BUSY") and leaves
-// the modem channel open.
+// the modem channel open, except after a dial that no result code decided within 90
+// seconds: then the channel is closed, so that the modem hangs up.
 void modemDialer(Services& sys, const std::string& comDevice, const std::string& initString,
                  std::string& dialCommand);
 

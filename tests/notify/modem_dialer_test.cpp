@@ -177,6 +177,7 @@ TEST_F(DialerTest, AResultHiddenInTheEchoBurstEndsTheDialAfter90Seconds) {
     double sinceDial = p.clock.elapsed() - modem.timeOf("ATD");
     EXPECT_GE(sinceDial, 89.5);
     EXPECT_LE(sinceDial, 91);
+    EXPECT_FALSE(p.serial.channelOpen()) << "a modem that may be online is hung up";
 }
 
 TEST_F(DialerTest, NoDecidingResultWithin90SecondsGivesNoCarrier) {
@@ -201,6 +202,24 @@ TEST_F(DialerTest, NoDecidingResultWithin90SecondsGivesNoCarrier) {
         double sinceDial = q.clock.elapsed() - m.timeOf("ATD");
         EXPECT_GE(sinceDial, 89.5) << c.what;
         EXPECT_LE(sinceDial, 91) << c.what;
+        // The modem may still be off-hook: the channel is closed, DTR drops and it
+        // hangs up, so that the next call can ring through.
+        EXPECT_FALSE(q.serial.channelOpen()) << c.what;
+        EXPECT_EQ(q.serial.closes, 1) << c.what;
+    }
+}
+
+// Every result that decides the dial, and Ctrl-C, leave the channel open.
+TEST_F(DialerTest, ADecidedOrCancelledDialLeavesTheChannelOpen) {
+    for (const char* answer : {"1\r", "3\r", "4\r", "7\r"}) {
+        TestProgram q;
+        ScriptedModem m{q.serial, q.clock};
+        m.dials = {{{5, answer}}};
+        m.onDial = [&] { q.keyboard.at(40, CtrlC); };  // cancels the redial wait after a busy
+        std::string command = "ATDT5551234";
+        modemDialer(q.sys, "COM1:", "ATE0V0", command);
+        EXPECT_TRUE(q.serial.channelOpen()) << answer;
+        EXPECT_EQ(q.serial.closes, 0) << answer;
     }
 }
 
