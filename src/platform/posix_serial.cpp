@@ -170,6 +170,13 @@ int PosixSerial::statusDescriptor(int port) {
         ::close(fd);
         raise(err::DeviceUnavailable, path + ": not a serial device");
     }
+    // A shared lock: a program that holds the port (an exclusive lock, as our own modem
+    // channel takes) is reported when watching begins, not first at the pager call,
+    // and none can take the port while we watch it.
+    if (::flock(fd, LOCK_SH | LOCK_NB) != 0) {
+        ::close(fd);
+        raise(err::DeviceUnavailable, path + ": in use by another program");
+    }
     statusFd_ = fd;
     statusPort_ = port;
     return fd;

@@ -227,6 +227,14 @@ TEST_F(SerialTest, AStatusDeviceThatVanishesIsReported) {
     EXPECT_EQ(s.readUartStatus(0x3F8), 0x6030);
     modem.closeMaster();
     EXPECT_EQ(codeOf([&] { s.readUartStatus(0x3F8); }), err::DeviceIoError);
+    // The error trap's YES samples again: every try fails at once, and none keeps a
+    // descriptor of the vanished device.
+    const auto openDescriptors = [] {
+        return std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator());
+    };
+    const auto before = openDescriptors();
+    for (int i = 0; i < 100; ++i) ASSERT_EQ(codeOf([&] { s.readUartStatus(0x3F8); }), err::DeviceIoError) << i;
+    EXPECT_EQ(openDescriptors(), before);
 }
 
 // ---- the modem channel ----
@@ -305,9 +313,18 @@ TEST_F(SerialTest, APortAnotherProgramHoldsIsReportedNotShared) {
     PosixSerial first = serial(), second = serial();
     first.openChannel("COM1:");
     EXPECT_EQ(codeOf([&] { second.openChannel("COM1:"); }), err::DeviceUnavailable);
+    // Watching for rings on it is refused too, so the ring monitor reports the port
+    // when it starts, not first when the pager is to be called.
+    EXPECT_EQ(second.comBaseAddress(1), 0x3F8);
+    EXPECT_EQ(codeOf([&] { second.readUartStatus(0x3F8); }), err::DeviceUnavailable);
     first.closeChannel();
+    EXPECT_EQ(second.readUartStatus(0x3F8), 0x6030);
+    // While one watches, the other may watch too, but not take the port.
+    EXPECT_EQ(first.readUartStatus(0x3F8), 0x6030);
+    EXPECT_EQ(codeOf([&] { first.openChannel("COM1:"); }), err::DeviceUnavailable);
     second.openChannel("COM1:");
-    EXPECT_TRUE(second.channelOpen());
+    EXPECT_TRUE(second.channelOpen()) << "our own watching does not keep our channel out";
+    EXPECT_EQ(codeOf([&] { first.readUartStatus(0x3F8); }), err::DeviceUnavailable);
 }
 
 TEST_F(SerialTest, ADeviceThatVanishesGivesError57AndStillCloses) {
