@@ -1,7 +1,6 @@
 // ZADOVAZI: the program on the user's terminal and serial ports.
 #include <cstdio>
 #include <exception>
-#include <optional>
 #include <string>
 
 #include "app/base_name.hpp"
@@ -17,7 +16,6 @@
 
 namespace {
 
-enum class Ending { Quit, Fatal };
 
 // A failure while the error screen was showing: name it, wait for a key.
 void showFatal(zv::TextScreen& screen, zv::Terminal& terminal, const std::string& text) {
@@ -57,11 +55,12 @@ int main(int argc, char** argv) {
         terminal.present();
         terminal.leave();
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "zadovazi: %s\n", e.what());
+        std::fprintf(stderr, "zadovazi: %s\n", zv::cp437ToUtf8(e.what()).c_str());
         return 1;
     }
     if (!fatal.empty()) {
-        std::fprintf(stderr, "zadovazi: %s\n", fatal.c_str());
+        // The text may name a file from the settings: its bytes are shown as glyphs.
+        std::fprintf(stderr, "zadovazi: %s\n", zv::cp437ToUtf8(fatal).c_str());
         return 1;
     }
     // The banner stays in the user's terminal after full-screen mode has ended.
