@@ -6,8 +6,10 @@
 // The status line: readUartStatus reads the modem lines through the modem channel
 // when the channel holds that port, and otherwise through a descriptor of its own
 // that stays open between samples, so the ring monitor's many samples a second cost
-// one ioctl each and do not pulse DTR with every open and close. That descriptor is
-// given up when the port table is consulted again (comBaseAddress), when the modem
+// one ioctl each and do not pulse DTR with every open and close. It holds a shared
+// lock on the device: a port another program holds locked is refused (68) at the
+// first sample, and a program that locks ports cannot take it while it is watched.
+// That descriptor is given up when the port table is consulted again (comBaseAddress), when the modem
 // channel opens, at every closeChannel (also when no channel is open, so the main
 // menu's closing of everything releases it), when the device fails, and when the
 // serial layer ends.
