@@ -16,7 +16,6 @@
 
 namespace {
 
-
 // A failure while the error screen was showing: name it, wait for a key.
 void showFatal(zv::TextScreen& screen, zv::Terminal& terminal, const std::string& text) {
     screen.color(7, 0);
