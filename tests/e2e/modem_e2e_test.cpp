@@ -1,6 +1,8 @@
 // ACTIVATE and DIALER against the simulated Hayes modem on a pseudo-terminal.
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 #include "e2e/app_steps.hpp"
 
 namespace zv::e2e {
@@ -49,6 +51,14 @@ TEST(ModemE2E, ActivateCountsARingCallsThePagerAndListsTheCall) {
     ASSERT_NE(at("ATZ0"), std::string::npos) << transcript;
     EXPECT_LT(at("ATZ0"), at("ATV0")) << transcript;
     EXPECT_LT(at("ATV0"), at("ATDT5551234")) << transcript;
+    // Every byte the modem received, as the transcript writes them: the reset, the
+    // initialisation string, the empty line and the dial command, each line ended by
+    // one carriage return and the first three by a second one.
+    std::string received;
+    std::istringstream lines(transcript);
+    for (std::string line; std::getline(lines, line);)
+        if (line.size() > 13 && line.compare(10, 3, " < ") == 0) received += line.substr(13);
+    EXPECT_EQ(received, R"(ATZ0\r\rATV0\r\r\r\rATDT5551234\r)") << transcript;
 
     // Holding ESC goes back; a second ACTIVATE finds the port our own channel holds.
     for (int i = 0; i < 5; ++i) s.escape();
