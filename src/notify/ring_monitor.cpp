@@ -102,8 +102,14 @@ bool waitForCall(Services& sys, std::uint16_t uartBase, long ringCount, Finished
         // 3. Sample the ring indicator.
         const std::uint16_t status = trapped(sys.trap, [&] { return sys.serial.readUartStatus(uartBase); });
         const bool ringIndicator = testBit(status, RingIndicatorBit);
-        // 4. One key; R stands in for the ring indicator.
-        const bool keyR = std::exchange(carriedR, false) || upperCased(sys.keyboard.poll()) == "R";
+        // 4. One key; R stands in for the ring indicator. An ESC read here leaves as
+        // well, so that a single press is never lost to this read.
+        bool keyR = std::exchange(carriedR, false);
+        if (!keyR) {
+            const std::string key = sys.keyboard.poll();
+            if (isEsc(key)) return false;
+            keyR = upperCased(key) == "R";
+        }
         // 5. A ring: let the ring burst pass, then count it.
         const bool rang = keyR || ringIndicator;
         if (rang) {

@@ -280,6 +280,18 @@ TEST_F(RingMonitorTest, EveryDialResultLeadsBackToTheList) {
     }
 }
 
+TEST(RingMonitorEsc, ASinglePressOfEscLeavesWhicheverReadOfThePassTakesIt) {
+    // Presses spread over one pass and a little more: some land on the first key read
+    // of a pass, some on the reads after it; every one of them leaves.
+    for (double at = 0.5; at < 0.56; at += 0.003) {
+        RingRig r;
+        r.p.keyboard.setIdleLimit(3000);
+        r.p.keyboard.at(at, "\x1b");
+        EXPECT_NO_THROW(r.run()) << "ESC pressed at " << at;
+        EXPECT_LT(r.watch.now(), at + 0.1) << "ESC pressed at " << at;
+    }
+}
+
 TEST_F(RingMonitorTest, EscDuringTheCountdownLeavesWithoutCallingThePager) {
     derived.callWait = 20;
     ringAt(0.5);
