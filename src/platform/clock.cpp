@@ -21,9 +21,11 @@ std::int32_t clockStamp(Clock& clock) { return clockStamp(dayClock(clock)); }
 double secondsSince(std::int32_t stamp, double laterDayClock) {
     constexpr double day = 86400.0;
     double d = laterDayClock - stamp;
-    // A stamp may lie up to half a second ahead of the reading it was taken from;
-    // anything far below zero means the reading was taken after midnight.
-    if (d < -day / 2) d += day;
+    // A stamp may lie up to half a second ahead of the reading it was taken from.
+    // A reading further behind it was taken after midnight, or after the clock was
+    // set back (summer time ending): either way the time since counts on from the
+    // stamp through the day's end, so that no wait or window is held up by an hour.
+    if (d < -1) d += day;
     return d;
 }
 

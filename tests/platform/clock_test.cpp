@@ -45,7 +45,8 @@ TEST(Clock, SecondsSinceAStamp) {
     };
     for (const Case& k : {Case{"same day", 1000, 1007.25, 7.25}, Case{"stamp rounded up", 1001, 1000.6, -0.4},
                           Case{"across midnight", 86398, 1.5, 3.5}, Case{"stamp of 86400", 86400, 2.0, 2.0},
-                          Case{"hours after midnight", 80000, 3600.0, 10000.0}})
+                          Case{"hours after midnight", 80000, 3600.0, 10000.0},
+                          Case{"clock set back an hour", 7200, 3605.0, 82805.0}})
         EXPECT_NEAR(secondsSince(k.stamp, k.later), k.seconds, 1e-9) << k.what;
 }
 
@@ -55,6 +56,14 @@ TEST(Clock, WaitUntilSleepsTillTheStampPlusTheSeconds) {
     EXPECT_NEAR(clock.elapsed(), 1007.0, 0.06);
     EXPECT_GE(clock.elapsed(), 1007.0 - 1e-6);  // the fake reads hundredths
     EXPECT_GT(clock.sleeps(), 0) << "the wait must sleep, not spin";
+}
+
+TEST(Clock, AWaitEndsWhenTheClockIsSetBack) {
+    FakeClock clock(7200.0);
+    const std::int32_t stamp = clockStamp(clock);
+    clock.advance(-3600.0);  // summer time ends
+    waitUntil(clock, stamp, 3);
+    EXPECT_LT(clock.elapsed(), 3600.1) << "the wait does not last an extra hour";
 }
 
 TEST(Clock, WaitUntilEndsAcrossMidnight) {
