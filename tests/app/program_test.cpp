@@ -93,6 +93,44 @@ TEST_F(ProgramTest, QuitWithNoGoesBackToTheMainMenu) {
     EXPECT_EQ(state.menu.result[1], 5);
 }
 
+TEST_F(ProgramTest, QuitAnswersByTheFirstLetterOfYesOrNo) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> keys;
+        bool quits;
+    } cases[] = {
+        {"y chooses YES", {"x", "q", "y"}, true},
+        {"n chooses NO", {"x", "q", "n"}, false},
+        {"a letter of neither asks on", {"x", "q", "z", Right, Enter}, true},
+    };
+    for (const Case& c : cases) {
+        TestProgram fresh;
+        ProgramState s;
+        for (const auto& k : c.keys) fresh.keyboard.press(k);
+        fresh.keyboard.setIdleLimit(50);
+        bool quit = true;
+        try {
+            runProgram(fresh.sys, s, "");
+        } catch (const ScriptExhausted&) {
+            quit = false;
+        }
+        EXPECT_EQ(quit, c.quits) << c.name;
+        if (!c.quits) {
+            EXPECT_EQ(fresh.screen.rowText(1, 70, 77), "  MAIN  ") << c.name;
+        }
+    }
+}
+
+// The LOG menu shares slot 1: ESC with PURGE current leaves 2 there, so DIALER.
+TEST_F(ProgramTest, AfterLogTheMainMenuOpensOnTheItemTheLogMenuLeft) {
+    EXPECT_FALSE(run({"x", "l", Right, Esc}));
+    EXPECT_EQ(state.menu.result[1], 2);
+    EXPECT_EQ(p.screen.rowText(1, 70, 77), "  MAIN  ");
+    EXPECT_EQ(cell(2, 11).bg, 7);
+    EXPECT_EQ(cell(2, 19).bg, 0);
+    EXPECT_EQ(p.screen.rowText(1, 1, 36), "\xAF Use the modem to dial your phone \xAE");
+}
+
 TEST_F(ProgramTest, AConfigurationInAMissingFolderShowsTheErrorScreenAndNoReachesTheMainMenu) {
     // The trap of a real program: NO is what the fake answers by default.
     EXPECT_FALSE(run({}, "/NODIR/X"));

@@ -47,6 +47,25 @@ TEST_F(SettingsFormTest, DrawsTheFieldTable) {
     EXPECT_EQ(p.screen.rowText(1, 70, 77), "SETTINGS");
 }
 
+TEST_F(SettingsFormTest, LabelsInGreyFieldsInGreenAndTheLastCurrentFieldInGrey) {
+    run({Down, Esc});
+    auto colours = [&](int row, int from, int to, int fg, int bg) {
+        for (int c = from; c <= to; ++c)
+            if (p.screen.cell(row, c).fg != fg || p.screen.cell(row, c).bg != bg) return false;
+        return true;
+    };
+    EXPECT_TRUE(colours(4, 54, 77, 7, 0));
+    for (std::size_t r = 1; r < FieldTable.size(); ++r) {
+        const FieldDef& f = FieldTable[r];
+        const int start = f.column - static_cast<int>(f.prompt.size());
+        EXPECT_TRUE(colours(f.row, start, f.column - 1, 7, 0)) << "label of row " << f.row;
+        const int fg = f.row == 8 ? 7 : 10;  // MODEM INITIALIZATION was current at the end
+        EXPECT_TRUE(colours(f.row, f.column, f.column + f.width - 1, fg, 0)) << "field of row " << f.row;
+    }
+    EXPECT_TRUE(colours(2, 1, 62, 10, 0));
+    EXPECT_EQ(menu.result[3], 2);
+}
+
 TEST_F(SettingsFormTest, EscAtOnceSavesFieldsCutToWidthAndAPortOfOne) {
     values[2] = std::string(30, 'A');
     values[3] = "2";
