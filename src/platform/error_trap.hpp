@@ -7,6 +7,7 @@
 // again from its beginning) or throws BackToMainMenu (NO: abandon everything up to
 // the main menu loop).
 #include <exception>
+#include <new>
 #include <string>
 #include <utility>
 
@@ -76,6 +77,8 @@ decltype(auto) trapped(ErrorTrap& trap, Op&& op) {
             return op();
         } catch (const PlatformError& failure) {
             trap.handle(failure);
+        } catch (const std::bad_alloc&) {
+            trap.handle(PlatformError(err::OutOfMemory, "out of memory"));
         }
     }
 }

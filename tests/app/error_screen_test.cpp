@@ -4,6 +4,7 @@
 
 #include "fakes/fake_clock.hpp"
 #include "fakes/fake_keyboard.hpp"
+#include "fakes/fake_trap.hpp"
 
 namespace zv {
 namespace {
@@ -126,6 +127,17 @@ TEST(ScreenErrorTrap, YesReturnsNoUnwindsAndAFailureOnTheErrorScreenIsFatal) {
     bool after = false;
     EXPECT_THROW((trapped(trap, [&] { raise(53, "missing"); }), after = true), BackToMainMenu);
     EXPECT_FALSE(after);
+
+    // Running out of memory goes to the trap as error 7, and YES tries again.
+    test::FakeTrap memoryTrap;
+    memoryTrap.answer(true);
+    runs = 0;
+    EXPECT_EQ(trapped(memoryTrap, [&] {
+                  if (++runs == 1) throw std::bad_alloc();
+                  return 42;
+              }),
+              42);
+    EXPECT_EQ(memoryTrap.codes, std::vector<int>{7});
 
     // A keyboard that fails while the question is up ends the program.
     struct BrokenKeyboard : Keyboard {
