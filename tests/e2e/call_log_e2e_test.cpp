@@ -1,6 +1,8 @@
 // LOG LIST and PURGE on a real log file, as a user runs them.
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "e2e/app_steps.hpp"
 
 namespace zv::e2e {
@@ -12,22 +14,29 @@ std::string logLine(const std::string& name, const std::string& date) {
     return s + date + "  10:00:00  01:00";
 }
 
-std::string config(const std::string& logName) { return configText({"1", "", "", "", "", "", logName}); }
-
-TEST(CallLogE2E, ListShowsTheFirstTenLinesAndPurgeRemovesOlderOnes) {
+// A program whose settings name the log, with the log's contents when given.
+Launch withLog(const std::string& logName, const std::optional<std::string>& contents) {
     Launch launch;
-    launch.files["VIVARIZ.CFG"] = config("CALLS.LOG");
-    std::string log;
-    const char* dates[] = {"12-31-89", "03-15-90", "01-01-00", "06-01-90"};
-    for (int i = 0; i < 12; ++i) log += logLine("CALLER " + std::to_string(i + 1), dates[i % 4]) + "\r\n";
-    launch.files["CALLS.LOG"] = log;
-    E2E s(launch);
-    toMainMenu(s);
+    launch.files["VIVARIZ.CFG"] = configText({"1", "", "", "", "", "", logName});
+    if (contents) launch.files[logName] = *contents;
+    return launch;
+}
 
-    // LIST
+// From the main menu: LOG, then Enter on LIST.
+void chooseList(E2E& s) {
     s.type("l");
     ASSERT_TRUE(s.waitForText(1, 70, "  LOG  "));
     s.enter();
+}
+
+TEST(CallLogE2E, ListShowsTheFirstTenLinesAndPurgeRemovesOlderOnes) {
+    std::string log;
+    const char* dates[] = {"12-31-89", "03-15-90", "01-01-00", "06-01-90"};
+    for (int i = 0; i < 12; ++i) log += logLine("CALLER " + std::to_string(i + 1), dates[i % 4]) + "\r\n";
+    E2E s(withLog("CALLS.LOG", log));
+    toMainMenu(s);
+
+    chooseList(s);
     ASSERT_TRUE(s.waitForText(13, 1, "Press any key to return to the menu..."));
     EXPECT_EQ(s.text(1, 1, 68), "NAME                PHONE #           DATE       TIME       DURATION");
     for (int r = 2; r <= 11; ++r) EXPECT_EQ(s.text(r, 1, 77), logLine("CALLER " + std::to_string(r - 1), dates[(r - 2) % 4]));
@@ -56,13 +65,9 @@ TEST(CallLogE2E, ListShowsTheFirstTenLinesAndPurgeRemovesOlderOnes) {
 }
 
 TEST(CallLogE2E, AMissingLogShowsErrorFiftyThreeAndNoReturnsToTheMainMenu) {
-    Launch launch;
-    launch.files["VIVARIZ.CFG"] = config("NOSUCH.LOG");
-    E2E s(launch);
+    E2E s(withLog("NOSUCH.LOG", std::nullopt));
     toMainMenu(s);
-    s.type("l");
-    ASSERT_TRUE(s.waitForText(1, 70, "  LOG  "));
-    s.enter();
+    chooseList(s);
     ASSERT_TRUE(s.waitForText(1, 1, "» ERROR # 53: TRY AGAIN? «"));
     s.key(VTERM_KEY_RIGHT);
     s.enter();
@@ -70,14 +75,9 @@ TEST(CallLogE2E, AMissingLogShowsErrorFiftyThreeAndNoReturnsToTheMainMenu) {
 }
 
 TEST(CallLogE2E, EscapeBytesInALogLineAreDrawnAsGlyphs) {
-    Launch launch;
-    launch.files["VIVARIZ.CFG"] = config("CALLS.LOG");
-    launch.files["CALLS.LOG"] = "EVIL \x1b[2J\x1b]0;owned\x07 LINE\r\n";
-    E2E s(launch);
+    E2E s(withLog("CALLS.LOG", "EVIL \x1b[2J\x1b]0;owned\x07 LINE\r\n"));
     toMainMenu(s);
-    s.type("l");
-    ASSERT_TRUE(s.waitForText(1, 70, "  LOG  "));
-    s.enter();
+    chooseList(s);
     ASSERT_TRUE(s.waitForText(13, 1, "Press any key to return to the menu..."));
     EXPECT_EQ(s.text(2, 1, 24), "EVIL ←[2J←]0;owned• LINE");
     EXPECT_EQ(s.output().find("\x1b]0;owned"), std::string::npos);
