@@ -1,0 +1,73 @@
+#pragma once
+// What a modem says without being asked: rings and caller ID.
+//
+// How this works: bytes from the modem channel are fed in as they arrive, split
+// anywhere. They are gathered into lines; a CR or an LF ends a line, so CR LF, LF CR
+// and lone ends all work and the empty lines between them are skipped. Only a
+// complete line is looked at:
+//   - "RING" (result words) or "2" (result numbers), also with a distinctive-ring
+//     suffix ("RING A", "RING 1"), is a ring;
+//   - "KEY = VALUE" (blanks around "=" optional, any order) with NAME, NMBR, DATE or
+//     TIME is a caller ID field; the hex after "MESG =" is decoded as a caller ID
+//     packet or as bare packet parameters; other keys (DDN_NMBR and ones not known)
+//     are skipped;
+//   - a line of hex digits alone is a caller ID packet (unformatted caller ID);
+//   - anything else (OK, the echo of a command, CONNECT, noise) is not looked at.
+// Each field that arrives goes into the caller of the current call, replacing what
+// that field held. The ring monitor takes the rings counted so far with takeRings()
+// and, when it records a call, its caller with takeCaller(), which starts the next
+// call's caller empty. A line longer than LineLimit is thrown away as it arrives, so
+// a modem that never ends a line cannot make the buffer grow.
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "modem/caller_id_packet.hpp"
+
+namespace zv {
+
+// One thing the modem reported, in the order the lines arrived.
+struct UnsolicitedEvent {
+    enum class Kind { Ring, Caller };
+    Kind kind = Kind::Ring;
+    // Ring: the distinctive-ring suffix ("A", "1"), empty for a plain ring.
+    std::string ringSuffix;
+    // Caller: the field and its text.
+    CallerFieldValue caller{CallerField::Number, {}};
+
+    bool operator==(const UnsolicitedEvent&) const = default;
+};
+
+class UnsolicitedParser {
+public:
+    // Longest line kept. An MDMF packet of 255 data bytes is 516 hex digits.
+    static constexpr std::size_t LineLimit = 600;
+
+    // Takes the bytes; returns the events of the lines they completed.
+    std::vector<UnsolicitedEvent> feed(std::string_view bytes);
+
+    // Rings counted since the last takeRings(), and taking them (the count starts
+    // again at 0).
+    int rings() const { return rings_; }
+    int takeRings();
+
+    // The caller of the current call as reported so far, and taking it (the caller
+    // starts again empty).
+    const CallerId& caller() const { return caller_; }
+    CallerId takeCaller();
+
+    // Forgets a partly received line, as after the channel was closed and opened.
+    void dropPartialLine();
+
+private:
+    void endLine(std::vector<UnsolicitedEvent>& events);
+    void addCaller(const std::vector<CallerFieldValue>& fields, std::vector<UnsolicitedEvent>& events);
+
+    std::string line_;
+    bool overlong_ = false;
+    int rings_ = 0;
+    CallerId caller_;
+};
+
+}  // namespace zv
