@@ -40,6 +40,7 @@ void HayesModem::reset() {
     echo_ = true;
     verbose_ = true;
     quiet_ = false;
+    callerId_ = 0;
 }
 
 std::string HayesModem::result(int code) const {
@@ -111,6 +112,10 @@ std::string HayesModem::runLine(const std::string& line, double now) {
             if (i < s.size()) ++i;
             digitsAt(s, i);
             break;
+        case '+':
+        case '#':
+            if (!callerIdCommand(s, i, c == '+' ? "VCID" : "CID", info)) return result(4);
+            break;
         default:
             if (!std::isalpha(static_cast<unsigned char>(c))) return result(4);
             digitsAt(s, i);  // H0, M1, L2, X4 and the like are taken as given
@@ -118,6 +123,31 @@ std::string HayesModem::runLine(const std::string& line, double now) {
         }
     }
     return info + result(0);
+}
+
+// +VCID or #CID (the name at i): =n sets caller ID (0, 1 or 2), ? adds the setting
+// to info, =? the choices. False for anything else, which is an ERROR.
+bool HayesModem::callerIdCommand(const std::string& s, std::size_t& i, const std::string& name, std::string& info) {
+    if (s.compare(i, name.size(), name) != 0) return false;
+    i += name.size();
+    auto answer = [&](const std::string& text) {
+        info += verbose_ ? "\r\n" + text + "\r\n" : text + "\r";
+        return true;
+    };
+    if (s.compare(i, 2, "=?") == 0) {
+        i += 2;
+        return answer("(0-2)");
+    }
+    if (i < s.size() && s[i] == '?') {
+        ++i;
+        return answer(std::to_string(callerId_));
+    }
+    if (i >= s.size() || s[i] != '=') return false;
+    const std::size_t from = ++i;
+    const int mode = digitsAt(s, i);
+    if (i == from || mode > 2) return false;
+    callerId_ = mode;
+    return true;
 }
 
 std::string HayesModem::dial(const std::string& number, double now) {

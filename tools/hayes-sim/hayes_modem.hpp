@@ -35,16 +35,22 @@ public:
 
     bool echo() const { return echo_; }
     bool verbose() const { return verbose_; }
+    // Caller ID as set with AT+VCID=n or AT#CID=n: 0 off, 1 formatted, 2 unformatted.
+    int callerIdMode() const { return callerId_; }
+    // What the modem sends for one ring: RING, or 2 with numeric result codes.
+    std::string ringReport() const { return result(2); }
 
 private:
     void reset();
     std::string result(int code) const;
     std::string runLine(const std::string& line, double now);
     std::string dial(const std::string& number, double now);
+    bool callerIdCommand(const std::string& s, std::size_t& i, const std::string& name, std::string& info);
 
     std::vector<DialOutcome> dials_;
     std::size_t nextDial_ = 0;
     bool echo_ = true, verbose_ = true, quiet_ = false;
+    int callerId_ = 0;
     std::string line_;
     bool dialing_ = false;
     double resultAt_ = std::numeric_limits<double>::infinity();

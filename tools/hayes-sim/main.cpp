@@ -11,14 +11,17 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <string_view>
 
+#include "control_fifo.hpp"
 #include "hayes_modem.hpp"
 #include "sim_options.hpp"
 
@@ -129,6 +132,16 @@ void removeLink(const std::string& link, const std::string& target) {
     if (target == buf) ::unlink(link.c_str());
 }
 
+// Each control line places a call at once; a bad one is told on stderr.
+void placeCalls(hayes::ControlFifo& control, hayes::IncomingCalls& calls, double now) {
+    for (const std::string& text : control.takeLines()) {
+        hayes::IncomingCall call;
+        std::string error;
+        if (hayes::parseControlLine(text, call, error)) calls.place(call, now);
+        else std::fprintf(stderr, "hayes-sim: %s\n", error.c_str());
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -154,6 +167,12 @@ int main(int argc, char** argv) {
         return 1;
     }
     if (!options.link.empty() && !makeLink(options.link, line.path)) return 1;
+    hayes::ControlFifo control;
+    if (!options.control.empty() && !control.open(options.control, error)) {
+        std::fprintf(stderr, "hayes-sim: %s\n", error.c_str());
+        removeLink(options.link, line.path);
+        return 1;
+    }
 
     // Signals wait blocked and are taken only inside ppoll, so none is missed.
     sigset_t stops, waitMask;
@@ -178,19 +197,22 @@ int main(int argc, char** argv) {
     hayes::HayesModem modem(options.dials);
     const auto start = Steady::now();
     auto now = [&] { return std::chrono::duration<double>(Steady::now() - start).count(); };
+    hayes::IncomingCalls calls(options.cadence);
+    for (const hayes::IncomingCall& call : options.calls) calls.place(call, call.after);
 
     while (!stopRequested && !modem.hungUp()) {
         timespec wait{};
         timespec* timeout = nullptr;
-        double untilDue = modem.nextDue() - now();
+        double untilDue = std::min(modem.nextDue(), calls.nextDue()) - now();
         if (std::isfinite(untilDue)) {
             if (untilDue < 0) untilDue = 0;
             wait.tv_sec = static_cast<time_t>(untilDue);
             wait.tv_nsec = static_cast<long>((untilDue - static_cast<double>(wait.tv_sec)) * 1e9);
             timeout = &wait;
         }
-        pollfd p{line.master, POLLIN, 0};
-        int r = ::ppoll(&p, 1, timeout, &waitMask);
+        pollfd fds[2]{{line.master, POLLIN, 0}, {control.fd(), POLLIN, 0}};
+        pollfd& p = fds[0];
+        int r = ::ppoll(fds, 2, timeout, &waitMask);
         if (r < 0 && errno != EINTR) break;
         if (r > 0 && (p.revents & POLLIN)) {
             char buf[512];
@@ -204,7 +226,8 @@ int main(int argc, char** argv) {
             }
         }
         if (r > 0 && !(p.revents & POLLIN)) ::usleep(10000);  // no spinning on a line state we cannot clear
-        std::string out = modem.due(now());
+        if (r > 0 && (fds[1].revents & POLLIN)) placeCalls(control, calls, now());
+        std::string out = modem.due(now()) + calls.due(now(), modem, std::time(nullptr));
         transcript.note(now(), '>', out);
         sendBytes(line.master, out);
     }

@@ -1,5 +1,6 @@
 #include "sim_options.hpp"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <map>
@@ -9,6 +10,8 @@ namespace hayes {
 
 const char* const Usage =
     "usage: hayes-sim [--dial LIST] [--delay SECONDS] [--link PATH] [--transcript FILE]\n"
+    "                 [--call AFTER:RINGS[:NUMBER[:NAME]]]... [--cadence SECONDS]\n"
+    "                 [--control FIFO]\n"
     "\n"
     "A Hayes-compatible modem on a pseudo-terminal. The first line of output is the\n"
     "pseudo-terminal's path; point a COM port at it (ZADOVAZI_COM1=PATH).\n"
@@ -23,6 +26,22 @@ const char* const Usage =
     "  --link PATH        also make PATH a symbolic link to the pseudo-terminal\n"
     "                     (removed again at exit)\n"
     "  --transcript FILE  every byte received (<) and sent (>), with time stamps\n"
+    "\n"
+    "Incoming calls:\n"
+    "  --call AFTER:RINGS[:NUMBER[:NAME]]\n"
+    "                     a call AFTER seconds from the start, ringing RINGS times\n"
+    "                     (1 to 100), from NUMBER and NAME (O: out of area, P:\n"
+    "                     private; none: no caller ID). May be given again.\n"
+    "                     Example: --call '10:3:5551234:JOHN DOE'\n"
+    "  --cadence SECONDS  seconds from one ring to the next (default 6)\n"
+    "  --control FIFO     makes FIFO (if missing) and reads lines from it; a line\n"
+    "                     \"call RINGS [NUMBER [NAME]]\" places a call at once:\n"
+    "                     echo call 3 5551234 JOHN DOE > FIFO\n"
+    "A call rings RING (2 after V0). With caller ID on (AT+VCID=1 or AT#CID=1) the\n"
+    "lines DATE = MMDD, TIME = HHMM, NMBR = ..., NAME = ... come between the first\n"
+    "and the second ring; AT+VCID=2 or AT#CID=2 sends the MDMF packet as hex\n"
+    "instead. Reset (ATZ) switches caller ID off. A call placed while another rings\n"
+    "waits until 8.5 seconds after that one's last ring.\n"
     "\n"
     "Echo is on and result codes are words after reset; E0/E1 and V0/V1 switch them.\n"
     "With echo on, keep the delay above 3 seconds, so that a dial command's echo and\n"
@@ -102,6 +121,18 @@ bool parseOptions(int argc, char** argv, SimOptions& options, std::string& error
             if (!value(options.link)) return false;
         } else if (a == "--transcript") {
             if (!value(options.transcript)) return false;
+        } else if (a == "--call") {
+            IncomingCall call;
+            if (!value(v) || !parseCall(v, call, error)) return false;
+            options.calls.push_back(call);
+        } else if (a == "--cadence") {
+            if (!value(v)) return false;
+            if (!parseSeconds(v, options.cadence) || options.cadence <= 0) {
+                error = "bad --cadence: " + v;
+                return false;
+            }
+        } else if (a == "--control") {
+            if (!value(options.control)) return false;
         } else {
             error = "unknown option: " + a;
             return false;
@@ -120,6 +151,8 @@ bool parseOptions(int argc, char** argv, SimOptions& options, std::string& error
         error = "--dial needs at least one outcome";
         return false;
     }
+    std::stable_sort(options.calls.begin(), options.calls.end(),
+                     [](const IncomingCall& a, const IncomingCall& b) { return a.after < b.after; });
     return true;
 }
 

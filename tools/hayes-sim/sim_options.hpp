@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "hayes_modem.hpp"
+#include "incoming_calls.hpp"
 
 namespace hayes {
 
@@ -11,6 +12,9 @@ struct SimOptions {
     std::vector<DialOutcome> dials;
     std::string link;        // a symbolic link to make to the pseudo-terminal
     std::string transcript;  // a file for the time-stamped bytes
+    std::vector<IncomingCall> calls;  // the --call schedule
+    double cadence = 6;               // seconds from one ring to the next
+    std::string control;              // a FIFO that takes "call ..." lines
     bool help = false;
 };
 
