@@ -146,7 +146,7 @@ TEST_F(HayesSimRingTest, UnformattedCallerIdIsAnMdmfPacketTheParserReads) {
     EXPECT_EQ(parser.caller().date.size(), 4u) << heard;
 }
 
-TEST_F(HayesSimRingTest, TheControlFifoPlacesACallAndComplainsOfNothingElse) {
+TEST_F(HayesSimRingTest, TheControlFifoPlacesACallAndSkipsLinesItDoesNotKnow) {
     const std::string fifo = (folder.path() / "control").string();
     HayesSim sim({"--control", fifo, "--cadence", "0.1"}, folder.path());
     open(sim);
@@ -161,6 +161,14 @@ TEST_F(HayesSimRingTest, TheControlFifoPlacesACallAndComplainsOfNothingElse) {
     EXPECT_EQ(parser.caller(), (CallerId{"5551234", "JOHN Q DOE", parser.caller().date, parser.caller().time}));
     EXPECT_EQ(sim.stop(), 0);
     EXPECT_FALSE(std::filesystem::exists(fifo)) << "the FIFO it made is removed at the end";
+}
+
+TEST_F(HayesSimRingTest, RefusesACallScheduleItCannotRing) {
+    for (std::vector<std::string> bad : std::vector<std::vector<std::string>>{
+             {"--call", "5"}, {"--call", "5:0"}, {"--call", "-1:3"}, {"--call", "5:101"},
+             {"--call", "x:3:5551234"}, {"--call"}, {"--cadence", "0"}, {"--cadence", "-2"}}) {
+        EXPECT_THROW(HayesSim(bad, folder.path()), std::runtime_error) << bad[0] << " " << bad.back();
+    }
 }
 
 }  // namespace
