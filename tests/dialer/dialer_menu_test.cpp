@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "fakes/test_program.hpp"
+#include "platform/blank_text.hpp"
 
 namespace zv {
 namespace {
@@ -91,6 +92,50 @@ TEST_F(DialerMenuTest, PgDnAndPgUpShowTwentyEntriesAPage) {
     EXPECT_THROW(dialer(p.sys, menu, values, derived), test::ScriptExhausted);
     EXPECT_EQ(p.screen.rowText(5, 1, 6), "NAME1 ");
     EXPECT_EQ(p.screen.rowText(24, 1, 6), "NAME20");
+}
+
+// After INS the highlight rests on the new entry; after DEL on an entry that still
+// exists. F2 then edits the entry the highlight was left on, so each case renames it
+// to X and the file shows which one that was.
+TEST_F(DialerMenuTest, F2EditsTheEntryTheHighlightIsLeftOn) {
+    const std::string Del = key::extended(key::Del), Ins = key::extended(key::Ins);
+    const std::string Down = key::extended(key::Down), PgDn = key::extended(key::PgDn);
+    const std::string Yes = key::extended(key::Right);
+    struct Case {
+        const char* what;
+        int entries;
+        std::vector<std::string> keys;  // before F2
+        std::vector<std::string> expected;
+    };
+    const std::vector<Case> cases{
+        {"INS leaves the highlight on the new entry", 3, {Ins, "n", "e", "w", Esc}, {"A1", "A2", "A3", "X"}},
+        {"DEL of the last entry moves up to the one before", 3, {Down, Down, Del, Yes, Enter}, {"A1", "X"}},
+        {"DEL of the first entry stays on the first place", 3, {Del, Yes, Enter}, {"X", "A3"}},
+        {"DEL of the middle entry stays on its place", 3, {Down, Del, Yes, Enter}, {"A1", "X"}},
+        {"DEL of the only entry on the last page of 21 goes back to entry 20", 21, {PgDn, Del, Yes, Enter},
+         {"A1", "A2", "A3", "A4", "A5", "A6", "A7", "A8", "A9", "A10", "A11", "A12", "A13", "A14", "A15", "A16",
+          "A17", "A18", "A19", "X"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestProgram fresh;
+        std::string file;
+        for (int i = 1; i <= c.entries; ++i) file += entryLine("A" + std::to_string(i), "555000" + std::to_string(i % 10)) + "\r\n";
+        fresh.folder.write("FRIENDS.DIR", file);
+        for (const auto& k : c.keys) fresh.keyboard.press(k);
+        for (const auto& k : {key::extended(key::F2), std::string("x"), Esc, Esc}) fresh.keyboard.press(k);
+        MenuState freshMenu;
+        dialer(fresh.sys, freshMenu, values, derived);
+
+        std::vector<std::string> names;
+        const std::string saved = fresh.folder.read("FRIENDS.DIR");
+        for (std::size_t at = 0; at < saved.size();) {
+            const std::size_t end = saved.find("\r\n", at);
+            names.push_back(withoutBlanksAround(saved.substr(at, std::min<std::size_t>(30, end - at))));
+            at = end + 2;
+        }
+        EXPECT_EQ(names, c.expected);
+    }
 }
 
 TEST_F(DialerMenuTest, LeavingClosesTheModemChannel) {

@@ -5,7 +5,6 @@
 #include "fakes/test_program.hpp"
 #include "settings/config_file.hpp"
 #include "settings/derived_settings.hpp"
-#include "settings/field_table.hpp"
 
 namespace zv {
 namespace {
@@ -15,6 +14,26 @@ using test::TestProgram;
 const std::string Esc = "\x1b";
 const std::string Down = key::extended(key::Down);
 const std::string Up = key::extended(key::Up);
+
+// The form as the user sees it, written out on its own so that a wrong row or label
+// in the program's field table cannot also be the expectation.
+struct ExpectedField {
+    int row;
+    int labelColumn;
+    int fieldColumn;
+    int width;
+    const char* label;
+};
+const ExpectedField ExpectedFields[] = {
+    {6, 25, 40, 1, "COMM PORT [1]: "},
+    {8, 11, 40, 25, "MODEM INITIALIZATION [ATV0]: "},
+    {10, 24, 40, 1, "RING COUNT [1]: "},
+    {12, 11, 40, 3, "NOTIFICATION CALL WAIT [90]: "},
+    {14, 24, 40, 1, "PHONE TYPE [T]: "},
+    {16, 25, 40, 15, "PAGER PHONE #: "},
+    {18, 10, 40, 25, "LOG FILE NAME [ZADOVAZI.LOG]: "},
+    {20, 7, 40, 25, "DIALER FILE NAME [ZADOVAZI.DIR]: "},
+};
 
 struct SettingsFormTest : ::testing::Test {
     TestProgram p;
@@ -37,11 +56,8 @@ TEST_F(SettingsFormTest, DrawsTheFieldTable) {
     values[2] = "ATV0";
     run({Esc});
     EXPECT_EQ(p.screen.rowText(4, 54, 77), "<<HARDWARE INFORMATION>>");
-    for (std::size_t r = 1; r < FieldTable.size(); ++r) {
-        const FieldDef& f = FieldTable[r];
-        const int start = f.column - static_cast<int>(f.prompt.size());
-        EXPECT_EQ(p.screen.rowText(f.row, start, f.column - 1), f.prompt) << "label of row " << f.row;
-    }
+    for (const ExpectedField& f : ExpectedFields)
+        EXPECT_EQ(p.screen.rowText(f.row, f.labelColumn, f.fieldColumn - 1), f.label) << "label of row " << f.row;
     EXPECT_EQ(p.screen.rowText(8, 40, 64), "ATV0" + std::string(21, ' '));
     EXPECT_EQ(p.screen.rowText(2, 1, 62), "Press the arrow keys to move the cursor. Press [ESC] when done");
     EXPECT_EQ(p.screen.rowText(1, 70, 77), "SETTINGS");
@@ -55,12 +71,10 @@ TEST_F(SettingsFormTest, LabelsInGreyFieldsInGreenAndTheLastCurrentFieldInGrey) 
         return true;
     };
     EXPECT_TRUE(colours(4, 54, 77, 7, 0));
-    for (std::size_t r = 1; r < FieldTable.size(); ++r) {
-        const FieldDef& f = FieldTable[r];
-        const int start = f.column - static_cast<int>(f.prompt.size());
-        EXPECT_TRUE(colours(f.row, start, f.column - 1, 7, 0)) << "label of row " << f.row;
+    for (const ExpectedField& f : ExpectedFields) {
+        EXPECT_TRUE(colours(f.row, f.labelColumn, f.fieldColumn - 1, 7, 0)) << "label of row " << f.row;
         const int fg = f.row == 8 ? 7 : 10;  // MODEM INITIALIZATION was current at the end
-        EXPECT_TRUE(colours(f.row, f.column, f.column + f.width - 1, fg, 0)) << "field of row " << f.row;
+        EXPECT_TRUE(colours(f.row, f.fieldColumn, f.fieldColumn + f.width - 1, fg, 0)) << "field of row " << f.row;
     }
     EXPECT_TRUE(colours(2, 1, 62, 10, 0));
     EXPECT_EQ(menu.result[3], 2);
