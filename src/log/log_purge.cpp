@@ -85,18 +85,22 @@ PurgeCount purgeLogFile(Files& files, ErrorTrap& trap, const std::string& logFil
     const std::string tempName = trapped(trap, [&] { return purgeTempName(logPath); });
     FileHandle temp = trapped(trap, [&] { return files.openOutput(tempName); });
 
-    // Only the first columns up to the date decide; the rest of a line, however
-    // long, passes through in pieces. The buffers serve every line.
-    std::string head, piece;
+    // The first piece of a line holds its date columns, which alone decide; the rest
+    // of a longer line passes through in pieces. The buffer serves every line.
+    static_assert(LinePieceSize >= DateKeyColumns);
+    std::string piece;
     while (!trapped(trap, [&] { return files.atEnd(log); })) {
-        const bool ended = trapped(trap, [&] { return files.readPart(log, head, DateKeyColumns); });
+        const bool ended = trapped(trap, [&] { return files.readPart(log, piece, LinePieceSize); });
         ++count.read;
-        const bool keep = keptByPurge(dateKey(head), cutoff);
-        if (keep) trapped(trap, [&] { files.write(temp, head); });
-        if (!ended) passRestOfLine(files, trap, log, temp, keep, piece);
-        if (!keep) continue;
-        trapped(trap, [&] { files.writeLine(temp, {}); });
-        ++count.kept;
+        const bool keep = keptByPurge(dateKey(piece), cutoff);
+        if (keep) ++count.kept;
+        if (ended) {
+            if (keep) trapped(trap, [&] { files.writeLine(temp, piece); });
+            continue;
+        }
+        if (keep) trapped(trap, [&] { files.write(temp, piece); });
+        passRestOfLine(files, trap, log, temp, keep, piece);
+        if (keep) trapped(trap, [&] { files.writeLine(temp, {}); });
     }
 
     trapped(trap, [&] { files.close(log); });

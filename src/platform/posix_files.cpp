@@ -1,6 +1,6 @@
 #include "platform/posix_files.hpp"
 
-#include <fcntl.h>
+#include <fcntl.h>  // sync_file_range wants _GNU_SOURCE, which g++ defines
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -73,6 +73,7 @@ struct PosixFiles::Open {
     // writing
     std::string out;
     bool written = false;
+    off_t writtenBytes = 0;
     // appending: the length the file's text had before the append
     off_t appendBase = 0;
     bool cutPending = false;  // a trailing Ctrl-Z goes at the first write
@@ -169,6 +170,10 @@ struct PosixFiles::Open {
             if (n < 0) fail(errno, name);
             out.erase(0, static_cast<std::size_t>(n));
             written = true;
+            // The disk starts on each block while the next one is made, so that the
+            // flush at close has little left to wait for.
+            ::sync_file_range(fd, writtenBytes, n, SYNC_FILE_RANGE_WRITE);
+            writtenBytes += n;
         }
     }
 
@@ -216,9 +221,19 @@ FileHandle PosixFiles::add(std::unique_ptr<Open> f) {
 }
 
 PosixFiles::Open& PosixFiles::get(FileHandle h) {
+    // A handle is never used again once closed, so the last one found stays valid
+    // until its file is closed (every close forgets it).
+    if (h == lastHandle_ && lastOpen_) return *lastOpen_;
     auto it = open_.find(h);
     if (it == open_.end()) raise(err::BadFileNumber, "bad file number");
+    lastHandle_ = h;
+    lastOpen_ = it->second.get();
     return *it->second;
+}
+
+void PosixFiles::forget(FileHandle h) {
+    if (h == lastHandle_) lastOpen_ = nullptr;
+    open_.erase(h);
 }
 
 // Opens without waiting (a FIFO would block until someone writes to it) and
@@ -247,6 +262,7 @@ FileHandle PosixFiles::openInput(const std::string& name, LineEnds ends) {
     f->name = name;
     f->ends = ends;
     f->fd = openFd(name, O_RDONLY);
+    ::posix_fadvise(f->fd, 0, 0, POSIX_FADV_SEQUENTIAL);  // read ahead far: it is read once, in order
     return add(std::move(f));
 }
 
@@ -337,11 +353,11 @@ void PosixFiles::close(FileHandle h) {
     if (f.mode == Open::Mode::Replace) {
         // Closing without commit abandons the replacement.
         ::unlink(f.name.c_str());
-        open_.erase(h);
+        forget(h);
         return;
     }
     if (f.mode != Open::Mode::Read) f.sync();
-    open_.erase(h);
+    forget(h);
 }
 
 void PosixFiles::closeAll() {
@@ -357,7 +373,7 @@ void PosixFiles::closeAll() {
             }
         }
         if (f.mode == Open::Mode::Replace) ::unlink(f.name.c_str());
-        open_.erase(h);
+        forget(h);
     }
 }
 
@@ -462,7 +478,7 @@ void PosixFiles::commitReplacement(FileHandle h) {
         ::fsync(dfd);
         ::close(dfd);
     }
-    open_.erase(h);
+    forget(h);
 }
 
 }  // namespace zv

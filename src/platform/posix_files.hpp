@@ -33,8 +33,11 @@ public:
 private:
     FileHandle add(std::unique_ptr<Open> f);
     Open& get(FileHandle h);
+    void forget(FileHandle h);
     std::map<FileHandle, std::unique_ptr<Open>> open_;
     FileHandle next_ = 1;
+    FileHandle lastHandle_ = 0;
+    Open* lastOpen_ = nullptr;
 };
 
 // The program's error code for an errno value met on the named file.
