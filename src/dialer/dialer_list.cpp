@@ -1,6 +1,7 @@
 #include "dialer/dialer_list.hpp"
 
 #include "platform/blank_text.hpp"
+#include "platform/open_if_there.hpp"
 
 namespace zv {
 
@@ -39,17 +40,10 @@ std::string dialString(const std::string& typed) {
 
 std::vector<DialerEntry> loadDialerList(Services& sys, const std::string& fileName) {
     Files& files = sys.files;
-    FileHandle in = 0;
-    // A list that does not exist yet is empty; every other failure goes to the trap.
-    for (;;) {
-        try {
-            in = files.openInput(fileName);
-            break;
-        } catch (const PlatformError& failure) {
-            if (failure.code() == err::FileNotFound) return {};
-            sys.trap.handle(failure);
-        }
-    }
+    // A list that does not exist yet is empty.
+    std::optional<FileHandle> opened = openIfThere(files, sys.trap, fileName);
+    if (!opened) return {};
+    FileHandle in = *opened;
     std::vector<DialerEntry> entries;
     while (!trapped(sys.trap, [&] { return files.atEnd(in); })) {
         std::string line = trapped(sys.trap, [&] { return files.readLine(in); });

@@ -7,6 +7,9 @@
 
 namespace zv {
 
+// A line's date key lies within its first 60 columns.
+inline constexpr std::size_t DateKeyColumns = 60;
+
 // Columns 59-60 of a log line, then columns 53-57. Characters past the end of a
 // short line are simply missing, so its key is shorter (empty below 53 columns).
 std::string dateKey(std::string_view line);

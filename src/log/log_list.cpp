@@ -4,15 +4,24 @@
 
 namespace zv {
 
+namespace {
+constexpr std::size_t LogSkipPiece = 1 << 16;
+}  // namespace
+
 int readLogLines(Files& files, ErrorTrap& trap, const std::string& logFileName, LogLines& lines) {
     // A log that has become shorter since the last LIST must not show old lines.
     for (auto& slot : lines) slot.clear();
 
     int count = 0;
-    FileHandle log = trapped(trap, [&] { return files.openInput(logFileName); });
+    FileHandle log = trapped(trap, [&] { return files.openInput(logFileName, LineEnds::CrOrLf); });
+    // Only the columns a row shows are kept; the rest of a long line is passed over
+    // in pieces, so that no line is held whole.
+    std::string rest;
     while (count < LogLineSlots && !trapped(trap, [&] { return files.atEnd(log); })) {
         ++count;
-        lines[count] = trapped(trap, [&] { return files.readLine(log); });
+        std::string& slot = lines[count];
+        bool ended = trapped(trap, [&] { return files.readPart(log, slot, TextScreen::Cols); });
+        while (!ended) ended = trapped(trap, [&] { return files.readPart(log, rest, LogSkipPiece); });
     }
     trapped(trap, [&] { files.close(log); });
     return count;

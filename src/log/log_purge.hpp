@@ -11,7 +11,8 @@ namespace zv {
 inline constexpr const char* PurgeTempFile = "TEMP.LOG";
 
 // The temporary file of a purge: TEMP.LOG in the log file's own directory. When
-// TEMP.LOG is the log itself (by name, or as a link to it), TEMP1.LOG there instead
+// TEMP.LOG is the log itself (by name, or as a link to it), or a link, or anything
+// but a plain file, TEMP1.LOG there instead
 // (or the first of TEMP2.LOG to TEMP9.LOG that is not there yet), so that a purge
 // never empties the log it is reading, nor another file of the user's.
 std::string purgeTempName(const std::string& logFileName);
@@ -21,7 +22,8 @@ struct PurgeCount {
     long kept = 0;  // lines written to the new log
 };
 
-// Streams the log through the temporary file, keeping every line whose date key is
+// Streams the log (the file a link names, when it is one; a lone LF ends a line
+// too) through the temporary file beside it, keeping every line whose date key is
 // at least the cutoff key, unchanged and in order, each ending in CR LF. The
 // temporary file is flushed to disk and then renamed over the log; the log is never
 // deleted first. Every file operation goes through the trap: after NO the log is as

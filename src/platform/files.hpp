@@ -1,24 +1,52 @@
 #pragma once
 // DOS-style text files. Every failure is raised as PlatformError with the
 // program's error code; callers run these through trapped().
+//
+// Only regular files are read or written: a directory, device or FIFO at a file's
+// name is refused with PATH/FILE ACCESS ERROR (75) instead of being read forever,
+// blocking the program or being replaced by a file. Opening never waits.
+#include <cstddef>
 #include <string>
+#include <string_view>
 
 namespace zv {
 
 using FileHandle = int;
 
+// Where a line read from a file ends. Every file ends a line at CR (an LF right
+// after it is skipped); the call log, which other tools write too, also at a lone LF.
+enum class LineEnds { Cr, CrOrLf };
+
 class Files {
 public:
     virtual ~Files() = default;
-    virtual FileHandle openInput(const std::string& name) = 0;   // must exist
-    virtual FileHandle openOutput(const std::string& name) = 0;  // created or emptied
-    virtual FileHandle openAppend(const std::string& name) = 0;  // created when missing
-    // A line ends at CR; an LF right after the CR is skipped; NUL bytes are dropped;
-    // a lone LF belongs to the line; Ctrl-Z ends the file; no length limit.
+    // Must exist.
+    virtual FileHandle openInput(const std::string& name, LineEnds ends) = 0;
+    FileHandle openInput(const std::string& name) { return openInput(name, LineEnds::Cr); }
+    // A new file, or an existing regular file emptied. A symbolic link at the name
+    // is never followed (refused, 75), so writing can only reach a file of that name.
+    virtual FileHandle openOutput(const std::string& name) = 0;
+    // Created when missing. What is written goes on a line of its own at the end of
+    // the file's text: before a trailing Ctrl-Z (which is removed, so that readers
+    // see the new lines) and after a CR LF added when the last line has no line end.
+    // The lines written reach the file together at close; when writing them fails the
+    // file is cut back to its text before the append, so it never holds part of a
+    // line, and the operation may be run again.
+    virtual FileHandle openAppend(const std::string& name) = 0;
+    // A line ends as the file was opened for (see LineEnds); NUL bytes are dropped;
+    // Ctrl-Z ends the file; no length limit.
     virtual std::string readLine(FileHandle h) = 0;
+    // The next piece of the current line, at most `most` characters, into `part`
+    // (replacing what it held, so one buffer serves every line). True when the line
+    // ended with this piece (its line end is read too); false when more of the line
+    // follows, for the next call. A long line can so pass without being held whole.
+    virtual bool readPart(FileHandle h, std::string& part, std::size_t most) = 0;
+    // At the end of the file; only meaningful where a line begins.
     virtual bool atEnd(FileHandle h) = 0;
     // Writes the text and CR LF.
     virtual void writeLine(FileHandle h, const std::string& text) = 0;
+    // Writes the text alone (a piece of a line).
+    virtual void write(FileHandle h, std::string_view text) = 0;
     // Closing a file that was written flushes it to disk.
     virtual void close(FileHandle h) = 0;
     // Closes every open file; a replacement not yet committed is discarded.
@@ -28,13 +56,19 @@ public:
 
     // Safe replace: writes go to a new file beside the one named (following a
     // symbolic link to the file it names); commit flushes it to disk, gives it the
-    // old file's permissions and renames it over the old file in one step. Until
-    // then, and after any failure, the old file is as it was.
+    // old file's permissions, owner and group (where this process may) and renames
+    // it over the old file in one step. Until then, and after any failure, the old
+    // file is as it was. A file this process could not write in place is refused
+    // (70), and so is anything but a regular file (75).
     virtual FileHandle openReplacement(const std::string& name) = 0;
     virtual void commitReplacement(FileHandle h) = 0;
 };
 
 // The directory part of a file name, with its trailing slash ("" for none).
 std::string directoryOf(const std::string& name);
+
+// The file a name finally reaches through symbolic links (which need not exist);
+// the name itself when it is no link.
+std::string linkTarget(const std::string& name);
 
 }  // namespace zv

@@ -1,10 +1,11 @@
 #include "platform/posix_files.hpp"
 
-#include <fcntl.h>
+#include <fcntl.h>  // sync_file_range wants _GNU_SOURCE, which g++ defines
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <vector>
@@ -14,7 +15,9 @@
 namespace zv {
 
 namespace {
-constexpr std::size_t BufferSize = 1 << 16;
+// Large blocks: reading and writing the call log goes at the disk's pace.
+constexpr std::size_t ReadBlock = 1 << 18;
+constexpr std::size_t WriteBlock = 1 << 20;
 constexpr char CtrlZ = 0x1A;
 
 bool directoryExists(const std::string& dir) {
@@ -53,16 +56,27 @@ int errorCodeFor(int e, const std::string& name) {
 }
 
 struct PosixFiles::Open {
-    enum class Mode { Read, Write, Replace } mode;
+    enum class Mode { Read, Write, Append, Replace } mode;
     std::string name;
     int fd = -1;
     // reading
+    LineEnds ends = LineEnds::Cr;
     std::vector<char> in;
     std::size_t pos = 0, len = 0;
     bool eof = false;
+    bool midLine = false;
+    // Where each byte that stops a line's text (CR, LF, NUL, Ctrl-Z) next occurs in
+    // the buffer (len: nowhere), so that every byte is scanned once per kind.
+    static constexpr char Stops[4] = {'\r', '\n', '\0', CtrlZ};
+    std::size_t nextStop[4] = {};
+    bool stopKnown[4] = {};
     // writing
     std::string out;
     bool written = false;
+    off_t writtenBytes = 0;
+    // appending: the length the file's text had before the append
+    off_t appendBase = 0;
+    bool cutPending = false;  // a trailing Ctrl-Z goes at the first write
     // replacing
     std::string target;
     bool closed = false;
@@ -74,16 +88,32 @@ struct PosixFiles::Open {
     bool fill() {  // true when at least one byte is buffered
         if (pos < len) return true;
         if (eof) return false;
-        if (in.empty()) in.resize(BufferSize);
+        if (in.empty()) in.resize(ReadBlock);
         for (;;) {
             ssize_t n = ::read(fd, in.data(), in.size());
             if (n < 0 && errno == EINTR) continue;
             if (n < 0) fail(errno, name);
             pos = 0;
             len = static_cast<std::size_t>(n);
+            for (bool& known : stopKnown) known = false;
             if (n == 0) eof = true;
             return n > 0;
         }
+    }
+
+    // The first byte at or after pos that stops the text of a line (len for none).
+    std::size_t stop() {
+        std::size_t first = len;
+        for (int k = 0; k < 4; ++k) {
+            if (Stops[k] == '\n' && ends == LineEnds::Cr) continue;  // a lone LF is text there
+            if (!stopKnown[k] || nextStop[k] < pos) {
+                const void* hit = std::memchr(in.data() + pos, Stops[k], len - pos);
+                nextStop[k] = hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - in.data()) : len;
+                stopKnown[k] = true;
+            }
+            first = std::min(first, nextStop[k]);
+        }
+        return first;
     }
 
     // NUL bytes are no text, so NULs after the last line (a file padded out with
@@ -96,18 +126,83 @@ struct PosixFiles::Open {
         return true;
     }
 
+    bool readPart(std::string& part, std::size_t most) {
+        if (!midLine && atEnd()) raise(err::InputPastEnd, name + ": input past end of file");
+        part.clear();
+        midLine = true;
+        while (fill()) {
+            const std::size_t end = stop();
+            if (pos < end) {
+                if (part.size() >= most) return false;  // the rest of the line waits
+                const std::size_t take = std::min(end - pos, most - part.size());
+                part.append(in.data() + pos, take);
+                pos += take;
+                continue;
+            }
+            const char c = in[pos];
+            if (c == '\0') {
+                ++pos;
+                continue;
+            }
+            midLine = false;
+            if (c == CtrlZ) return true;  // stays unread: the file ends here
+            ++pos;                        // the CR or lone LF
+            if (c == '\r' && fill() && in[pos] == '\n') ++pos;
+            return true;
+        }
+        midLine = false;
+        return true;
+    }
+
+    void add(std::string_view text, std::string_view lineEnd) {
+        // Flush before adding, so that a retried write adds its text only once. An
+        // append holds its lines until close, so that they reach the file whole.
+        if (mode != Mode::Append && out.size() + text.size() + lineEnd.size() > WriteBlock) flush();
+        out += text;
+        out += lineEnd;
+    }
+
     void flush() {
+        if (mode == Mode::Append) return flushAppend();
         while (!out.empty()) {
             ssize_t n = ::write(fd, out.data(), out.size());
             if (n < 0 && errno == EINTR) continue;
             if (n < 0) fail(errno, name);
             out.erase(0, static_cast<std::size_t>(n));
             written = true;
+            // The disk starts on each block while the next one is made, so that the
+            // flush at close has little left to wait for.
+            ::sync_file_range(fd, writtenBytes, n, SYNC_FILE_RANGE_WRITE);
+            writtenBytes += n;
         }
+    }
+
+    // Everything appended goes in, or the file is cut back to what it was and the
+    // lines stay here for the operation to be run again.
+    void flushAppend() {
+        if (out.empty()) return;
+        if (cutPending && ::ftruncate(fd, appendBase) != 0) fail(errno, name);
+        cutPending = false;
+        std::size_t done = 0;
+        while (done < out.size()) {
+            ssize_t n = ::write(fd, out.data() + done, out.size() - done);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) cutBack(errno);
+            done += static_cast<std::size_t>(n);
+        }
+        if (::fsync(fd) != 0 && errno != EINVAL && errno != EROFS) cutBack(errno);
+        appendBase += static_cast<off_t>(out.size());
+        out.clear();
+    }
+
+    [[noreturn]] void cutBack(int e) {
+        (void)!::ftruncate(fd, appendBase);
+        fail(e, name);
     }
 
     void sync() {
         flush();
+        if (mode == Mode::Append) return;  // synced as it was written
         if (written && ::fsync(fd) != 0 && errno != EINVAL && errno != EROFS) fail(errno, name);
     }
 };
@@ -126,28 +221,48 @@ FileHandle PosixFiles::add(std::unique_ptr<Open> f) {
 }
 
 PosixFiles::Open& PosixFiles::get(FileHandle h) {
+    // A handle is never used again once closed, so the last one found stays valid
+    // until its file is closed (every close forgets it).
+    if (h == lastHandle_ && lastOpen_) return *lastOpen_;
     auto it = open_.find(h);
     if (it == open_.end()) raise(err::BadFileNumber, "bad file number");
+    lastHandle_ = h;
+    lastOpen_ = it->second.get();
     return *it->second;
 }
 
+void PosixFiles::forget(FileHandle h) {
+    if (h == lastHandle_) lastOpen_ = nullptr;
+    open_.erase(h);
+}
+
+// Opens without waiting (a FIFO would block until someone writes to it) and
+// refuses anything but a regular file.
 static int openFd(const std::string& name, int flags) {
     checkName(name);
-    int fd = ::open(name.c_str(), flags | O_CLOEXEC, 0666);
+    int fd = ::open(name.c_str(), flags | O_CLOEXEC | O_NONBLOCK, 0666);
     if (fd < 0) fail(errno, name);
     struct stat st{};
-    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    if (::fstat(fd, &st) != 0) {
+        int e = errno;
         ::close(fd);
-        raise(err::PathFileAccessError, name + ": is a directory");
+        fail(e, name);
     }
+    if (!S_ISREG(st.st_mode)) {
+        ::close(fd);
+        raise(err::PathFileAccessError, name + (S_ISDIR(st.st_mode) ? ": is a directory" : ": not a regular file"));
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     return fd;
 }
 
-FileHandle PosixFiles::openInput(const std::string& name) {
+FileHandle PosixFiles::openInput(const std::string& name, LineEnds ends) {
     auto f = std::make_unique<Open>();
     f->mode = Open::Mode::Read;
     f->name = name;
+    f->ends = ends;
     f->fd = openFd(name, O_RDONLY);
+    ::posix_fadvise(f->fd, 0, 0, POSIX_FADV_SEQUENTIAL);  // read ahead far: it is read once, in order
     return add(std::move(f));
 }
 
@@ -155,41 +270,64 @@ FileHandle PosixFiles::openOutput(const std::string& name) {
     auto f = std::make_unique<Open>();
     f->mode = Open::Mode::Write;
     f->name = name;
-    f->fd = openFd(name, O_WRONLY | O_CREAT | O_TRUNC);
+    f->fd = openFd(name, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW);
     return add(std::move(f));
 }
 
+namespace {
+// The file's length without the Ctrl-Z bytes that end it.
+off_t textLength(int fd, const std::string& name, off_t size) {
+    char tail[512];
+    while (size > 0) {
+        off_t from = size > static_cast<off_t>(sizeof tail) ? size - static_cast<off_t>(sizeof tail) : 0;
+        ssize_t n = ::pread(fd, tail, static_cast<std::size_t>(size - from), from);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) fail(errno, name);
+        if (n < size - from) return size;  // shorter than it said: leave it be
+        while (n > 0 && tail[n - 1] == CtrlZ) --n, --size;
+        if (n > 0) return size;
+    }
+    return 0;
+}
+
+char byteAt(int fd, const std::string& name, off_t at) {
+    char c = 0;
+    while (::pread(fd, &c, 1, at) < 0) {
+        if (errno != EINTR) fail(errno, name);
+    }
+    return c;
+}
+}  // namespace
+
 FileHandle PosixFiles::openAppend(const std::string& name) {
     auto f = std::make_unique<Open>();
-    f->mode = Open::Mode::Write;
+    f->mode = Open::Mode::Append;
     f->name = name;
-    f->fd = openFd(name, O_WRONLY | O_CREAT | O_APPEND);
+    f->fd = openFd(name, O_RDWR | O_CREAT | O_APPEND);
+    struct stat st{};
+    if (::fstat(f->fd, &st) != 0) fail(errno, name);
+    f->appendBase = textLength(f->fd, name, st.st_size);
+    f->cutPending = f->appendBase != st.st_size;
+    if (f->appendBase > 0) {
+        // A call log's line also ends at a lone LF.
+        const char last = byteAt(f->fd, name, f->appendBase - 1);
+        if (last != '\r' && last != '\n') f->out = "\r\n";
+    }
     return add(std::move(f));
 }
 
 std::string PosixFiles::readLine(FileHandle h) {
     Open& f = get(h);
     if (f.mode != Open::Mode::Read) raise(err::BadFileMode, "bad file mode");
-    if (f.atEnd()) raise(err::InputPastEnd, f.name + ": input past end of file");
     std::string line;
-    while (f.fill()) {
-        char* start = f.in.data() + f.pos;
-        char* stop = start + (f.len - f.pos);
-        char* p = start;
-        while (p != stop && *p != '\r' && *p != CtrlZ && *p != '\0') ++p;
-        line.append(start, p);
-        f.pos += static_cast<std::size_t>(p - start);
-        if (p == stop) continue;
-        if (*p == '\0') {
-            ++f.pos;
-            continue;
-        }
-        if (*p == CtrlZ) return line;  // stays unread: the file ends here
-        ++f.pos;                       // the CR
-        if (f.fill() && f.in[f.pos] == '\n') ++f.pos;
-        return line;
-    }
+    f.readPart(line, std::string::npos);
     return line;
+}
+
+bool PosixFiles::readPart(FileHandle h, std::string& part, std::size_t most) {
+    Open& f = get(h);
+    if (f.mode != Open::Mode::Read) raise(err::BadFileMode, "bad file mode");
+    return f.readPart(part, most);
 }
 
 bool PosixFiles::atEnd(FileHandle h) {
@@ -201,10 +339,13 @@ bool PosixFiles::atEnd(FileHandle h) {
 void PosixFiles::writeLine(FileHandle h, const std::string& text) {
     Open& f = get(h);
     if (f.mode == Open::Mode::Read || f.closed) raise(err::BadFileMode, "bad file mode");
-    // Flush before adding, so that a retried write adds its line only once.
-    if (f.out.size() + text.size() + 2 > BufferSize) f.flush();
-    f.out += text;
-    f.out += "\r\n";
+    f.add(text, "\r\n");
+}
+
+void PosixFiles::write(FileHandle h, std::string_view text) {
+    Open& f = get(h);
+    if (f.mode == Open::Mode::Read || f.closed) raise(err::BadFileMode, "bad file mode");
+    f.add(text, {});
 }
 
 void PosixFiles::close(FileHandle h) {
@@ -212,11 +353,11 @@ void PosixFiles::close(FileHandle h) {
     if (f.mode == Open::Mode::Replace) {
         // Closing without commit abandons the replacement.
         ::unlink(f.name.c_str());
-        open_.erase(h);
+        forget(h);
         return;
     }
-    if (f.mode == Open::Mode::Write) f.sync();
-    open_.erase(h);
+    if (f.mode != Open::Mode::Read) f.sync();
+    forget(h);
 }
 
 void PosixFiles::closeAll() {
@@ -224,7 +365,7 @@ void PosixFiles::closeAll() {
     for (auto& [h, f] : open_) handles.push_back(h);
     for (FileHandle h : handles) {
         Open& f = *open_[h];
-        if (f.mode == Open::Mode::Write) {
+        if (f.mode == Open::Mode::Write || f.mode == Open::Mode::Append) {
             try {
                 f.flush();
             } catch (const PlatformError&) {
@@ -232,7 +373,7 @@ void PosixFiles::closeAll() {
             }
         }
         if (f.mode == Open::Mode::Replace) ::unlink(f.name.c_str());
-        open_.erase(h);
+        forget(h);
     }
 }
 
@@ -253,8 +394,9 @@ void PosixFiles::rename(const std::string& from, const std::string& to) {
     }
 }
 
-// Follows symbolic links to the file finally named (which need not exist yet).
-static std::string resolveLinks(std::string name) {
+std::string linkTarget(const std::string& linkName) {
+    checkName(linkName);
+    std::string name = linkName;
     for (int hops = 0; hops < 40; ++hops) {
         char buf[PATH_MAX];
         ssize_t n = ::readlink(name.c_str(), buf, sizeof buf - 1);
@@ -265,14 +407,30 @@ static std::string resolveLinks(std::string name) {
     raise(err::PathFileAccessError, name + ": too many symbolic links");
 }
 
+namespace {
+// Only a regular file is ever replaced: a link to a device, FIFO or directory
+// would otherwise become a plain file. False when nothing is there yet.
+bool replaceableFile(const std::string& target, const std::string& name, struct stat& st) {
+    if (::stat(target.c_str(), &st) != 0) {
+        if (errno == ENOENT) return false;
+        fail(errno, target);
+    }
+    if (S_ISDIR(st.st_mode)) raise(err::PathFileAccessError, name + ": is a directory");
+    if (!S_ISREG(st.st_mode)) raise(err::PathFileAccessError, name + ": not a regular file");
+    return true;
+}
+}  // namespace
+
 FileHandle PosixFiles::openReplacement(const std::string& name) {
     checkName(name);
     auto f = std::make_unique<Open>();
     f->mode = Open::Mode::Replace;
-    f->target = resolveLinks(name);
+    f->target = linkTarget(name);
     struct stat st{};
-    if (::stat(f->target.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
-        raise(err::PathFileAccessError, name + ": is a directory");
+    // The rename would replace a write-protected file as readily as any other:
+    // what the user could not change in place stays as it is.
+    if (replaceableFile(f->target, name, st) && ::faccessat(AT_FDCWD, f->target.c_str(), W_OK, AT_EACCESS) != 0)
+        fail(errno, f->target);
     std::string dir = directoryOf(f->target);
     std::string base = f->target.substr(dir.size());
     std::string pattern = dir + "." + base + ".XXXXXX";
@@ -288,12 +446,16 @@ FileHandle PosixFiles::openReplacement(const std::string& name) {
 void PosixFiles::commitReplacement(FileHandle h) {
     Open& f = get(h);
     if (f.mode != Open::Mode::Replace) raise(err::BadFileMode, "bad file mode");
+    struct stat st{};
+    const bool replacing = replaceableFile(f.target, f.target, st);
     if (!f.closed) {
         f.written = true;
         f.sync();
-        struct stat st{};
         mode_t mode;
-        if (::stat(f.target.c_str(), &st) == 0) {
+        if (replacing) {
+            // Owner and group first: changing them may clear the set-id bits.
+            // Only a privileged process may give a file away; others keep their own.
+            if (::fchown(f.fd, st.st_uid, st.st_gid) != 0 && errno != EPERM) fail(errno, f.name);
             mode = st.st_mode & 07777;
         } else {
             mode_t mask = ::umask(0);
@@ -316,7 +478,7 @@ void PosixFiles::commitReplacement(FileHandle h) {
         ::fsync(dfd);
         ::close(dfd);
     }
-    open_.erase(h);
+    forget(h);
 }
 
 }  // namespace zv

@@ -1,9 +1,11 @@
 #include "dialer/dialer_list.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 
+#include "fakes/as_nobody.hpp"
 #include "fakes/test_program.hpp"
 
 namespace zv {
@@ -53,6 +55,47 @@ TEST(DialerList, MissingFileIsAnEmptyList) {
     EXPECT_TRUE(loadDialerList(p.sys, "ZADOVAZI.DIR").empty());
     EXPECT_TRUE(p.trap.codes.empty());
     EXPECT_FALSE(std::filesystem::exists("ZADOVAZI.DIR"));
+}
+
+TEST(DialerList, AListThatCannotBeReadGoesToTheTrapAndIsNotShownEmpty) {
+    // Shown empty, the next INS would overwrite the list with one entry.
+    struct Case {
+        const char* name;
+        const char* file;
+        int code;
+    } cases[] = {
+        {"a directory at the list's name", "X.DIR", err::PathFileAccessError},
+        {"a missing folder", "NODIR/X.DIR", err::PathNotFound},
+    };
+    for (const Case& c : cases) {
+        TestProgram p;
+        std::filesystem::create_directory("X.DIR");
+        EXPECT_THROW(loadDialerList(p.sys, c.file), BackToMainMenu) << c.name;
+        EXPECT_EQ(p.trap.codes, std::vector<int>{c.code}) << c.name;
+    }
+}
+
+TEST(DialerList, AWriteProtectedListIsNotRewritten) {
+    int status = test::runAsNobody([]() -> std::string {
+        TestProgram p;
+        const std::string kept = at("MOM", "5551234") + "\r\n";
+        p.folder.write("X.DIR", kept);
+        ::chmod("X.DIR", 0444);
+        std::vector<DialerEntry> list = loadDialerList(p.sys, "X.DIR");
+        if (list.size() != 1) return "the protected list did not load";
+        list.push_back(DialerEntry{"NEW", "5550001", ""});  // INS
+        try {
+            saveDialerList(p.sys, "X.DIR", list);
+            return "the save went through";
+        } catch (const BackToMainMenu&) {
+        }
+        if (p.trap.codes != std::vector<int>{err::PermissionDenied}) return "the save failed with another code";
+        p.files.closeAll();
+        if (p.folder.read("X.DIR") != kept) return "the protected list was rewritten";
+        return "";
+    });
+    if (status == test::CannotDropPrivileges) GTEST_SKIP() << "cannot run as nobody here";
+    EXPECT_EQ(status, 0);
 }
 
 TEST(DialerList, AddEditAndRemoveLeaveUntouchedLinesAsTheyWere) {

@@ -1,6 +1,7 @@
 #include "log/log_list.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 
@@ -75,8 +76,9 @@ TEST_F(LogList, LongLinesAreCutAtColumn80AndKeepOneRowEach) {
 }
 
 TEST_F(LogList, LogBytesAreDrawnAsGlyphsUnchanged) {
-    // ESC, a lone LF, a tab and bytes above 127 are cells like any other character.
-    const std::string odd = "\x1B[2J\x0A\x09\xB0\xDB\xFF end";
+    // ESC, BEL, a tab and bytes above 127 are cells like any other character (a lone
+    // LF ends a call log line).
+    const std::string odd = "\x1B[2J\x07\x09\xB0\xDB\xFF end";
     t.folder.write("CALLS.LOG", odd + "\r\n");
     readLogLines(t.files, t.trap, "CALLS.LOG", lines);
     drawLogList(t.screen, lines);
@@ -99,6 +101,40 @@ TEST_F(LogList, DosFileRulesApply) {
     t.folder.write("CALLS.LOG", "ONE\r\nTWO");
     EXPECT_EQ(readLogLines(t.files, t.trap, "CALLS.LOG", lines), 2);
     EXPECT_EQ(lines[2], "TWO");
+}
+
+TEST_F(LogList, LineEndsOfOtherToolsEndLinesToo) {
+    struct Case {
+        const char* what;
+        std::string bytes;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"LF only", "ONE\nTWO\nTHREE\n", {"ONE", "TWO", "THREE"}},
+        {"mixed CR LF, lone CR and lone LF", "ONE\r\nTWO\rTHREE\nFOUR", {"ONE", "TWO", "THREE", "FOUR"}},
+        {"LF then CR LF is an empty line", "ONE\n\r\nTWO\r\n", {"ONE", "", "TWO"}},
+    };
+    for (const Case& c : cases) {
+        t.folder.write("CALLS.LOG", c.bytes);
+        ASSERT_EQ(readLogLines(t.files, t.trap, "CALLS.LOG", lines), static_cast<int>(c.lines.size())) << c.what;
+        for (std::size_t i = 0; i < c.lines.size(); ++i) EXPECT_EQ(lines[i + 1], c.lines[i]) << c.what;
+    }
+}
+
+TEST_F(LogList, ALongLineIsHeldOnlyAsFarAsARowShows) {
+    // A log with no line end at all is one line; LIST keeps its first 80 columns only.
+    std::string huge(1 << 20, 'x');
+    huge.replace(0, 3, "ONE");
+    t.folder.write("CALLS.LOG", huge + "\r\nTWO\r\n");
+    EXPECT_EQ(readLogLines(t.files, t.trap, "CALLS.LOG", lines), 2);
+    EXPECT_EQ(lines[1], huge.substr(0, 80));
+    EXPECT_EQ(lines[2], "TWO");
+}
+
+TEST_F(LogList, AFifoAsTheLogGoesToTheTrapAtOnce) {
+    ASSERT_EQ(::mkfifo("CALLS.LOG", 0600), 0);
+    t.trap.answer(false);
+    EXPECT_THROW(readLogLines(t.files, t.trap, "CALLS.LOG", lines), BackToMainMenu);
+    EXPECT_EQ(t.trap.codes, std::vector<int>{err::PathFileAccessError});
 }
 
 TEST_F(LogList, LogInAnotherDirectory) {

@@ -2,8 +2,15 @@
 
 #include <gtest/gtest.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
 
 #include <filesystem>
+#include <functional>
+#include <ostream>
 
 #include "fakes/test_program.hpp"
 #include "log/date_key.hpp"
@@ -55,7 +62,7 @@ TEST_F(LogPurge, EmptyLogBecomesAnEmptyFile) {
 
 TEST_F(LogPurge, SurvivingLinesKeepTheirBytesAndEndInCrLf) {
     const std::string high = logEntry("M\x81LLER \xE1\xFF\x1B[0m", "06-01-90", " \x80\xFE tail");
-    const std::string withLf = logEntry("LONE\nLF", "06-02-90");
+    const std::string withLf = logEntry("BEL\x07 TAB\t", "06-02-90");
     // The last line has no line end and a Ctrl-Z follows, as DOS editors leave it.
     t.folder.write("CALLS.LOG", L89 + "\r\n" + high + "\r\n" + withLf + "\r\n" + L91 + "\x1A");
     purge("CALLS.LOG", "03-15-90");
@@ -128,6 +135,76 @@ TEST_F(LogPurge, TempLogThatIsALinkToTheLogIsNotUsed) {
     EXPECT_EQ(t.folder.read("CALLS.LOG"), dosText({L90}));
 }
 
+// A purge that must leave the user's files whole: the folder as set up, the log's
+// name, and what the named files hold afterwards.
+struct KeptCase {
+    const char* what;
+    std::function<void(WorkFolder&)> setUp;
+    std::string log;
+    std::vector<std::pair<std::string, std::string>> after;
+    std::vector<std::string> links;  // names that must still be symbolic links
+};
+
+std::ostream& operator<<(std::ostream& os, const KeptCase& k) { return os << k.what; }
+
+class KeptByPurge : public ::testing::TestWithParam<KeptCase> {};
+
+TEST_P(KeptByPurge, NothingIsLostOrSplit) {
+    const KeptCase& k = GetParam();
+    TestProgram t;
+    k.setUp(t.folder);
+    purgeLogFile(t.files, t.trap, k.log, cutoffKey("03-15-90"));
+    EXPECT_TRUE(t.trap.codes.empty()) << k.what;
+    for (const auto& [name, bytes] : k.after) EXPECT_EQ(t.folder.read(name), bytes) << k.what << ": " << name;
+    for (const auto& name : k.links) EXPECT_TRUE(fs::is_symlink(name)) << k.what << ": " << name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Purge, KeptByPurge,
+    ::testing::Values(
+        KeptCase{"a TEMP.LOG link is not written through",
+                 [](WorkFolder& f) {
+                     f.write("CALLS.LOG", dosText({L89, L90}));
+                     f.write("precious.txt", "mine");
+                     fs::create_symlink("precious.txt", "TEMP.LOG");
+                 },
+                 "CALLS.LOG",
+                 {{"CALLS.LOG", dosText({L90})}, {"precious.txt", "mine"}, {"TEMP1.LOG", ""}},
+                 {"TEMP.LOG"}},
+        KeptCase{"a TEMP.LOG that is a FIFO is not opened",
+                 [](WorkFolder& f) {
+                     f.write("CALLS.LOG", dosText({L89, L90}));
+                     ::mkfifo("TEMP.LOG", 0600);
+                 },
+                 "CALLS.LOG", {{"CALLS.LOG", dosText({L90})}}, {}},
+        KeptCase{"a log reached through a link is purged where it is",
+                 [](WorkFolder& f) {
+                     fs::create_directory("real");
+                     f.write("real/CALLS.LOG", dosText({L89, L90, L91}));
+                     fs::create_symlink("real/CALLS.LOG", "CALLS.LOG");
+                 },
+                 "CALLS.LOG", {{"real/CALLS.LOG", dosText({L90, L91})}, {"TEMP.LOG", ""}, {"real/TEMP.LOG", ""}},
+                 {"CALLS.LOG"}},
+        KeptCase{"LF-only line ends end lines", [](WorkFolder& f) { f.write("CALLS.LOG", L89 + "\n" + L90 + "\n" + L91 + "\n"); },
+                 "CALLS.LOG", {{"CALLS.LOG", dosText({L90, L91})}}, {}},
+        KeptCase{"mixed line ends", [](WorkFolder& f) { f.write("CALLS.LOG", L90 + "\n" + L89 + "\r" + L91 + "\r\n" + L89); },
+                 "CALLS.LOG", {{"CALLS.LOG", dosText({L90, L91})}}, {}},
+        KeptCase{"a line far longer than the read buffer is kept whole",
+                 [](WorkFolder& f) { f.write("CALLS.LOG", L89 + "\r\n" + L90 + std::string(600000, 'y') + "\r\n" + L89); },
+                 "CALLS.LOG", {{"CALLS.LOG", L90 + std::string(600000, 'y') + "\r\n"}}, {}}),
+    [](const auto& info) { return "case" + std::to_string(info.index); });
+
+TEST_F(LogPurge, ThePurgedLogKeepsItsOwnerAndGroup) {
+    if (::geteuid() != 0) GTEST_SKIP() << "only root may give a file to another user";
+    t.folder.write("CALLS.LOG", dosText({L89, L90}));
+    ASSERT_EQ(::chown("CALLS.LOG", 65534, 65534), 0);
+    purge("CALLS.LOG", "03-15-90");
+    struct stat st{};
+    ASSERT_EQ(::stat("CALLS.LOG", &st), 0);
+    EXPECT_EQ(st.st_uid, 65534u);
+    EXPECT_EQ(st.st_gid, 65534u);
+}
+
 TEST_F(LogPurge, MissingLogWritesNothing) {
     t.trap.answer(false);
     EXPECT_THROW(purge("CALLS.LOG", "03-15-90"), BackToMainMenu);
@@ -148,16 +225,25 @@ struct FailedPurge : LogPurge {
 };
 
 TEST_F(FailedPurge, TempLogThatCannotBeOpenedLeavesTheLog) {
+    // TEMP.LOG is a directory and every other temporary name is taken.
     fs::create_directory("TEMP.LOG");
+    for (int n = 1; n <= 9; ++n) t.folder.write("TEMP" + std::to_string(n) + ".LOG", "the user's");
     purgeAndAnswerNo();
     EXPECT_EQ(t.trap.codes, std::vector<int>{err::PathFileAccessError});
     EXPECT_EQ(t.folder.read("CALLS.LOG"), before);
 }
 
 TEST_F(FailedPurge, FullDiskLeavesTheLog) {
-    // Every write to /dev/full fails as on a full disk.
-    fs::create_symlink("/dev/full", "TEMP.LOG");
+    // Files may not grow past 100 bytes meanwhile: the temporary file fills the "disk".
+    rlimit saved{};
+    ::getrlimit(RLIMIT_FSIZE, &saved);
+    auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = 100;
+    ::setrlimit(RLIMIT_FSIZE, &small);
     purgeAndAnswerNo();
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previous);
     EXPECT_EQ(t.trap.codes, std::vector<int>{err::DiskFull});
     EXPECT_EQ(t.folder.read("CALLS.LOG"), before);
 }

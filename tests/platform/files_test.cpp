@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "fakes/as_nobody.hpp"
 #include "fakes/test_program.hpp"
 #include "platform/error_trap.hpp"
 
@@ -252,6 +253,155 @@ TEST(Files, RemoveAndRename) {
     EXPECT_EQ(folder.read("C.TXT"), "a");
 }
 
+// ---------------------------------------------------------------- what a user keeps
+
+// One way a file the user keeps could be lost, overwritten or split: the folder as
+// set up, what the program does, the code it must fail with (0: none) and what
+// each named file must then hold.
+struct KeptCase {
+    const char* what;
+    std::function<void(WorkFolder&)> setUp;
+    std::function<void(PosixFiles&)> act;
+    int code;
+    std::vector<std::pair<std::string, std::string>> after;
+};
+
+std::ostream& operator<<(std::ostream& os, const KeptCase& k) { return os << k.what; }
+
+void appendLine(PosixFiles& files, const std::string& name, const std::string& text) {
+    FileHandle h = files.openAppend(name);
+    files.writeLine(h, text);
+    files.close(h);
+}
+
+void replaceWith(PosixFiles& files, const std::string& name, const std::string& text) {
+    FileHandle h = files.openReplacement(name);
+    files.writeLine(h, text);
+    files.commitReplacement(h);
+}
+
+std::function<void(WorkFolder&)> logHolding(const std::string& bytes) {
+    return [bytes](WorkFolder& f) { f.write("CALLS.LOG", bytes); };
+}
+
+void fifoAt(const char* name) { ASSERT_EQ(::mkfifo(name, 0600), 0); }
+
+class KeptFiles : public ::testing::TestWithParam<KeptCase> {};
+
+TEST_P(KeptFiles, NothingIsLostOrSplit) {
+    const KeptCase& k = GetParam();
+    WorkFolder folder;
+    k.setUp(folder);
+    PosixFiles files;
+    EXPECT_EQ(codeOf([&] { k.act(files); }), k.code) << k.what;
+    files.closeAll();
+    for (const auto& [name, bytes] : k.after) EXPECT_EQ(folder.read(name), bytes) << k.what << ": " << name;
+}
+
+auto appendB = [](PosixFiles& f) { appendLine(f, "CALLS.LOG", "B"); };
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, KeptFiles,
+    ::testing::Values(
+        KeptCase{"append goes before a trailing Ctrl-Z", logHolding("A\r\n\x1A"), appendB, 0,
+                 {{"CALLS.LOG", "A\r\nB\r\n"}}},
+        KeptCase{"append after several Ctrl-Z", logHolding("A\r\n\x1A\x1A\x1A"), appendB, 0,
+                 {{"CALLS.LOG", "A\r\nB\r\n"}}},
+        KeptCase{"append starts a new line after a last line without line end", logHolding("A"), appendB, 0,
+                 {{"CALLS.LOG", "A\r\nB\r\n"}}},
+        KeptCase{"append after a Ctrl-Z ending an unfinished line", logHolding("A\x1A"), appendB, 0,
+                 {{"CALLS.LOG", "A\r\nB\r\n"}}},
+        KeptCase{"append after a lone LF, which ends a call log line", logHolding("A\n"), appendB, 0,
+                 {{"CALLS.LOG", "A\nB\r\n"}}},
+        KeptCase{"append after a lone CR", logHolding("A\r"), appendB, 0, {{"CALLS.LOG", "A\rB\r\n"}}},
+        KeptCase{"append to a log of Ctrl-Z only", logHolding("\x1A"), appendB, 0, {{"CALLS.LOG", "B\r\n"}}},
+        KeptCase{"output never writes through a link",
+                 [](WorkFolder& f) {
+                     f.write("precious.txt", "mine");
+                     fs::create_symlink("precious.txt", "TEMP.LOG");
+                 },
+                 [](PosixFiles& f) {
+                     FileHandle h = f.openOutput("TEMP.LOG");
+                     f.writeLine(h, "log line");
+                     f.close(h);
+                 },
+                 err::PathFileAccessError, {{"precious.txt", "mine"}}},
+        KeptCase{"a configuration reaching /dev/zero is no file to read",
+                 [](WorkFolder&) { fs::create_symlink("/dev/zero", "VIVARIZ.CFG"); },
+                 [](PosixFiles& f) { f.openInput("VIVARIZ.CFG"); }, err::PathFileAccessError, {}},
+        KeptCase{"a log that is a FIFO is refused at once", [](WorkFolder&) { fifoAt("CALLS.LOG"); },
+                 [](PosixFiles& f) { f.openInput("CALLS.LOG"); }, err::PathFileAccessError, {}},
+        KeptCase{"appending to a FIFO is refused at once", [](WorkFolder&) { fifoAt("CALLS.LOG"); }, appendB,
+                 err::PathFileAccessError, {}},
+        KeptCase{"a save through a link to a FIFO leaves the FIFO",
+                 [](WorkFolder&) {
+                     fifoAt("pipe");
+                     fs::create_symlink("pipe", "VIVARIZ.CFG");
+                 },
+                 [](PosixFiles& f) { replaceWith(f, "VIVARIZ.CFG", "1"); }, err::PathFileAccessError, {}}),
+    [](const auto& info) { return "case" + std::to_string(info.index); });
+
+TEST(Files, SaveThroughALinkToADeviceLeavesTheDevice) {
+    WorkFolder folder;
+    fs::create_symlink("/dev/null", "VIVARIZ.CFG");
+    PosixFiles files;
+    // As root the rename would replace /dev/null itself; the device is refused before.
+    EXPECT_EQ(codeOf([&] { files.openReplacement("VIVARIZ.CFG"); }), err::PathFileAccessError);
+    EXPECT_TRUE(fs::is_character_file("/dev/null"));
+    fifoAt("pipe");
+    EXPECT_EQ(codeOf([&] { replaceWith(files, "pipe", "1"); }), err::PathFileAccessError);
+    EXPECT_TRUE(fs::is_fifo("pipe"));
+}
+
+TEST(Files, AFailedAppendCutsTheLogBackAndARetryAppendsTheLineOnce) {
+    WorkFolder folder;
+    folder.write("CALLS.LOG", "A");  // the last line has no line end yet
+    PosixFiles files;
+    FileHandle h = files.openAppend("CALLS.LOG");
+    files.writeLine(h, "a call that does not fit");
+    {
+        FileSizeLimit disk(6);
+        EXPECT_EQ(codeOf([&] { files.close(h); }), err::DiskFull);
+        EXPECT_EQ(folder.read("CALLS.LOG"), "A") << "a partial line was left for the next append to join";
+    }
+    files.close(h);  // YES on the error screen, with room again
+    EXPECT_EQ(folder.read("CALLS.LOG"), "A\r\na call that does not fit\r\n");
+}
+
+TEST(Files, ASaveKeepsTheFilesOwnerAndGroup) {
+    if (::geteuid() != 0) GTEST_SKIP() << "only root may give a file to another user";
+    WorkFolder folder;
+    folder.write("VIVARIZ.CFG", "old\r\n");
+    ASSERT_EQ(::chown("VIVARIZ.CFG", 65534, 65534), 0);
+    PosixFiles files;
+    replaceWith(files, "VIVARIZ.CFG", "new");
+    struct stat st{};
+    ASSERT_EQ(::stat("VIVARIZ.CFG", &st), 0);
+    EXPECT_EQ(st.st_uid, 65534u);
+    EXPECT_EQ(st.st_gid, 65534u);
+    EXPECT_EQ(folder.read("VIVARIZ.CFG"), "new\r\n");
+}
+
+TEST(Files, ASaveOverAWriteProtectedFileIsRefused) {
+    WorkFolder folder;
+    folder.write("VIVARIZ.CFG", "old\r\n");
+    fs::permissions(folder.path(), fs::perms::all);  // nobody may enter the folder
+    const std::string name = (folder.path() / "VIVARIZ.CFG").string();
+    ASSERT_EQ(::chown(name.c_str(), 65534, 65534) == 0 || ::geteuid() != 0, true);
+    int status = test::runAsNobody([&]() -> std::string {
+        for (int mode : {0444, 0000}) {
+            ::chmod(name.c_str(), static_cast<mode_t>(mode));
+            PosixFiles files;
+            int code = codeOf([&] { replaceWith(files, name, "new"); });
+            if (code != err::PermissionDenied) return "mode " + std::to_string(mode) + ": code " + std::to_string(code);
+        }
+        return "";
+    });
+    if (status == test::CannotDropPrivileges) GTEST_SKIP() << "cannot run as nobody here";
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(folder.read("VIVARIZ.CFG"), "old\r\n");
+}
+
 // ---------------------------------------------------------------- error codes
 
 struct ErrorCase {
@@ -324,12 +474,11 @@ TEST(Files, ErrnoValuesThisMachineCannotEasilyProduce) {
         EXPECT_EQ(errorCodeFor(k.e, "X.TXT"), k.code) << std::strerror(k.e);
 }
 
-TEST(Files, FullDiskThroughDevFull) {
+TEST(Files, FullDiskThroughDevFullIsRefusedAsNoFile) {
+    // /dev/full once stood in for a full disk; a device is no file to write now.
     if (::access("/dev/full", W_OK) != 0) GTEST_SKIP() << "/dev/full is not writable here";
     PosixFiles files;
-    FileHandle h = files.openOutput("/dev/full");
-    files.writeLine(h, "a call");
-    EXPECT_EQ(codeOf([&] { files.close(h); }), err::DiskFull);
+    EXPECT_EQ(codeOf([&] { files.openOutput("/dev/full"); }), err::PathFileAccessError);
 }
 
 TEST(Files, FullDiskOnASmallTmpfs) {

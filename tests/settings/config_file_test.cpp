@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <functional>
 
+#include "fakes/as_nobody.hpp"
 #include "fakes/test_program.hpp"
 
 namespace zv {
@@ -146,6 +148,52 @@ TEST(ConfigFile, FullDiskLeavesTheOldFile) {
     EXPECT_EQ(p.trap.codes[0], 61);
     EXPECT_EQ(p.folder.read("small/X.CFG"), lines({"old"}));
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator("small"), std::filesystem::directory_iterator()), 2);
+}
+
+TEST(ConfigFile, AWriteProtectedConfigurationLoadsAndOnlyItsSaveFails) {
+    // Root may write any file; the protection is checked as an ordinary user.
+    int status = test::runAsNobody([]() -> std::string {
+        for (mode_t mode : {0444, 0400}) {
+            TestProgram p;
+            const std::string kept = lines({"3", "COM2"});
+            p.folder.write("VIVARIZ.CFG", kept);
+            ::chmod("VIVARIZ.CFG", mode);
+            SettingsValues v{};
+            loadConfig(p.sys, "VIVARIZ.CFG", v);
+            if (!p.trap.codes.empty()) return "the load went to the trap with " + std::to_string(p.trap.codes[0]);
+            if (v[1] != "3" || v[2] != "COM2") return "the settings were not read";
+            v[1] = "1";
+            try {
+                saveConfig(p.sys, "VIVARIZ.CFG", v);
+                return "the save went through";
+            } catch (const BackToMainMenu&) {
+            }
+            if (p.trap.codes != std::vector<int>{err::PermissionDenied}) return "the save failed with another code";
+            p.files.closeAll();
+            ::chmod("VIVARIZ.CFG", 0600);
+            if (p.folder.read("VIVARIZ.CFG") != kept) return "the protected file was replaced";
+        }
+        return "";
+    });
+    if (status == test::CannotDropPrivileges) GTEST_SKIP() << "cannot run as nobody here";
+    EXPECT_EQ(status, 0);
+}
+
+TEST(ConfigFile, AConfigurationThatIsNoFileGoesToTheTrap) {
+    struct Case {
+        const char* name;
+        std::function<void()> setUp;
+    } cases[] = {
+        {"a link to /dev/zero", [] { std::filesystem::create_symlink("/dev/zero", "X.CFG"); }},
+        {"a FIFO", [] { ::mkfifo("X.CFG", 0600); }},
+    };
+    for (const Case& c : cases) {
+        TestProgram p;
+        c.setUp();
+        SettingsValues v{};
+        EXPECT_THROW(loadConfig(p.sys, "X.CFG", v), BackToMainMenu) << c.name;
+        EXPECT_EQ(p.trap.codes, std::vector<int>{err::PathFileAccessError}) << c.name;
+    }
 }
 
 TEST(ConfigFile, LoadFailureInAMissingFolderGoesToTheTrap) {
