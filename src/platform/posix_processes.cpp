@@ -75,9 +75,9 @@ bool programFound(const std::string& program, const char* path) {
     const std::string dirs = path ? path : "/usr/bin:/bin";
     for (std::size_t from = 0;;) {
         const std::size_t colon = dirs.find(':', from);
-        std::string dir = dirs.substr(from, colon == std::string::npos ? std::string::npos : colon - from);
-        if (dir.empty()) dir = ".";
-        if (runnable(dir + "/" + program)) return true;
+        const std::string dir = dirs.substr(from, colon == std::string::npos ? std::string::npos : colon - from);
+        // An empty entry is the current folder.
+        if (runnable((dir.empty() ? std::string(".") : dir) + "/" + program)) return true;
         if (colon == std::string::npos) return false;
         from = colon + 1;
     }

@@ -11,9 +11,9 @@ namespace zv {
 
 struct ProcessSpec {
     std::string program;            // a path, or a name looked up in PATH
-    std::vector<std::string> args;  // after the program name
+    std::vector<std::string> args = {};  // after the program name
     // NAME=value entries added to (or replacing in) the program's inherited environment.
-    std::vector<std::string> environment;
+    std::vector<std::string> environment = {};
     // Standard output and standard error go to ours, or to /dev/null. Standard input
     // is always /dev/null.
     bool keepOutput = false;
