@@ -9,7 +9,15 @@ SignalStopRequest::SignalStopRequest() {
     sigprocmask(SIG_BLOCK, &stopSignals_, &previousMask_);
 }
 
-SignalStopRequest::~SignalStopRequest() { sigprocmask(SIG_SETMASK, &previousMask_, nullptr); }
+SignalStopRequest::~SignalStopRequest() {
+    // A request that is pending has been answered by now: take it, so that giving
+    // back the old mask does not deliver it (and end the program by the signal
+    // instead of with its own exit status).
+    const timespec now{0, 0};
+    while (requested() && sigtimedwait(&stopSignals_, nullptr, &now) > 0) {
+    }
+    sigprocmask(SIG_SETMASK, &previousMask_, nullptr);
+}
 
 bool SignalStopRequest::requested() {
     sigset_t pending;

@@ -18,7 +18,7 @@ public:
 class SignalStopRequest final : public StopRequest {
 public:
     SignalStopRequest();
-    // Gives back the signal mask as it was.
+    // Takes a pending request, then gives back the signal mask as it was.
     ~SignalStopRequest() override;
     SignalStopRequest(const SignalStopRequest&) = delete;
     SignalStopRequest& operator=(const SignalStopRequest&) = delete;
