@@ -31,9 +31,6 @@ std::string upperCased(std::string keyText) {
     return keyText;
 }
 
-// Seconds from one DayClock reading to a later one, also across midnight.
-double secondsOn(double earlier, double later) { return later >= earlier ? later - earlier : later + 86400 - earlier; }
-
 bool isEsc(const std::string& keyText) { return keyText.size() == 1 && keyText[0] == key::Esc; }
 
 struct FinishedCall {
@@ -135,7 +132,7 @@ bool waitForCall(Services& sys, std::uint16_t uartBase, long ringCount, Finished
         // none is left or after QueuedKeysTime, so that a key still held rings again
         // in the next pass.
         const double readsBegan = dayClock(sys.clock);
-        for (int i = 0; i < ExtraKeyReads || (rang && secondsOn(readsBegan, dayClock(sys.clock)) < QueuedKeysTime);
+        for (int i = 0; i < ExtraKeyReads || (rang && secondsBetween(readsBegan, dayClock(sys.clock)) < QueuedKeysTime);
              ++i) {
             const std::string more = sys.keyboard.poll();
             if (isEsc(more)) return false;
