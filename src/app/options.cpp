@@ -134,8 +134,8 @@ std::string usageText() {
            "ZADOVAZI_COM1 to ZADOVAZI_COM4 name another device (a USB modem, a pty).\n"
            "\n"
            "Exit status: 0 when ended by QUIT or, in watch mode, by SIGTERM or SIGINT;\n"
-           "1 when the configuration cannot be read or the port is not available;\n"
-           "2 for a command line that is refused.\n";
+           "1 when watch mode cannot read the configuration or use the port, or the\n"
+           "program had to stop on a failure; 2 for a command line that is refused.\n";
 }
 
 }  // namespace zv
