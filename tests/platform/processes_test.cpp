@@ -1,7 +1,9 @@
 #include "platform/posix_processes.hpp"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 
@@ -47,6 +49,31 @@ TEST(Processes, RunsTheProgramWithItsEnvironmentAndReportsTheExitStatus) {
     EXPECT_EQ(processes.running(), 0);
     EXPECT_EQ(folder.read("out.txt"), "hello there|arg one");
     EXPECT_EQ(folder.read("stdin.txt"), "");
+}
+
+// Our standard output carries the watch mode's event lines: a program's output
+// goes to our standard error when kept, and nowhere otherwise.
+TEST(Processes, OutputGoesToStandardErrorWhenKeptAndNowhereOtherwise) {
+    WorkFolder folder;
+    FakeClock clock;
+    PosixProcesses processes(clock);
+    writeScript(folder, "talk.sh", "echo out; echo err >&2\n");
+    fflush(stdout);
+    fflush(stderr);
+    const int savedOut = dup(1), savedErr = dup(2);
+    const int outFile = open("stdout.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int errFile = open("stderr.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(outFile, 1);
+    dup2(errFile, 2);
+    for (bool keep : {true, false}) {
+        processes.start(ProcessSpec{.program = (folder.path() / "talk.sh").string(), .keepOutput = keep});
+        waitForEnd(processes);
+    }
+    dup2(savedOut, 1);
+    dup2(savedErr, 2);
+    for (int fd : {savedOut, savedErr, outFile, errFile}) close(fd);
+    EXPECT_EQ(folder.read("stdout.txt"), "");
+    EXPECT_EQ(folder.read("stderr.txt"), "out\nerr\n");
 }
 
 TEST(Processes, KilledAfterItsTimeLimitOnTheClock) {
