@@ -3,20 +3,18 @@
 #include <cmath>
 #include <cstdio>
 
-#include "notify/modem_dialer.hpp"
-#include "notify/port_check.hpp"
+#include "modem/modem_session.hpp"
+#include "modem/result_codes.hpp"
 #include "platform/blank_text.hpp"
+#include "ui/port_check.hpp"
 
 namespace zv {
 
 namespace {
 
-constexpr double ReplyLimit = 90.0;  // seconds a modem has to answer the dial command
 const char* const CallRow = "CALL IN PROGRESS  ";
 
 enum class Outcome { Dialled, Failed, Cancelled };
-
-bool isCtrlC(const std::string& k) { return k.size() == 1 && k[0] == key::CtrlC; }
 
 // Takes every key waiting; true when a Ctrl-C was among them.
 bool ctrlCTyped(Services& sys) {
@@ -25,9 +23,7 @@ bool ctrlCTyped(Services& sys) {
     return typed;
 }
 
-void hangUp(Services& sys) {
-    trapped(sys.trap, [&] { sys.serial.writeLine("ATH0"); });
-}
+void hangUp(Services& sys) { modemSend(sys, "ATH0"); }
 
 // Reads the modem's replies to the dial command. Only whole lines are looked up in
 // the result-code table: the echo of the command comes in a character at a time on
@@ -38,7 +34,7 @@ Outcome readDialResult(Services& sys, std::string& result) {
     std::string line;  // the reply line received so far, over as many bursts as it takes
     for (;;) {
         if (isCtrlC(sys.keyboard.poll())) return Outcome::Cancelled;
-        if (secondsSince(sent, dayClock(sys.clock)) > ReplyLimit) {
+        if (dialTimedOut(sys, sent)) {
             result = "NO CARRIER";
             return Outcome::Failed;
         }
@@ -114,7 +110,7 @@ bool placeCall(Services& sys, const DerivedSettings& derived, const DialerEntry&
     }
     // 3. Dial; the ";" keeps the modem in command mode so the handset carries the call.
     const std::string number = dialString(entry.number);
-    trapped(sys.trap, [&] { sys.serial.writeLine(derived.dialPrefix + number + ";"); });
+    modemSend(sys, derived.dialPrefix + number + ";");
     std::string result;
     switch (readDialResult(sys, result)) {
     case Outcome::Cancelled: hangUp(sys); return false;

@@ -14,23 +14,3 @@ void modemDialer(Services& sys, const std::string& comDevice, const std::string&
                  std::string& dialCommand);
 
 }  // namespace zv
-
-namespace zv {
-
-// Steps shared with the DIALER: closes the channel if it is open, opens it on the
-// device, resets the modem with ATZ0 and sends the initialisation string, echoing
-// the replies.
-void modemPrepare(Services& sys, const std::string& comDevice, const std::string& initString);
-
-// Waits about a second, then drains the receive buffer one character per paced
-// step, echoing each to the screen channel.
-void modemReply(Services& sys);
-
-// Everything waiting in the receive buffer as one burst, backspaces shown as spaces.
-std::string takeBurst(Services& sys);
-
-// The DialResult word for the first character of a burst ("" for a character that
-// keeps the dialer reading; "RING" for 2).
-std::string resultForCode(char first);
-
-}  // namespace zv

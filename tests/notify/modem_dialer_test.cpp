@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include "fakes/test_program.hpp"
+#include "modem/modem_session.hpp"
+#include "modem/result_codes.hpp"
 
 namespace zv::test {
 namespace {
