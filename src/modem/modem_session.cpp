@@ -16,6 +16,15 @@ char takeOne(Services& sys) {
     return trapped(sys.trap, [&] { return sys.serial.take(); });
 }
 
+// Echoes what the modem has sent, one character each `pace` seconds.
+void echoReply(Services& sys, double pace) {
+    while (waiting(sys) > 0) {
+        if (pace > 0) settle(sys, pace);
+        const char c = takeOne(sys);
+        sys.screen.channelWrite(std::string_view(&c, 1));
+    }
+}
+
 }  // namespace
 
 void settle(Services& sys, double seconds) { waitUntil(sys.clock, clockStamp(sys.clock), seconds); }
@@ -40,11 +49,7 @@ void modemPrepare(Services& sys, const std::string& comDevice, const std::string
 
 void modemReply(Services& sys) {
     settle(sys, modem_timing::ReplyWait);
-    while (waiting(sys) > 0) {
-        settle(sys, modem_timing::ReplyPace);
-        const char c = takeOne(sys);
-        sys.screen.channelWrite(std::string_view(&c, 1));
-    }
+    echoReply(sys, modem_timing::ReplyPace);
 }
 
 std::string takeBurst(Services& sys) {
@@ -56,6 +61,14 @@ std::string takeBurst(Services& sys) {
 
 bool dialTimedOut(Services& sys, std::int32_t sentAt) {
     return secondsSince(sentAt, dayClock(sys.clock)) >= modem_timing::DialLimit;
+}
+
+void freeLine(Services& sys) {
+    if (!sys.serial.channelOpen()) return;
+    trapped(sys.trap, [&] { sys.serial.dropLine(modem_timing::LineDrop); });
+    // The drop itself gave the modem its time to answer; the pager call's own steps
+    // are over, so what it said is only shown.
+    echoReply(sys, 0);
 }
 
 }  // namespace zv

@@ -28,6 +28,11 @@ std::string takeBurst(Services& sys);
 // True once a dial sent at the stamp has had its time (DialLimit) to be decided.
 bool dialTimedOut(Services& sys, std::int32_t sentAt);
 
+// Frees the phone line after a call: DTR dropped for LineDrop and raised again, so
+// that the modem hangs up, then what the modem has said is drained and echoed. Nothing
+// happens when the channel is not open.
+void freeLine(Services& sys);
+
 // Waits the given seconds on the program's clock.
 void settle(Services& sys, double seconds);
 

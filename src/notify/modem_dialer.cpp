@@ -104,7 +104,11 @@ void modemDialer(Services& sys, const std::string& comDevice, const std::string&
         dialResult = readResult(sys, sentAt);
         if (dialResult != "BUSY" || !busyWait(sys, redialTries, dialResult)) break;
     }
-    dialCommand = dialResult;  // the modem channel stays open
+    // The modem channel stays open, but the phone line is given back whatever the
+    // result: a modem left online after CONNECT, or still dialing after Ctrl-C,
+    // would hold the line, and no further call could ring through.
+    freeLine(sys);
+    dialCommand = dialResult;
 }
 
 }  // namespace zv

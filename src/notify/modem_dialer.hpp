@@ -9,7 +9,9 @@ namespace zv {
 // modem's replies are echoed on the screen channel. Replaces the argument with the
 // DialResult ("CONNECT", "NO CARRIER", "ERROR", "NO DIALTONE", "BUSY") and leaves
 // the modem channel open, except after a dial that no result code decided within 90
-// seconds: then the channel is closed, so that the modem hangs up.
+// seconds: then the channel is closed, so that the modem hangs up. An open channel
+// has its DTR dropped for a moment at the end, so that the modem hangs up and the
+// phone line is free for the next call.
 void modemDialer(Services& sys, const std::string& comDevice, const std::string& initString,
                  std::string& dialCommand);
 

@@ -79,7 +79,13 @@ protected:
     std::map<std::string, std::string> env;
     std::string sysRoot = (folder.path() / "sys").string();
 
-    void SetUp() override { fs::create_directories(sysRoot + "/class/tty/console"); }
+    std::string lockDir = (folder.path() / "lock").string();
+
+    void SetUp() override {
+        fs::create_directories(sysRoot + "/class/tty/console");
+        fs::create_directories(lockDir);
+        env["ZADOVAZI_LOCK_DIR"] = lockDir;
+    }
 
     void map(int port, const std::string& device) { env["ZADOVAZI_COM" + std::to_string(port)] = device; }
     void activeConsoles(const std::string& names) { folder.write("sys/class/tty/console/active", names + "\n"); }
