@@ -6,6 +6,7 @@
 #include "modem/modem_session.hpp"
 #include "modem/result_codes.hpp"
 #include "platform/blank_text.hpp"
+#include "ui/notice_screen.hpp"
 #include "ui/port_check.hpp"
 
 namespace zv {
@@ -25,8 +26,8 @@ bool ctrlCTyped(Services& sys) {
 
 void hangUp(Services& sys) { modemSend(sys, "ATH0"); }
 
-// Reads the modem's replies to the dial command. Only whole lines are looked up in
-// the result-code table: the echo of the command comes in a character at a time on
+// Reads the modem's replies to the dial command. Only whole lines are looked up as
+// results: the echo of the command comes in a character at a time on
 // a slow line, and a digit of the number must not pass for a result. A result that
 // arrives in one burst together with the echo is still seen.
 Outcome readDialResult(Services& sys, std::string& result) {
@@ -48,11 +49,10 @@ Outcome readDialResult(Services& sys, std::string& result) {
                 continue;
             }
             if (line.empty()) continue;
-            const char first = line.front();
+            // Numeric or verbose: the modem may have been set either way.
+            const std::string word = resultOfLine(line);
             line.clear();
-            if (first == '0') return Outcome::Dialled;  // OK: the number is dialled
-            const std::string word = resultForCode(first);
-            if (word == "CONNECT") return Outcome::Dialled;
+            if (word == "OK" || word == "CONNECT") return Outcome::Dialled;  // the number is dialled
             if (!word.empty() && word != "RING") {
                 result = word;
                 return Outcome::Failed;
@@ -92,6 +92,12 @@ std::string callLogLine(const DialerEntry& entry, const LocalTime& start, long d
 
 bool placeCall(Services& sys, const DerivedSettings& derived, const DialerEntry& entry) {
     TextScreen& screen = sys.screen;
+    // A call that could not be logged is not placed: the log line would fail on
+    // every YES after the user had already talked.
+    if (withoutBlanksAround(derived.logFileName).empty()) {
+        noticeScreen(sys, "", "Select SETTINGS on the main menu and enter a LOG FILE NAME");
+        return false;
+    }
     // 1. The port check of the ring monitor.
     if (checkedPortBase(sys, derived.comPort) == 0) return false;
     // 2. Reset and initialise the modem.

@@ -150,15 +150,16 @@ std::string lockDirectory(const EnvLookup& getenv) {
 }
 
 std::vector<std::string> lockNames(const std::string& path) {
-    std::vector<std::string> names{"LCK.." + lastComponent(path)};
     char buf[4096];
-    if (::realpath(path.c_str(), buf)) {
-        std::string device = buf;
-        if (device.starts_with("/dev/")) device.erase(0, 5);
-        for (char& c : device)
-            if (c == '/') c = '_';
-        if ("LCK.." + device != names.front()) names.push_back("LCK.." + device);
-    }
+    if (!::realpath(path.c_str(), buf)) return {"LCK.." + lastComponent(path)};
+    std::string device = buf;
+    const bool givenAsDevice = device == path;
+    if (device.starts_with("/dev/")) device.erase(0, 5);
+    for (char& c : device)
+        if (c == '/') c = '_';
+    std::vector<std::string> names;
+    if (!givenAsDevice) names.push_back("LCK.." + lastComponent(path));
+    if (names.empty() || names.front() != "LCK.." + device) names.push_back("LCK.." + device);
     return names;
 }
 

@@ -15,8 +15,9 @@ namespace zv {
 std::string lockDirectory(const EnvLookup& getenv);
 
 // The lock file names in use for a port given by this path: the path's last
-// component ("LCK..modem" for /home/me/modem), then that of the device it resolves
-// to, a device below /dev/ with "/" written as "_" ("LCK..pts_15"), when it differs.
+// component ("LCK..modem" for /home/me/modem) when the path is a link or another
+// name of the device, then the name of the device it resolves to, below /dev/ with
+// "/" written as "_" ("LCK..pts_15").
 std::vector<std::string> lockNames(const std::string& path);
 
 // The lock files of one port, held while the port is used.
