@@ -270,7 +270,7 @@ std::uint16_t PosixSerial::readUartStatus(std::uint16_t base) {
     int e = modemLines(fd, bits);
     if (e == 0) return modemStatusWord(bits);
     if (lacksModemLines(e)) return NoModemLinesStatus;
-    if (fd == channel_.fd) onChannel([&]() -> int { vanished(channel_.path, e); });
+    if (fd == channel_.fd) onChannel([&] { vanished(channel_.path, e); });
     releaseStatusLine();
     vanished(devicePath(port), e);
 }

@@ -220,10 +220,7 @@ TEST(ModemE2E, WhileActivateWatchesOurLockFilesExistAndAreGoneAfterQuitOrSigterm
         ASSERT_TRUE(s.waitForText(1, 1, "WAITING FOR INCOMING CALL...CURRENT RING COUNT: 0"));
         const std::vector<std::string> held = lockFiles(s);
         ASSERT_EQ(held.size(), 2u) << "LCK..modem and the device's own";
-        for (const std::string& text : held) {
-            ASSERT_EQ(text.size(), 11u) << text;
-            EXPECT_EQ(::kill(std::stoi(text), 0), 0) << "the PID of a live process: " << text;
-        }
+        for (const std::string& text : held) EXPECT_EQ(text, hdbLock(s.pid()));
         if (bySignal) {
             s.signal(SIGTERM);
             s.waitExit();
