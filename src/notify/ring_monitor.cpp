@@ -8,7 +8,7 @@
 
 #include "notify/call_record.hpp"
 #include "notify/modem_dialer.hpp"
-#include "notify/port_check.hpp"
+#include "ui/port_check.hpp"
 
 namespace zv {
 namespace {
