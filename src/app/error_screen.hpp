@@ -1,6 +1,7 @@
 #pragma once
 #include <string>
 
+#include "platform/error_messages.hpp"
 #include "platform/error_trap.hpp"
 #include "platform/files.hpp"
 #include "platform/keyboard.hpp"
@@ -8,9 +9,6 @@
 #include "platform/text_screen.hpp"
 
 namespace zv {
-
-// The text the error screen shows for an error code.
-std::string errorMessage(int code);
 
 // Shows the failure on rows 1 and 2 and asks TRY AGAIN?; answer 0 is YES, 1 is NO.
 void errorScreen(TextScreen& screen, Keyboard& keyboard, int code, int& answer);

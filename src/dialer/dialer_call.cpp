@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "log/log_line.hpp"
 #include "modem/modem_session.hpp"
 #include "modem/result_codes.hpp"
 #include "platform/blank_text.hpp"
@@ -87,7 +88,7 @@ std::string durationText(long seconds) {
 }
 
 std::string callLogLine(const DialerEntry& entry, const LocalTime& start, long durationSeconds) {
-    return fitToWidth(entry.name, DialerNameWidth) + fitToWidth(entry.number, DialerNumberWidth) + shortDateText(start) + "  " + timeText(start) + "  " + durationText(durationSeconds);
+    return logLine(entry.name, entry.number, start, durationText(durationSeconds));
 }
 
 bool placeCall(Services& sys, const DerivedSettings& derived, const DialerEntry& entry) {

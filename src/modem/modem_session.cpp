@@ -33,23 +33,26 @@ void modemSend(Services& sys, const std::string& line) {
     trapped(sys.trap, [&] { sys.serial.writeLine(line); });
 }
 
-void modemPrepare(Services& sys, const std::string& comDevice, const std::string& initString) {
+void modemPrepare(Services& sys, const std::string& comDevice, const std::string& initString, Replies replies) {
     trapped(sys.trap, [&] {
         if (sys.serial.channelOpen()) sys.serial.closeChannel();
     });
     trapped(sys.trap, [&] { sys.serial.openChannel(comDevice); });
 
     modemSend(sys, "ATZ0\r");  // the modem receives ATZ0 and two carriage returns
-    modemReply(sys);
+    modemReply(sys, replies);
 
     modemSend(sys, initString + "\r");
     settle(sys, modem_timing::CommandSettle);
-    modemReply(sys);
+    modemReply(sys, replies);
 }
 
-void modemReply(Services& sys) {
+void modemReply(Services& sys, Replies replies) {
     settle(sys, modem_timing::ReplyWait);
-    echoReply(sys, modem_timing::ReplyPace);
+    if (replies == Replies::Hidden)
+        takeBurst(sys);
+    else
+        echoReply(sys, modem_timing::ReplyPace);
 }
 
 std::string takeBurst(Services& sys) {

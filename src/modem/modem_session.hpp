@@ -11,16 +11,22 @@
 
 namespace zv {
 
+// Whether what the modem answers is echoed on the screen channel, or only taken
+// from the receive buffer and thrown away (the ring monitor's list screen stays as
+// it is while the modem is made ready for calls).
+enum class Replies { Shown, Hidden };
+
 // Closes the channel if it is open, opens it on the device, resets the modem with
-// ATZ0 and sends the initialisation string, echoing the replies.
-void modemPrepare(Services& sys, const std::string& comDevice, const std::string& initString);
+// ATZ0 and sends the initialisation string, with the replies shown or hidden.
+void modemPrepare(Services& sys, const std::string& comDevice, const std::string& initString,
+                  Replies replies = Replies::Shown);
 
 // Writes the text and one carriage return to the modem.
 void modemSend(Services& sys, const std::string& line);
 
-// Waits about a second, then drains the receive buffer one character per paced
-// step, echoing each to the screen channel.
-void modemReply(Services& sys);
+// Waits about a second, then drains the receive buffer: one character per paced
+// step, echoing each to the screen channel, or all at once when hidden.
+void modemReply(Services& sys, Replies replies = Replies::Shown);
 
 // Everything waiting in the receive buffer as one burst, backspaces shown as spaces.
 std::string takeBurst(Services& sys);

@@ -6,8 +6,12 @@
 #include <string_view>
 #include <utility>
 
+#include "modem/modem_session.hpp"
 #include "notify/call_record.hpp"
 #include "notify/modem_dialer.hpp"
+#include "notify/received_call_log.hpp"
+#include "notify/ring_sources.hpp"
+#include "platform/error_messages.hpp"
 #include "ui/port_check.hpp"
 
 namespace zv {
@@ -16,7 +20,6 @@ namespace {
 constexpr double QuietWindow = 7;   // no ring for longer than this: the call is over
 constexpr double StaleLimit = 8;    // an unfinished ring sequence is forgotten after this
 constexpr double RingSettling = 3;  // after a ring nothing is sampled for this long
-constexpr int RingIndicatorBit = 6;
 constexpr int ExtraKeyReads = 3;
 // After a ring, keys that come back from the keyboard within this time of each other
 // were typed during the settling wait.
@@ -24,6 +27,10 @@ constexpr double QueuedKeysTime = 0.05;
 
 constexpr std::string_view RingHelp = "Press the 'R' key to simulate a telephone ring for testing";
 constexpr std::string_view EscHelp = "Press and hold the [ESC] key to abort and return to the menu...";
+// The row under the status rows, which nothing else uses, tells of a call that
+// could not be put into the call log.
+constexpr int LogStatusRow = 4;
+constexpr int ScreenCols = 80;
 
 std::string upperCased(std::string keyText) {
     for (char& c : keyText)
@@ -36,7 +43,18 @@ bool isEsc(const std::string& keyText) { return keyText.size() == 1 && keyText[0
 struct FinishedCall {
     LocalTime when;
     long rings = 0;
-    std::string number, name;  // from caller ID, when the line gives it
+    LocalTime firstRing;  // when its first ring was heard (when it ended, for a call of no rings)
+    CallerId caller;      // from caller ID, as far as the line gave it
+};
+
+// What the monitor keeps between the calls of one ACTIVATE.
+struct Monitor {
+    Services& sys;
+    DerivedSettings& derived;
+    CallList& calls;
+    Notifier& notifier;
+    RingSources sources;
+    std::string logStatus;  // why the last call is not in the call log; empty when it is
 };
 
 // Gives the dial command back its text however the pager call ends: the dialer
@@ -53,7 +71,18 @@ private:
     std::string kept_;
 };
 
-void listScreen(TextScreen& screen, const CallList& calls) {
+void logStatusRow(TextScreen& screen, const std::string& status) {
+    screen.locate(LogStatusRow, 1);
+    screen.color(7, 0);
+    screen.print(std::string(ScreenCols - 1, ' '));
+    if (status.empty()) return;
+    screen.locate(LogStatusRow, 1);
+    screen.color(0, 7);
+    screen.print(status);
+    screen.color(7, 0);
+}
+
+void listScreen(TextScreen& screen, const CallList& calls, const std::string& logStatus) {
     screen.color(7, 0);
     screen.clear();
     screen.locate(5, 1);
@@ -64,8 +93,23 @@ void listScreen(TextScreen& screen, const CallList& calls) {
         screen.printNumber(callNumber(calls, slot));
         // Numbers of two digits or more already reach column 5.
         if (screen.col() < 5) screen.locate(screen.row(), 5);
-        screen.printLine(record);
+        // The caller after the record may reach the last column, whose character
+        // already ends the row.
+        screen.print(record.substr(0, static_cast<std::size_t>(ScreenCols + 1 - screen.col())));
+        if (screen.col() != 1) screen.newLine();
     }
+    if (!logStatus.empty()) logStatusRow(screen, logStatus);
+}
+
+// Makes the modem ready to report calls, its answers unseen: the pager call's reset
+// and initialisation, so that the user's initialization string (caller ID, result
+// words or numbers) is in force while waiting, then S0=0, so that a modem whose
+// stored profile answers calls never takes one before the answering machine.
+void prepareForCalls(Monitor& m) {
+    modemPrepare(m.sys, m.derived.comDevice, m.derived.initString, Replies::Hidden);
+    modemSend(m.sys, "ATS0=0");
+    modemReply(m.sys, Replies::Hidden);
+    m.sources.modemPrepared();
 }
 
 void statusRows(TextScreen& screen, long ringTally) {
@@ -81,46 +125,58 @@ void statusRows(TextScreen& screen, long ringTally) {
 }
 
 // The waiting phase. True with the finished call, false when the user held ESC.
-// Each pass samples the ring indicator once; the key reads wait up to 10 ms each
-// when no key is there, which paces the loop without spinning.
-bool waitForCall(Services& sys, std::uint16_t uartBase, long ringCount, FinishedCall& call, Notifier& notifier) {
+// Each pass samples the ring indicator once and takes what the modem sent; the key
+// reads wait up to 10 ms each when no key is there, which paces the loop without
+// spinning.
+bool waitForCall(Monitor& m, FinishedCall& call) {
+    Services& sys = m.sys;
+    const long ringCount = m.derived.ringCount;
+    m.sources.begin();
     std::int32_t lastRingStamp = clockStamp(sys.clock);
     long ringTally = 0;
-    bool carriedR = false;  // an R the extra reads of a quiet pass took (see step 6)
+    LocalTime firstRing = sys.clock.now();
+    bool carriedR = false;  // an R the extra reads of a quiet pass took (see below)
     for (;;) {
-        notifier.onCall.poll();  // on-call programs that have ended
-        // 1. Finished: enough rings, and none for more than the quiet window.
+        m.notifier.onCall.poll();  // on-call programs that have ended
+        // Finished: enough rings, and none for more than the quiet window.
         const LocalTime now = sys.clock.now();
         const double quiet = secondsSince(lastRingStamp, dayClockOf(now));
         if (ringTally > ringCount - 1 && quiet > QuietWindow) {
-            call = FinishedCall{now, ringTally, "", ""};
+            call = FinishedCall{now, ringTally, ringTally > 0 ? firstRing : now, m.sources.takeCaller()};
             return true;
         }
-        // 2. Stale: rings that never made a call are forgotten.
-        if (quiet > StaleLimit) ringTally = 0;
-        // 3. Sample the ring indicator.
-        const std::uint16_t status = trapped(sys.trap, [&] { return sys.serial.readUartStatus(uartBase); });
-        const bool ringIndicator = testBit(status, RingIndicatorBit);
-        // 4. One key; R stands in for the ring indicator. An ESC read here leaves as
-        // well, so that a single press is never lost to this read.
+        // Stale: rings that never made a call are forgotten, with their caller.
+        if (quiet > StaleLimit) {
+            if (ringTally > 0) m.sources.takeCaller();
+            ringTally = 0;
+        }
+        // Sample the ring indicator and take what the modem said.
+        const bool lineRang = m.sources.look();
+        // One key; R stands in for a ring. An ESC read here leaves as well, so that a
+        // single press is never lost to this read.
         bool keyR = std::exchange(carriedR, false);
         if (!keyR) {
             const std::string key = sys.keyboard.poll();
             if (isEsc(key)) return false;
             keyR = upperCased(key) == "R";
         }
-        // 5. A ring: let the ring burst pass, then count it.
-        const bool rang = keyR || ringIndicator;
+        // A ring: let the ring burst pass, then count it. What the modem and the line
+        // showed of the same ring meanwhile is taken in, so that it counts once.
+        const bool rang = keyR || lineRang;
         if (rang) {
+            const LocalTime heardAt = sys.clock.now();
             waitUntil(sys.clock, clockStamp(sys.clock), RingSettling);
-            if (secondsSince(lastRingStamp, dayClock(sys.clock)) > QuietWindow)
+            m.sources.absorb();
+            if (secondsSince(lastRingStamp, dayClock(sys.clock)) > QuietWindow) {
                 ringTally = 1;  // the ring begins a new call
-            else
+                firstRing = heardAt;
+            } else {
                 ++ringTally;
+            }
             lastRingStamp = clockStamp(sys.clock);
-            notifier.events.ring(ringTally);
+            m.notifier.events.ring(ringTally);
         }
-        // 6. Up to three more keys; ESC leaves. An empty read ends them, as the reads
+        // Up to three more keys; ESC leaves. An empty read ends them, as the reads
         // after it would find nothing either and each would wait its 10 ms. A key read
         // waits while no key is there, so in a pass without a ring these reads take keys
         // pressed during the pass itself, and an R among them would be lost; it is kept
@@ -139,9 +195,19 @@ bool waitForCall(Services& sys, std::uint16_t uartBase, long ringCount, Finished
             if (more.empty()) break;
             if (!rang && upperCased(more) == "R") carriedR = true;
         }
-        // 7. The status rows (unchanged cells send nothing to the terminal).
+        // The status rows (unchanged cells send nothing to the terminal).
         statusRows(sys.screen, ringTally);
+        // A channel the error trap opened anew may hold a modem that was reset.
+        if (m.sources.reopened()) prepareForCalls(m);
     }
+}
+
+// The call's record, with the caller's number and name after it when the line gave them.
+std::string listedRecord(const FinishedCall& call) {
+    std::string record = callRecord(call.when, call.rings);
+    for (const std::string* part : {&call.caller.number, &call.caller.name})
+        if (!part->empty()) record += "  " + *part;
+    return record;
 }
 
 void recordCall(TextScreen& screen, CallList& calls, const FinishedCall& call) {
@@ -149,14 +215,32 @@ void recordCall(TextScreen& screen, CallList& calls, const FinishedCall& call) {
     screen.locate(1, 1);
     screen.color(7, 0);
     for (int row = 1; row <= 3; ++row) screen.printLine(blankRow);
-    addCall(calls, callRecord(call.when, call.rings));
+    addCall(calls, listedRecord(call));
+}
+
+// Puts the call into the call log. A failure stops nothing: it is shown on the log
+// status row until a call is logged again, and told as an error.
+void logCall(Monitor& m, const FinishedCall& call) {
+    const std::string line = receivedCallLine(call.caller.name, call.caller.number, roundedToSecond(call.firstRing),
+                                              call.rings);
+    const auto failure = appendReceivedCall(m.sys.files, m.derived.logFileName, line);
+    const bool failedBefore = !m.logStatus.empty();
+    if (failure) {
+        m.logStatus = "CALL NOT LOGGED: " + errorMessage(failure->code());
+        m.notifier.events.error(failure->code(), errorMessage(failure->code()),
+                                "call not logged: " + std::string(failure->what()));
+    } else {
+        m.logStatus.clear();
+        if (failedBefore) m.notifier.events.recovered();
+    }
+    if (failure || failedBefore) logStatusRow(m.sys.screen, m.logStatus);
 }
 
 // The call as the event sink and the on-call program see it (date and time as in
 // its record), told and handed on.
 void tellCall(Notifier& notifier, const CallList& calls, const FinishedCall& call) {
     const LocalTime when = roundedToSecond(call.when);
-    const CallData data{dateText(when), timeText(when), call.rings, call.number, call.name, calls.callCount};
+    const CallData data{dateText(when), timeText(when), call.rings, call.caller.number, call.caller.name, calls.callCount};
     notifier.events.call(data);
     notifier.onCall.start(data);
 }
@@ -199,18 +283,23 @@ void pagerCall(Services& sys, DerivedSettings& derived, EventSink& events) {
 }  // namespace
 
 void ringMonitor(Services& sys, DerivedSettings& derived, CallList& calls, Notifier& notifier) {
-    // 1. The port check, once on entry.
+    // The port check, once on entry.
     const std::uint16_t uartBase = checkedPortBase(sys, derived.comPort);
     if (uartBase == 0) return;
+    Monitor m{sys, derived, calls, notifier, RingSources(sys, uartBase), ""};
     for (;;) {
-        listScreen(sys.screen, calls);  // 2.
+        listScreen(sys.screen, calls, m.logStatus);
+        // The pager call resets the modem and drops DTR: the modem is prepared anew
+        // each time waiting resumes.
+        prepareForCalls(m);
         FinishedCall call;
-        if (!waitForCall(sys, uartBase, derived.ringCount, call, notifier)) return;  // 3.
-        recordCall(sys.screen, calls, call);                                         // 4.
+        if (!waitForCall(m, call)) return;
+        recordCall(sys.screen, calls, call);
+        if (notifier.options.logCalls) logCall(m, call);
         tellCall(notifier, calls, call);
         if (!notifier.options.pager) continue;
-        if (!countdown(sys, derived.callWait)) return;  // 5.
-        pagerCall(sys, derived, notifier.events);       // 6.
+        if (!countdown(sys, derived.callWait)) return;
+        pagerCall(sys, derived, notifier.events);
     }
 }
 

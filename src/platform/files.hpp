@@ -49,6 +49,9 @@ public:
     virtual void write(FileHandle h, std::string_view text) = 0;
     // Closing a file that was written flushes it to disk.
     virtual void close(FileHandle h) = 0;
+    // Lets go of a file without writing what is still pending (an append whose
+    // close failed and that is not to be tried again). Never fails.
+    virtual void abandon(FileHandle h) = 0;
     // Closes every open file; a replacement not yet committed is discarded.
     virtual void closeAll() = 0;
     virtual void remove(const std::string& name) = 0;

@@ -360,6 +360,13 @@ void PosixFiles::close(FileHandle h) {
     forget(h);
 }
 
+void PosixFiles::abandon(FileHandle h) {
+    auto it = open_.find(h);
+    if (it == open_.end()) return;
+    if (it->second->mode == Open::Mode::Replace) ::unlink(it->second->name.c_str());
+    forget(h);
+}
+
 void PosixFiles::closeAll() {
     std::vector<FileHandle> handles;
     for (auto& [h, f] : open_) handles.push_back(h);

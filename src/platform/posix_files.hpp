@@ -22,6 +22,7 @@ public:
     void writeLine(FileHandle h, const std::string& text) override;
     void write(FileHandle h, std::string_view text) override;
     void close(FileHandle h) override;
+    void abandon(FileHandle h) override;
     void closeAll() override;
     void remove(const std::string& name) override;
     void rename(const std::string& from, const std::string& to) override;

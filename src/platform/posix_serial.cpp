@@ -1,6 +1,7 @@
 #include "platform/posix_serial.hpp"
 
 #include <fcntl.h>
+#include <linux/serial.h>
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
@@ -273,6 +274,17 @@ std::uint16_t PosixSerial::readUartStatus(std::uint16_t base) {
     if (fd == channel_.fd) onChannel([&] { vanished(channel_.path, e); });
     releaseStatusLine();
     vanished(devicePath(port), e);
+}
+
+long PosixSerial::ringEvents(std::uint16_t base) {
+    const int port = comPortOf(base);
+    if (port == 0) return 0;
+    const int fd = statusDescriptor(port);
+    serial_icounter_struct counts{};
+    for (;;) {
+        if (::ioctl(fd, TIOCGICOUNT, &counts) == 0) return counts.rng;
+        if (errno != EINTR) return 0;  // no counter here: the status word is all there is
+    }
 }
 
 void PosixSerial::openChannel(const std::string& device) {

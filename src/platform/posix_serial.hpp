@@ -58,6 +58,8 @@ public:
 
     std::uint16_t comBaseAddress(int port) override;
     std::uint16_t readUartStatus(std::uint16_t base) override;
+    // TIOCGICOUNT's ring count, read like the status word; 0 for a driver without it.
+    long ringEvents(std::uint16_t base) override;
 
     bool channelOpen() const override { return channel_.fd >= 0; }
     void openChannel(const std::string& device) override;

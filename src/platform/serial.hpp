@@ -19,6 +19,15 @@ public:
     // indicator). A base of 0 gives 7FFFh and touches nothing.
     virtual std::uint16_t readUartStatus(std::uint16_t base) = 0;
 
+    // How many times the port's ring indicator has changed since some moment, as its
+    // driver counts them; only the difference between two readings means anything.
+    // A counter misses no ring that a sample of the status word can miss. A device
+    // that keeps no such count (a pty) stays at 0.
+    virtual long ringEvents(std::uint16_t base) {
+        (void)base;
+        return 0;
+    }
+
     // The modem channel, opened on a device name "COMn:".
     virtual bool channelOpen() const = 0;
     virtual void openChannel(const std::string& device) = 0;

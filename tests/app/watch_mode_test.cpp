@@ -38,20 +38,25 @@ struct CountingManager final : ServiceManager {
     int readies = 0, alives = 0, stoppings = 0;
 };
 
-// A modem whose channel will not open until the fault is over; every attempt is timed.
+// A modem whose channel will not open from the fault's start until it is over; every
+// attempt from the start to the first that goes through is timed.
 class FaultySerial final : public FakeSerial {
 public:
     explicit FaultySerial(FakeClock& clock) : FakeSerial(clock), clock_(clock) {}
     void openChannel(const std::string& device) override {
-        attempts.push_back(clock_.elapsed());
-        if (clock_.elapsed() < faultUntil) raise(err::DeviceUnavailable, device + ": unplugged");
+        const double t = clock_.elapsed();
+        if (t >= faultFrom && !through_) attempts.push_back(t);
+        if (t >= faultFrom && t < faultUntil) raise(err::DeviceUnavailable, device + ": unplugged");
+        if (t >= faultFrom) through_ = true;
         FakeSerial::openChannel(device);
     }
+    double faultFrom = 0;
     double faultUntil = 0;
     std::vector<double> attempts;
 
 private:
     FakeClock& clock_;
+    bool through_ = false;
 };
 
 struct WatchRig {
@@ -133,7 +138,7 @@ TEST(WatchMode, WithoutThePagerNothingIsDialled) {
     rig.stop.at = Noon + 60;
     EXPECT_EQ(rig.run(), 0);
     EXPECT_EQ(rig.events.lines, (Lines{"ready COM1:", "ring 1", "call 1", "stopped"}));
-    EXPECT_TRUE(rig.serial.attempts.empty());
+    EXPECT_EQ(rig.serial.sent.find("ATD"), std::string::npos);
 }
 
 // The modem is gone for a while: one error, retries after 5, 10, 20 ... seconds up
@@ -141,7 +146,9 @@ TEST(WatchMode, WithoutThePagerNothingIsDialled) {
 TEST(WatchMode, AFailureIsToldOnceAndRetriedWithAGrowingPause) {
     WatchRig rig;
     rig.ringAt(10);
-    rig.serial.faultUntil = Noon + 900;  // the pager call begins at about 23 s
+    // The modem is made ready for calls at noon; the pager call begins at about 23 s.
+    rig.serial.faultFrom = Noon + 15;
+    rig.serial.faultUntil = Noon + 900;
     rig.stop.at = Noon + 3000;
     EXPECT_EQ(rig.run(), 0);
     EXPECT_EQ(rig.events.lines, (Lines{"ready COM1:", "ring 1", "call 1", "error 68", "recovered", "pager CONNECT",
@@ -158,6 +165,7 @@ TEST(WatchMode, AFailureIsToldOnceAndRetriedWithAGrowingPause) {
 TEST(WatchMode, AStopDuringAPauseEndsTheRun) {
     WatchRig rig;
     rig.ringAt(10);
+    rig.serial.faultFrom = Noon + 15;
     rig.serial.faultUntil = Noon + 100000;
     rig.stop.at = Noon + 100;
     EXPECT_EQ(rig.run(), 0);

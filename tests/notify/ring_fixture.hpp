@@ -32,9 +32,15 @@ public:
     void sleep(double seconds) override { FakeClock::sleep(std::max(seconds, 0.01)); }
 };
 
+// The modem is made ready for calls (ATZ0, the initialization string, ATS0=0) before
+// each waiting phase; on the fake modem this takes 6 seconds. The rig's clock starts
+// that much before 12:00:00, so that waiting begins at 12:00:00 on 01-15-1990 and
+// the watch's times count from there.
+inline constexpr double PrepareLead = 6;
+
 // The fakes of one program (no files are used here).
 struct RingProgram {
-    RingClock clock;  // starts at 12:00:00 on 01-15-1990
+    RingClock clock{12 * 3600.0 - PrepareLead};
     FakeKeyboard keyboard{clock};
     TextScreen screen;
     PosixFiles files;
@@ -49,9 +55,10 @@ struct RingRig {
     DerivedSettings derived;
     CallList calls;
     std::string modemAnswer = "1\r";  // CONNECT
-    double modemStart = -1;            // when the dialer sent its first line
+    double modemStart = -1;            // when the dialer sent its first line (the first pager call's ATZ0)
 
     RingRig() {
+        watch.restartOrigin(PrepareLead);
         derived.comPort = 1;
         derived.comDevice = "COM1:";
         derived.initString = "ATV0";
@@ -60,7 +67,7 @@ struct RingRig {
         derived.dialPrefix = "ATDT";
         derived.dialCommand = "ATDT5551234";
         p.serial.onLine = [this](const std::string& line) {
-            if (modemStart < 0) modemStart = watch.now();
+            if (modemStart < 0 && watch.now() > 0 && line.rfind("ATZ0", 0) == 0) modemStart = watch.now();
             if (line.rfind("ATZ0", 0) == 0) p.serial.reply("0\r\n", 0.3);
             if (line.rfind("ATD", 0) == 0) p.serial.reply(modemAnswer, 0.5);
         };
@@ -68,10 +75,18 @@ struct RingRig {
 
     // Puts the clock at the given seconds since midnight of 01-15-1990 before anything is scripted.
     void startAt(double daySeconds) {
-        p.clock = RingClock(daySeconds);
-        watch.restartOrigin();
+        p.clock = RingClock(daySeconds - PrepareLead);
+        watch.restartOrigin(PrepareLead);
     }
-    void ringAt(double t) { p.keyboard.at(t - watch.now(), "R"); }
+    // Dial commands sent: the pager calls made.
+    int dials() const {
+        int n = 0;
+        for (std::size_t at = p.serial.sent.find("ATD"); at != std::string::npos; at = p.serial.sent.find("ATD", at + 1))
+            ++n;
+        return n;
+    }
+    void ringAt(double t) { keyAt(t, "R"); }
+    void keyAt(double t, const std::string& key) { p.keyboard.at(t - watch.now(), key); }
     // The ring indicator is on from..to.
     void ringIndicator(double from, double to) {
         const double origin = p.clock.elapsed() - watch.now();

@@ -58,7 +58,7 @@ TEST(RingMonitorNotify, WithoutThePagerTheCallIsListedAndWaitingResumesAtOnce) {
     });
     rig.runWith("");
     EXPECT_FALSE(countdownSeen);
-    EXPECT_TRUE(rig.p.serial.opened.empty()) << "nothing dialled";
+    EXPECT_EQ(rig.dials(), 0) << "nothing dialled";
     EXPECT_EQ(rig.events.lines, (Lines{"ring 1", "call 1"}));
     EXPECT_TRUE(rig.processes.started.empty()) << "no on-call program given";
 }

@@ -94,7 +94,8 @@ TEST_F(RingMonitorTest, OneRingIsCountedRecordedCountedDownAndPaged) {
     expectColours(*d, 2, 1, 63, 7, 0, "pager ESC line");
     EXPECT_EQ(d->rowText(3, 1, 1), "0") << "the modem's answer to ATZ0 is echoed from row 3";
     EXPECT_NE(p.serial.sent.find("ATDT5551234\r"), std::string::npos);
-    EXPECT_EQ(p.serial.opened, std::vector<std::string>{"COM1:"});
+    // Opened to wait, by the pager call, and again to wait after it.
+    EXPECT_EQ(p.serial.opened, (std::vector<std::string>{"COM1:", "COM1:", "COM1:"}));
 
     // Back to the list with call 1, waiting afresh; the dial command is the user's again.
     EXPECT_EQ(trimmed(p.screen.rowText(6)), " 1  01-15-1990  12:00:10   1 Rings");
@@ -124,7 +125,11 @@ TEST_F(RingMonitorTest, RingSequences) {
         {"two rings and silence with ring count 3: no call", 3, {{0.5, "R"}, {4.0, "R"}}, {}, 30, {0, 1, 2, 0}, {}},
         {"a ring over 7 s after the last starts again at 1", 3, {{0.5, "R"}, {3.5, "R"}, {11.6, "R"}}, {}, 30,
          {0, 1, 2, 1, 0}, {}},
-        {"a burst longer than the settling time counts twice", 3, {}, {{0.5, 4.5}}, 30, {0, 1, 2, 0}, {}},
+        // The line is looked at again after the settling wait: while it is still on,
+        // it is the same ring.
+        {"a burst longer than the settling time counts once", 3, {}, {{0.5, 4.5}}, 30, {0, 1, 0}, {}},
+        {"a ring indicator stuck on makes one call, not one ring every 3 s", 1, {}, {{0.5, 1000}}, 60, {0, 1, 0},
+         {" 1 Rings"}},
         {"ring count 0 records a call without a ring", 0, {}, {}, 8, {0}, {" 0 Rings"}},
         {"an R typed during the settling wait is thrown away", 1, {{0.5, "R"}, {1.5, "R"}}, {}, 30, {0, 1, 0},
          {" 1 Rings"}},
@@ -133,7 +138,7 @@ TEST_F(RingMonitorTest, RingSequences) {
     for (const Case& c : cases) {
         RingRig f;  // a fresh program for each case
         f.derived.ringCount = static_cast<std::int16_t>(c.ringCount);
-        for (const auto& [at, k] : c.keys) f.p.keyboard.at(at, k);
+        for (const auto& [at, k] : c.keys) f.keyAt(at, k);
         for (auto [from, to] : c.ringIndicator) f.ringIndicator(from, to);
         f.watch.escWhenWaitingAfter(c.stopAfter);
         f.watch.setDeadline(120);
@@ -143,7 +148,7 @@ TEST_F(RingMonitorTest, RingSequences) {
         for (std::size_t i = 0; i < c.records.size(); ++i)
             EXPECT_TRUE(f.calls.slots[i + 1].ends_with(c.records[i])) << c.name << ": " << f.calls.slots[i + 1];
         if (c.records.empty()) {
-            EXPECT_TRUE(f.p.serial.opened.empty()) << c.name << ": no pager call";
+            EXPECT_EQ(f.dials(), 0) << c.name << ": no pager call";
         }
     }
 }
@@ -213,8 +218,8 @@ TEST_F(RingMonitorTest, RepeatsOfAHeldRQueuedDuringTheSettlingWaitsRingNoMore) {
     for (const Case& c : cases) {
         RingRig f;
         f.derived.callWait = 0;
-        f.p.keyboard.at(0.5, "R");
-        for (double t = 1.0; t < 0.5 + c.heldFor; t += 1.0 / 30) f.p.keyboard.at(t, "R");
+        f.keyAt(0.5, "R");
+        for (double t = 1.0; t < 0.5 + c.heldFor; t += 1.0 / 30) f.keyAt(t, "R");
         f.watch.escWhen([&f](const TextScreen& s, double) {
             return f.calls.callCount == 1 && rowStarts(s, 1, WaitingRow);
         });
@@ -298,8 +303,7 @@ TEST_F(RingMonitorTest, EscDuringTheCountdownLeavesWithoutCallingThePager) {
     watch.escWhen([](const TextScreen& s, double) { return rowStarts(s, 1, "CALLING PAGER IN "); });
     run();
     EXPECT_EQ(calls.callCount, 1) << "the call was recorded before the countdown";
-    EXPECT_TRUE(p.serial.opened.empty());
-    EXPECT_TRUE(p.serial.sent.empty());
+    EXPECT_EQ(dials(), 0);
     EXPECT_LT(watch.now(), 12);
 }
 
@@ -325,13 +329,17 @@ TEST_F(RingMonitorTest, EscAndActivateAgainShowsTheSameListAndTheNextCallGoesBel
     run();
     EXPECT_EQ(trimmed(p.screen.rowText(6)), " 1  01-15-1990  12:00:10   1 Rings");
     EXPECT_TRUE(p.screen.rowText(7).starts_with(" 2  01-15-1990  12:00:")) << p.screen.rowText(7);
-    EXPECT_EQ(p.serial.opened.size(), 2u) << "the second pager call opens the modem channel again";
+    EXPECT_EQ(dials(), 2) << "the second call is paged too";
 }
 
 TEST_F(RingMonitorTest, AFailingPagerCallGoesToTheErrorTrapAndLeavesTheDialCommand) {
     derived.callWait = 0;
     ringAt(0.5);
-    p.serial.failOpen = err::DeviceUnavailable;  // the trap answers NO
+    // The pager call's open fails, and the trap answers NO.
+    watch.snapshotWhen([this](const TextScreen& s) {
+        if (rowStarts(s, 1, WaitingRow + " 1")) p.serial.failOpen = err::DeviceUnavailable;
+        return false;
+    });
     EXPECT_THROW(run(), BackToMainMenu);
     EXPECT_EQ(p.trap.codes, std::vector<int>{err::DeviceUnavailable});
     EXPECT_EQ(derived.dialCommand, "ATDT5551234");

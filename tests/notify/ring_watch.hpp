@@ -44,8 +44,8 @@ public:
     RingWatch(FakeClock& clock, FakeKeyboard& scripted, const TextScreen& screen)
         : clock_(clock), scripted_(scripted), screen_(screen), origin_(clock.elapsed()) {}
 
-    // Times count from the clock's present reading.
-    void restartOrigin() { origin_ = clock_.elapsed(); }
+    // Times count from the clock's present reading, or from that many seconds later.
+    void restartOrigin(double ahead = 0) { origin_ = clock_.elapsed() + ahead; }
     double now() const { return clock_.elapsed() - origin_; }
 
     // The key is returned by every read from `from` to `to`; like a key's auto-repeat,

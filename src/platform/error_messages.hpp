@@ -1,0 +1,11 @@
+#pragma once
+// The words the program has for its error codes: the error screen shows them, and
+// so do the watch mode's reports and the ring monitor's status rows.
+#include <string>
+
+namespace zv {
+
+// The text for an error code ("ERROR # n" for a code without words of its own).
+std::string errorMessage(int code);
+
+}  // namespace zv
