@@ -13,6 +13,10 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// ACTIVATE makes the modem ready for calls (ATZ0, the initialization string, ATS0=0)
+// before the waiting rows show, some 6 seconds.
+constexpr auto ReadyForCalls = 12s;
+
 // The program, started with COM1 pointing at a simulated modem in its folder.
 struct ModemSession {
     explicit ModemSession(const std::string& configText, std::vector<std::string> simArgs) : s(prepare(configText)) {
@@ -56,7 +60,7 @@ TEST(ModemE2E, ActivateCountsARingCallsThePagerAndListsTheCall) {
     toMainMenu(s);
     s.type("a");
     ASSERT_TRUE(s.waitForText(5, 1, "   CALLS RECEIVED:"));
-    ASSERT_TRUE(s.waitForText(1, 1, "WAITING FOR INCOMING CALL...CURRENT RING COUNT: 0"));
+    ASSERT_TRUE(s.waitForText(1, 1, "WAITING FOR INCOMING CALL...CURRENT RING COUNT: 0", ReadyForCalls));
     s.type("r");
     ASSERT_TRUE(s.waitForText(1, 1, "WAITING FOR INCOMING CALL...CURRENT RING COUNT: 1", 6s));
     ASSERT_TRUE(s.waitForText(1, 1, "CALLING PAGER IN", 10s));
@@ -65,20 +69,24 @@ TEST(ModemE2E, ActivateCountsARingCallsThePagerAndListsTheCall) {
     ASSERT_TRUE(s.waitForText(5, 1, "   CALLS RECEIVED:", 40s)) << s.screenText();
     ASSERT_TRUE(s.waitForText(6, 1, " 1  "));
     EXPECT_NE(s.text(6, 5, 40).find("   1 Rings"), std::string::npos) << s.row(6);
+    ASSERT_TRUE(s.waitForText(1, 1, "WAITING FOR INCOMING CALL...CURRENT RING COUNT: 0", ReadyForCalls));
 
     const std::string transcript = s.folder().read("modem.log");
     const auto at = [&](const std::string& text) { return transcript.find(text); };
     ASSERT_NE(at("ATZ0"), std::string::npos) << transcript;
     EXPECT_LT(at("ATZ0"), at("ATV0")) << transcript;
     EXPECT_LT(at("ATV0"), at("ATDT5551234")) << transcript;
-    // Every byte the modem received, as the transcript writes them: the reset, the
-    // initialisation string, the empty line and the dial command, each line ended by
-    // one carriage return and the first three by a second one.
+    // Every byte the modem received, as the transcript writes them: made ready for
+    // calls (the reset, the initialisation string and S0=0), then the pager call (the
+    // reset, the initialisation string, the empty line and the dial command, each line
+    // ended by one carriage return and the first three by a second one), then made
+    // ready again.
     std::string received;
     std::istringstream lines(transcript);
     for (std::string line; std::getline(lines, line);)
         if (line.size() > 13 && line.compare(10, 3, " < ") == 0) received += line.substr(13);
-    EXPECT_EQ(received, R"(ATZ0\r\rATV0\r\r\r\rATDT5551234\r)") << transcript;
+    const std::string ready = R"(ATZ0\r\rATV0\r\rATS0=0\r)";
+    EXPECT_EQ(received, ready + R"(ATZ0\r\rATV0\r\r\r\rATDT5551234\r)" + ready) << transcript;
 
     // Holding ESC goes back; a second ACTIVATE finds the port our own channel holds.
     for (int i = 0; i < 5; ++i) s.escape();
@@ -87,6 +95,7 @@ TEST(ModemE2E, ActivateCountsARingCallsThePagerAndListsTheCall) {
     ASSERT_TRUE(s.waitForText(5, 1, "   CALLS RECEIVED:"));
     ASSERT_TRUE(s.waitForText(6, 1, " 1  "));
     EXPECT_FALSE(s.find("not available").has_value()) << s.screenText();
+    ASSERT_TRUE(s.waitForText(1, 1, "WAITING FOR INCOMING CALL...CURRENT RING COUNT: 0", ReadyForCalls));
     for (int i = 0; i < 5; ++i) s.escape();
     ASSERT_TRUE(s.waitForText(1, 70, "  MAIN  "));
 }
@@ -148,13 +157,13 @@ TEST(ModemE2E, AfterAConnectTheModemIsBackOnTheHookAndTheNextRingCounts) {
     E2E& s = m.s;
     toMainMenu(s);
     s.type("a");
-    ASSERT_TRUE(s.waitForText(1, 1, "WAITING FOR INCOMING CALL...CURRENT RING COUNT: 0"));
+    ASSERT_TRUE(s.waitForText(1, 1, "WAITING FOR INCOMING CALL...CURRENT RING COUNT: 0", ReadyForCalls));
     ASSERT_TRUE(m.ringAndPage()) << s.screenText();
     const std::string transcript = s.folder().read("modem.log");
     const auto connect = transcript.find("> 1\\r");
     ASSERT_NE(connect, std::string::npos) << transcript;
     EXPECT_NE(transcript.find("! DTR dropped: on hook", connect), std::string::npos) << transcript;
-    ASSERT_TRUE(s.waitForText(1, 1, "WAITING FOR INCOMING CALL...CURRENT RING COUNT: 0"));
+    ASSERT_TRUE(s.waitForText(1, 1, "WAITING FOR INCOMING CALL...CURRENT RING COUNT: 0", ReadyForCalls));
     s.type("r");
     ASSERT_TRUE(s.waitForText(1, 1, "WAITING FOR INCOMING CALL...CURRENT RING COUNT: 1", 6s)) << s.screenText();
 }
@@ -164,7 +173,7 @@ TEST(ModemE2E, AModemThatVanishesAndComesBackIsUsedAgainAfterYes) {
     E2E& s = m.s;
     toMainMenu(s);
     s.type("a");
-    ASSERT_TRUE(s.waitForText(1, 1, "WAITING FOR INCOMING CALL...CURRENT RING COUNT: 0"));
+    ASSERT_TRUE(s.waitForText(1, 1, "WAITING FOR INCOMING CALL...CURRENT RING COUNT: 0", ReadyForCalls));
     ASSERT_TRUE(m.ringAndPage()) << s.screenText();
     m.unplug();
     ASSERT_TRUE(s.waitForText(1, 1, "» PRINTER I/O ERROR: TRY AGAIN? «", 10s)) << s.screenText();
@@ -217,7 +226,7 @@ TEST(ModemE2E, WhileActivateWatchesOurLockFilesExistAndAreGoneAfterQuitOrSigterm
         E2E& s = m.s;
         toMainMenu(s);
         s.type("a");
-        ASSERT_TRUE(s.waitForText(1, 1, "WAITING FOR INCOMING CALL...CURRENT RING COUNT: 0"));
+        ASSERT_TRUE(s.waitForText(1, 1, "WAITING FOR INCOMING CALL...CURRENT RING COUNT: 0", ReadyForCalls));
         const std::vector<std::string> held = lockFiles(s);
         ASSERT_EQ(held.size(), 2u) << "LCK..modem and the device's own";
         for (const std::string& text : held) EXPECT_EQ(text, hdbLock(s.pid()));

@@ -95,8 +95,9 @@ TEST(WatchE2E, ReadyOnTheSimulatedModemThenSigtermStopsWithStatusZero) {
     ScopedEnv com1("ZADOVAZI_COM1", (folder / "modem").string());
     BackgroundProgram program(ZADOVAZI_BINARY, {"--watch", "--log-calls"}, folder.path());
     ASSERT_TRUE(program.waitForOutput("{\"event\":\"ready\",\"device\":\"COM1:\"}\n", 5s)) << program.output();
+    // The stop is taken once the modem is ready for calls (some 6 seconds).
     ::kill(program.pid(), SIGTERM);
-    EXPECT_EQ(program.waitExit(5s), 0);
+    EXPECT_EQ(program.waitExit(12s), 0);
     // Every line is one JSON object: ready, then stopped.
     std::vector<std::string> events;
     std::istringstream lines(program.output());
