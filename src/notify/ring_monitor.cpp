@@ -167,12 +167,11 @@ bool waitForCall(Monitor& m, FinishedCall& call) {
             const LocalTime heardAt = sys.clock.now();
             waitUntil(sys.clock, clockStamp(sys.clock), RingSettling);
             m.sources.absorb();
-            if (secondsSince(lastRingStamp, dayClock(sys.clock)) > QuietWindow) {
+            if (secondsSince(lastRingStamp, dayClock(sys.clock)) > QuietWindow)
                 ringTally = 1;  // the ring begins a new call
-                firstRing = heardAt;
-            } else {
+            else
                 ++ringTally;
-            }
+            if (ringTally == 1) firstRing = heardAt;
             lastRingStamp = clockStamp(sys.clock);
             m.notifier.events.ring(ringTally);
         }

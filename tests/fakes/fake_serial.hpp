@@ -24,6 +24,9 @@ public:
     std::array<bool, 5> present{false, true, true, true, true};
     // Ring indicator on from..to (fake clock seconds).
     std::vector<std::pair<double, double>> ringOn;
+    // When the driver counted a change of the ring indicator (fake clock seconds);
+    // ringEvents() gives how many have come.
+    std::vector<double> ringPulses;
     // Called with every line the program writes (without its CR).
     std::function<void(const std::string&)> onLine;
     // Every byte written, CRs included.
@@ -35,6 +38,8 @@ public:
     int failOpen = 0;
     // Error code raised by the next writeLine (0 = none).
     int failWrite = 0;
+    // Error code raised by the next received() (0 = none).
+    int failReceive = 0;
     // When each dropLine came (fake clock seconds), and how long DTR stayed low.
     std::vector<std::pair<double, double>> lineDrops;
 
@@ -55,6 +60,12 @@ public:
             if (clock_.elapsed() >= from && clock_.elapsed() < to) ri = true;
         return static_cast<std::uint16_t>(0x6000 | 0x30 | (ri ? 0x40 : 0));
     }
+    long ringEvents(std::uint16_t) override {
+        long n = 0;
+        for (double t : ringPulses)
+            if (t <= clock_.elapsed()) ++n;
+        return n;
+    }
     bool channelOpen() const override { return open_; }
     void openChannel(const std::string& device) override {
         if (failOpen) {
@@ -72,6 +83,7 @@ public:
         if (onLine) onLine(text);
     }
     int received() override {
+        if (failReceive) raise(std::exchange(failReceive, 0), "receive failed");
         while (!arriving_.empty() && arriving_.front().first <= clock_.elapsed() + 1e-9) {
             for (char c : arriving_.front().second) rx_.push_back(c);
             arriving_.pop_front();

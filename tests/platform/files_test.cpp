@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "fakes/file_size_limit.hpp"
 #include "fakes/as_nobody.hpp"
 #include "fakes/test_program.hpp"
 #include "platform/error_trap.hpp"
@@ -27,6 +28,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::WorkFolder;
+using test::FileSizeLimit;
 
 // The code of the failure op raises, or 0 when it succeeds.
 int codeOf(const std::function<void()>& op) {
@@ -51,31 +53,6 @@ std::set<std::string> namesIn(const fs::path& dir) {
     for (const auto& e : fs::directory_iterator(dir)) names.insert(e.path().filename().string());
     return names;
 }
-
-// Files may grow to `bytes` only while it lives: writes past that fail as on a
-// full disk (EFBIG instead of the signal, which is ignored meanwhile).
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        getrlimit(RLIMIT_FSIZE, &saved_);
-        previous_ = std::signal(SIGXFSZ, SIG_IGN);
-        set(bytes);
-    }
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &saved_);
-        std::signal(SIGXFSZ, previous_);
-    }
-    void set(rlim_t bytes) {
-        rlimit r = saved_;
-        r.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &r);
-    }
-    void lift() { setrlimit(RLIMIT_FSIZE, &saved_); }
-
-private:
-    rlimit saved_{};
-    void (*previous_)(int) = nullptr;
-};
 
 // An error trap whose user clears the cause (frees the disk) and answers YES.
 class MendingTrap : public ErrorTrap {

@@ -1,0 +1,267 @@
+// Calls as modems report them: RING result codes and the ring indicator's counter
+// counted like the ring indicator, caller ID on the list and in the call's data, the
+// modem made ready for calls while waiting, and received calls kept in the call log
+// with --log-calls.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "fakes/fake_processes.hpp"
+#include "fakes/file_size_limit.hpp"
+#include "fakes/recording_sink.hpp"
+#include "fakes/test_program.hpp"
+#include "log/date_key.hpp"
+#include "notify/ring_monitor.hpp"
+#include "platform/blank_text.hpp"
+#include "ring_fixture.hpp"
+
+namespace zv {
+namespace {
+
+using Lines = std::vector<std::string>;
+using test::trimmed;
+using test::WaitingRow;
+
+// The ring monitor with the notifier, in a working folder of its own for the call log.
+struct CallsRig {
+    test::WorkFolder folder;
+    test::RingRig rig;
+    test::RecordingSink events;
+    test::FakeProcesses processes;
+    NotifyOptions options;
+
+    CallsRig() { rig.derived.logFileName = "CALLS.LOG"; }
+    // What the modem sends at this time of the watch.
+    void modemAt(double t, const std::string& bytes) { rig.p.serial.reply(bytes, t - rig.watch.now()); }
+    // ESC is held once this many calls are listed and waiting has resumed.
+    void stopAfterCalls(long n) {
+        rig.watch.escWhen([this, n](const TextScreen& s, double) {
+            return rig.calls.callCount == n && s.rowText(1).starts_with(WaitingRow);
+        });
+    }
+    void run() {
+        rig.watch.setDeadline(300);
+        OnCallRunner runner(processes, events, "/usr/local/bin/page-me", false);
+        Notifier notifier{events, runner, options};
+        ringMonitor(rig.sys, rig.derived, rig.calls, notifier);
+    }
+};
+
+// What the modem and the line report, against the rings counted and the calls made.
+TEST(RingMonitorCalls, RingCodesAndTheRingCounterCountLikeTheRingIndicator) {
+    using Bursts = std::vector<std::pair<double, double>>;
+    struct Case {
+        const char* name;
+        int ringCount;
+        std::vector<std::pair<double, std::string>> modem;
+        Bursts ringIndicator;
+        std::vector<double> ringPulses;
+        std::vector<long> counts;
+        std::vector<std::string> records;  // their endings
+    } cases[] = {
+        {"a verbose RING, ring count 1", 1, {{0.5, "\r\nRING\r\n"}}, {}, {}, {0, 1, 0}, {" 1 Rings"}},
+        {"numeric 2s 6 s apart, ring count 3", 3, {{0.5, "2\r"}, {6.5, "2\r"}, {12.5, "2\r"}}, {}, {},
+         {0, 1, 2, 3, 0}, {" 3 Rings"}},
+        {"two RINGs and silence with ring count 3: no call", 3, {{0.5, "RING\r\n"}, {6.5, "RING\r\n"}}, {}, {},
+         {0, 1, 2, 0}, {}},
+        {"distinctive rings are rings", 2, {{0.5, "RING A\r\n"}, {6.5, "RING 1\r\n"}}, {}, {}, {0, 1, 2, 0},
+         {" 2 Rings"}},
+        {"a RING split over two bursts", 1, {{0.5, "RI"}, {0.6, "NG\r\n"}}, {}, {}, {0, 1, 0}, {" 1 Rings"}},
+        {"other modem output is no ring", 1, {{0.5, "OK\r\n"}, {1.0, "RINGING\r\n"}, {1.5, "CONNECT\r\n"}}, {}, {},
+         {0}, {}},
+        {"RI and RING of the same rings count once", 3,
+         {{0.52, "RING\r\n"}, {6.52, "RING\r\n"}, {12.52, "RING\r\n"}},
+         {{0.5, 2.5}, {6.5, 8.5}, {12.5, 14.5}}, {}, {0, 1, 2, 3, 0}, {" 3 Rings"}},
+        {"a RING a little before the ring indicator counts once", 1, {{0.5, "RING\r\n"}}, {{0.6, 2.6}}, {}, {0, 1, 0},
+         {" 1 Rings"}},
+        // A cdc-acm modem's RI pulse that no sample sees: the driver counts both edges.
+        {"the ring counter alone, both edges of each ring", 2, {}, {}, {0.5, 0.55, 6.5, 6.55}, {0, 1, 2, 0},
+         {" 2 Rings"}},
+        {"RI, its counter and RING of one ring count once", 1, {{0.5, "RING\r\n"}}, {{0.5, 2.5}}, {0.5, 2.5},
+         {0, 1, 0}, {" 1 Rings"}},
+    };
+    for (const Case& c : cases) {
+        CallsRig f;
+        f.rig.derived.ringCount = static_cast<std::int16_t>(c.ringCount);
+        f.rig.derived.callWait = 0;
+        for (const auto& [at, bytes] : c.modem) f.modemAt(at, bytes);
+        for (auto [from, to] : c.ringIndicator) f.rig.ringIndicator(from, to);
+        const double origin = f.rig.p.clock.elapsed() + test::PrepareLead;
+        for (double t : c.ringPulses) f.rig.p.serial.ringPulses.push_back(origin + t);
+        f.rig.watch.escWhenWaitingAfter(40);
+        f.run();
+        EXPECT_EQ(f.rig.watch.ringCounts(), c.counts) << c.name;
+        ASSERT_EQ(f.rig.calls.callCount, static_cast<long>(c.records.size())) << c.name;
+        for (std::size_t i = 0; i < c.records.size(); ++i)
+            EXPECT_TRUE(f.rig.calls.slots[i + 1].ends_with(c.records[i])) << c.name << ": " << f.rig.calls.slots[i + 1];
+    }
+}
+
+// Bytes the modem received for making it ready for calls.
+const std::string ReadyForCalls = "ATZ0\r\rATV0\r\rATS0=0\r";
+
+TEST(RingMonitorCalls, TheModemIsMadeReadyForCallsOnEntryAndAfterEachPagerCallItsAnswersUnseen) {
+    CallsRig f;
+    f.rig.ringAt(0.5);
+    const auto waiting = f.rig.watch.snapshotWhen([](const TextScreen& s) { return s.rowText(1).starts_with(WaitingRow); });
+    f.stopAfterCalls(1);
+    f.run();
+    EXPECT_EQ(f.rig.p.serial.sent, ReadyForCalls + "ATZ0\r\rATV0\r\r\r\rATDT5551234\r" + ReadyForCalls);
+    const TextScreen* w = f.rig.watch.snapshot(waiting);
+    ASSERT_NE(w, nullptr);
+    for (int row = 4; row <= TextScreen::Rows; ++row)
+        if (row != 5) {
+            EXPECT_EQ(trimmed(w->rowText(row)), "") << "row " << row << ": the modem's answers are not shown";
+        }
+    EXPECT_EQ(trimmed(f.rig.p.screen.rowText(4)), "");
+}
+
+// A modem channel that failed while waiting and was run again by the trap may be a
+// modem that was reset: it is made ready again.
+TEST(RingMonitorCalls, AfterYesInTheErrorTrapWhileWaitingTheModemIsMadeReadyAgain) {
+    CallsRig f;
+    f.rig.p.trap.answer(true);
+    f.rig.watch.snapshotWhen([&f](const TextScreen& s) {
+        if (s.rowText(1).starts_with(WaitingRow) && f.rig.p.trap.codes.empty()) f.rig.p.serial.failReceive = err::DeviceIoError;
+        return false;
+    });
+    f.rig.watch.escWhenWaitingAfter(10);
+    f.run();
+    EXPECT_EQ(f.rig.p.trap.codes, std::vector<int>{err::DeviceIoError});
+    EXPECT_EQ(f.rig.p.serial.sent, ReadyForCalls + ReadyForCalls);
+}
+
+TEST(RingMonitorCalls, TheCallerIsListedCutAtColumn80AndToldWithTheCall) {
+    CallsRig f;
+    f.rig.derived.ringCount = 2;
+    f.modemAt(0.5, "RING\r\n");
+    f.modemAt(2.0, "\r\nDATE = 0115\r\nTIME = 1200\r\nNMBR = 1234567890123456789012\r\n"
+                   "NAME = JOHN\x1b[2J\x07QUINCY ADAMS THE THIRD OF\r\n\r\n");
+    f.modemAt(6.5, "RING\r\n");
+    f.rig.ringAt(80);  // a second call, with no caller ID
+    f.rig.ringAt(84);
+    f.stopAfterCalls(2);
+    f.run();
+    const std::string number = "1234567890123456789012";
+    const std::string name = "JOHN[2JQUINCY ADAMS THE THIRD ";  // printable only, 30 characters
+    EXPECT_EQ(f.rig.calls.slots[1].substr(30), "  " + number + "  " + name);
+    const std::string row6 = f.rig.p.screen.rowText(6);
+    EXPECT_EQ(row6, " 1  " + f.rig.calls.slots[1].substr(0, 30) + "  " + number + "  " + name.substr(0, 20));
+    for (char c : row6) EXPECT_GE(static_cast<unsigned char>(c), 0x20) << "no control byte on the list";
+    EXPECT_TRUE(f.rig.p.screen.rowText(7).starts_with(" 2  01-15-1990  12:01:")) << "the next record on the next row: "
+                                                                                   << f.rig.p.screen.rowText(7);
+    EXPECT_TRUE(trimmed(f.rig.p.screen.rowText(7)).ends_with("2 Rings")) << "no caller, nothing after the record";
+
+    ASSERT_EQ(f.events.calls.size(), 2u);
+    EXPECT_EQ(f.events.calls[0].number, number);
+    EXPECT_EQ(f.events.calls[0].name, name);
+    EXPECT_EQ(f.events.calls[1].number, "") << "the caller belongs to its own call only";
+    ASSERT_GE(f.processes.started.size(), 1u);
+    const auto& env = f.processes.started[0].environment;
+    EXPECT_NE(std::find(env.begin(), env.end(), "ZADOVAZI_NUMBER=" + number), env.end());
+    EXPECT_NE(std::find(env.begin(), env.end(), "ZADOVAZI_NAME=" + name), env.end());
+}
+
+TEST(RingMonitorCalls, CallerIdOfRingsThatNeverMadeACallIsForgotten) {
+    CallsRig f;
+    f.rig.derived.ringCount = 2;
+    f.modemAt(0.5, "RING\r\n");
+    f.modemAt(2.0, "NMBR = 5550000\r\nNAME = STALE\r\n");
+    f.rig.ringAt(20);
+    f.rig.ringAt(24);
+    f.stopAfterCalls(1);
+    f.run();
+    ASSERT_EQ(f.events.calls.size(), 1u);
+    EXPECT_EQ(f.events.calls[0].number, "");
+    EXPECT_TRUE(f.rig.calls.slots[1].ends_with("2 Rings")) << f.rig.calls.slots[1];
+}
+
+// The received call's line, read back by the call log's own date key.
+TEST(RingMonitorCalls, WithLogCallsEachCallIsAppendedInTheDialersColumns) {
+    CallsRig f;
+    f.options.logCalls = true;
+    f.folder.write("CALLS.LOG", "MOM                           5551234               01-14-90  10:00:00  01:02\r\n\x1a");
+    f.rig.derived.ringCount = 3;
+    f.modemAt(1.2, "RING\r\n");
+    f.modemAt(3.0, "NMBR=5551234\r\nNAME=O\r\n");
+    f.modemAt(7.2, "RING\r\n");
+    f.modemAt(13.2, "RING\r\n");
+    for (double t : {80.0, 84.0, 88.0}) f.rig.ringAt(t);  // a call without caller ID
+    f.stopAfterCalls(2);
+    f.run();
+    const std::string log = f.folder.read("CALLS.LOG");
+    const std::string first = "MOM                           5551234               01-14-90  10:00:00  01:02\r\n";
+    ASSERT_TRUE(log.starts_with(first)) << log;
+    std::vector<std::string> lines;
+    for (std::size_t at = first.size(), end; (end = log.find("\r\n", at)) != std::string::npos; at = end + 2)
+        lines.push_back(log.substr(at, end - at));
+    ASSERT_EQ(lines.size(), 2u) << log;
+    EXPECT_EQ(log.find('\x1a'), std::string::npos) << "the lines go before the Ctrl-Z, which goes";
+    const std::string& a = lines[0];
+    EXPECT_EQ(a.substr(0, 30), fitToWidth("OUT OF AREA", 30));
+    EXPECT_EQ(a.substr(30, 22), fitToWidth("5551234", 22));
+    EXPECT_EQ(dateKey(a), cutoffKey("01-15-90"));
+    EXPECT_EQ(a.substr(52, 8), "01-15-90");
+    EXPECT_EQ(a.substr(60, 2), "  ");
+    EXPECT_EQ(a.substr(62, 8), "12:00:01") << "the time of the first ring";
+    EXPECT_EQ(a.substr(70), "  3 RINGS");
+    const std::string& b = lines[1];
+    EXPECT_EQ(b.substr(0, 52), fitToWidth("INCOMING CALL", 52)) << "no name, a blank number";
+    EXPECT_EQ(b.substr(52, 8), "01-15-90");
+    EXPECT_EQ(b.substr(70), "  3 RINGS");
+    EXPECT_EQ(f.rig.dials(), 2);
+}
+
+TEST(RingMonitorCalls, WithoutLogCallsTheLogIsLeftAsItWas) {
+    for (const bool present : {true, false}) {
+        CallsRig f;
+        const std::string text = "MOM                           5551234               01-14-90  10:00:00  01:02\r\n\x1a";
+        if (present) f.folder.write("CALLS.LOG", text);
+        f.rig.ringAt(0.5);
+        f.stopAfterCalls(1);
+        f.run();
+        EXPECT_EQ(f.rig.calls.callCount, 1);
+        EXPECT_EQ(std::filesystem::exists(f.folder.path() / "CALLS.LOG"), present);
+        if (present) {
+            EXPECT_EQ(f.folder.read("CALLS.LOG"), text);
+        }
+    }
+}
+
+// A full disk stops nothing: the call is listed and paged, the failure is shown on
+// row 4 and told, and the next call that is logged clears it.
+TEST(RingMonitorCalls, AFullDiskDuringTheAppendIsShownAndThePagerIsStillCalled) {
+    CallsRig f;
+    f.options.logCalls = true;
+    const std::string text = "MOM                           5551234               01-14-90  10:00:00  01:02\r\n";
+    f.folder.write("CALLS.LOG", text);
+    test::FileSizeLimit disk(text.size());
+    f.rig.ringAt(0.5);
+    f.rig.ringAt(40);
+    std::string shown;
+    f.rig.watch.escWhen([&](const TextScreen& s, double t) {
+        if (f.rig.calls.callCount == 1 && s.rowText(1).starts_with(WaitingRow)) {
+            if (shown.empty()) shown = trimmed(s.rowText(4));
+            disk.lift();
+        }
+        return t > 60 && f.rig.calls.callCount == 2 && s.rowText(1).starts_with(WaitingRow);
+    });
+    f.run();
+    EXPECT_EQ(shown, "CALL NOT LOGGED: THE DISK IS FULL");
+    EXPECT_EQ(f.rig.p.trap.codes, std::vector<int>{}) << "no error screen";
+    EXPECT_EQ(f.rig.dials(), 2) << "both calls paged";
+    EXPECT_EQ(f.rig.calls.callCount, 2);
+    EXPECT_EQ(trimmed(f.rig.p.screen.rowText(4)), "") << "cleared once a call is logged";
+    const std::string log = f.folder.read("CALLS.LOG");
+    ASSERT_TRUE(log.starts_with(text)) << log;
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 2) << "the second call only, whole: " << log;
+    const Lines want{"ring 1", "error 61", "call 1", "pager CONNECT", "ring 1", "recovered", "call 1", "pager CONNECT"};
+    Lines got;
+    for (const std::string& l : f.events.lines)
+        if (!l.starts_with("on-call")) got.push_back(l);
+    EXPECT_EQ(got, want);
+}
+
+}  // namespace
+}  // namespace zv
