@@ -1,7 +1,9 @@
 // ACTIVATE and DIALER against the simulated Hayes modem on a pseudo-terminal.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <sstream>
@@ -19,7 +21,9 @@ constexpr auto ReadyForCalls = 12s;
 
 // The program, started with COM1 pointing at a simulated modem in its folder.
 struct ModemSession {
-    explicit ModemSession(const std::string& configText, std::vector<std::string> simArgs) : s(prepare(configText)) {
+    ModemSession(const std::string& configText, std::vector<std::string> simArgs,
+                 const std::map<std::string, std::string>& env = {})
+        : s(prepare(configText, env)) {
         startSim(simArgs, "modem.log");
         std::filesystem::create_directory(s.folder().path() / "lock");
         s.start();
@@ -42,8 +46,9 @@ struct ModemSession {
         if (!s.waitForText(1, 1, "CALLING PAGER NUMBER...ATDT5551234", 20s)) return ::testing::AssertionFailure() << "no pager call";
         return s.waitForText(5, 1, "   CALLS RECEIVED:", 40s);
     }
-    static Launch prepare(const std::string& configText) {
+    static Launch prepare(const std::string& configText, const std::map<std::string, std::string>& env) {
         Launch l;
+        l.env = env;
         l.start = false;
         l.files["VIVARIZ.CFG"] = configText;
         l.env["ZADOVAZI_COM1"] = "modem";
@@ -183,6 +188,90 @@ TEST(ModemE2E, AModemThatVanishesAndComesBackIsUsedAgainAfterYes) {
     ASSERT_TRUE(m.ringAndPage()) << s.screenText();
     EXPECT_NE(s.folder().read("modem2.log").find("ATDT5551234"), std::string::npos) << s.folder().read("modem2.log");
     EXPECT_FALSE(s.find("TRY AGAIN").has_value()) << s.screenText();
+}
+
+// Places a call on the simulator through its control FIFO.
+::testing::AssertionResult placeCall(const WorkingFolder& folder, const std::string& line) {
+    const std::string fifo = (folder / "control").string();
+    const int w = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (w < 0) return ::testing::AssertionFailure() << "no control FIFO";
+    const std::string text = line + "\n";
+    const bool written = ::write(w, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    ::close(w);
+    return written ? ::testing::AssertionSuccess() : ::testing::AssertionFailure() << "write failed";
+}
+
+// Rings 3.6 s apart, a little more than the longest settling wait, so that each counts.
+const std::vector<std::string> IncomingCallSim{"--dial", "connect", "--delay", "1", "--cadence", "3.6", "--control",
+                                               "control"};
+// Caller ID on, ring count 2, call wait 1.
+const std::string CallerIdConfig = configText({"1", "ATE0V0+VCID=1", "2", "1", "T", "5551234", "CALLS.LOG"});
+const std::string KeptLine = "MOM                           5551234               01-01-00  10:00:00  01:02\r\n";
+
+// A call of 3 rings with caller ID: listed with the caller, the pager called. Waits
+// until the list is back with it.
+void incomingCallListed(ModemSession& m) {
+    E2E& s = m.s;
+    toMainMenu(s);
+    s.type("a");
+    ASSERT_TRUE(s.waitForText(1, 1, "WAITING FOR INCOMING CALL...CURRENT RING COUNT: 0", ReadyForCalls));
+    ASSERT_TRUE(placeCall(s.folder(), "call 3 5551234 JOHN DOE"));
+    ASSERT_TRUE(s.waitForText(1, 1, "WAITING FOR INCOMING CALL...CURRENT RING COUNT: 3", 15s)) << s.screenText();
+    ASSERT_TRUE(s.waitForText(1, 1, "CALLING PAGER NUMBER...ATDT5551234", 15s)) << s.screenText();
+    ASSERT_TRUE(s.waitForText(6, 1, " 1  ", 20s)) << s.screenText();
+    EXPECT_NE(s.row(6).find("   3 Rings  5551234  JOHN DOE"), std::string::npos) << s.row(6);
+}
+
+TEST(ModemE2E, AnIncomingCallWithCallerIdIsListedPagedAndWithLogCallsLoggedListedAndPurged) {
+    ModemSession m(CallerIdConfig, IncomingCallSim, {{"ZADOVAZI_LOG_CALLS", "1"}});
+    E2E& s = m.s;
+    s.folder().write("CALLS.LOG", KeptLine);
+    incomingCallListed(m);
+    const std::string log = s.folder().read("CALLS.LOG");
+    ASSERT_TRUE(log.starts_with(KeptLine)) << log;
+    const std::string line = log.substr(KeptLine.size());
+    ASSERT_EQ(line.size(), 81u) << line;
+    EXPECT_EQ(line.substr(0, 52), "JOHN DOE                      5551234               ");
+    EXPECT_EQ(line.substr(70), "  3 RINGS\r\n");
+
+    ASSERT_TRUE(s.waitForText(1, 1, "WAITING FOR INCOMING CALL...CURRENT RING COUNT: 0", ReadyForCalls));
+    for (int i = 0; i < 5; ++i) s.escape();
+    ASSERT_TRUE(s.waitForText(1, 70, "  MAIN  "));
+    // LOG LIST shows it after the DIALER's line ...
+    s.type("l");
+    ASSERT_TRUE(s.waitForText(1, 70, "  LOG  "));
+    s.enter();
+    ASSERT_TRUE(s.waitForText(13, 1, "Press any key to return to the menu..."));
+    EXPECT_EQ(s.text(3, 1, 8), "JOHN DOE") << s.screenText();
+    EXPECT_EQ(s.text(3, 53, 8), line.substr(52, 8));
+    s.type(" ");
+    ASSERT_TRUE(s.waitUntil([&] { return s.text(1, 70, 7) == "  LOG  " && s.cell(2, 1).bg == 7; }, "LOG menu"));
+    s.escape();
+    ASSERT_TRUE(s.waitForText(1, 70, "  MAIN  "));
+    // ... and PURGE reads its date: before its own date it stays (the older line
+    // goes), before the first day of the next year it goes too.
+    const std::string date = line.substr(52, 8);  // MM-DD-YY
+    const int year = std::stoi(date.substr(6, 2));
+    const std::string nextYear = "0101" + std::to_string((year + 1) % 100 + 100).substr(1);
+    for (const std::string& before : {date.substr(0, 2) + date.substr(3, 2) + date.substr(6, 2), nextYear}) {
+        s.type("l");
+        ASSERT_TRUE(s.waitUntil([&] { return s.text(1, 70, 7) == "  LOG  " && s.cell(2, 1).bg == 7; }, "LOG menu"));
+        s.key(VTERM_KEY_RIGHT);
+        s.enter();
+        ASSERT_TRUE(s.waitForText(1, 1, "» REMOVE ALL LOG FILE ENTRIES BEFORE WHAT DATE?"));
+        s.type(before);
+        s.enter();
+        ASSERT_TRUE(s.waitForText(1, 70, "  MAIN  "));
+        EXPECT_EQ(s.folder().read("CALLS.LOG"), before == nextYear ? "" : line) << before;
+    }
+}
+
+TEST(ModemE2E, WithoutLogCallsAnIncomingCallLeavesTheLogAsItWas) {
+    ModemSession m(CallerIdConfig, IncomingCallSim);
+    E2E& s = m.s;
+    s.folder().write("CALLS.LOG", KeptLine);
+    incomingCallListed(m);
+    EXPECT_EQ(s.folder().read("CALLS.LOG"), KeptLine);
 }
 
 std::string hdbLock(long pid) {
