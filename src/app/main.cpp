@@ -40,7 +40,7 @@ int main(int argc, char** argv) {
         zv::SystemClock clock([&] { terminal.present(); });
         zv::PosixFiles files;
         zv::PosixSerial serial;
-        zv::ScreenErrorTrap trap(screen, terminal);
+        zv::ScreenErrorTrap trap(screen, terminal, [&] { terminal.present(); });
         zv::Services sys{screen, terminal, clock, files, serial, trap};
         zv::ProgramState state;
         try {
@@ -54,15 +54,15 @@ int main(int argc, char** argv) {
         terminal.present();
         terminal.leave();
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "zadovazi: %s\n", zv::cp437ToUtf8(e.what()).c_str());
+        std::fprintf(stderr, "zadovazi: %s\n", zv::cp437ToLocaleText(e.what()).c_str());
         return 1;
     }
     if (!fatal.empty()) {
         // The text may name a file from the settings: its bytes are shown as glyphs.
-        std::fprintf(stderr, "zadovazi: %s\n", zv::cp437ToUtf8(fatal).c_str());
+        std::fprintf(stderr, "zadovazi: %s\n", zv::cp437ToLocaleText(fatal).c_str());
         return 1;
     }
     // The banner stays in the user's terminal after full-screen mode has ended.
-    for (const std::string& line : zv::exitBanner()) std::printf("%s\n", zv::cp437ToUtf8(line).c_str());
+    for (const std::string& line : zv::exitBanner()) std::printf("%s\n", zv::cp437ToLocaleText(line).c_str());
     return 0;
 }

@@ -67,6 +67,10 @@ public:
     virtual ~ErrorTrap() = default;
     // Shows the failure and asks TRY AGAIN?. Returns for YES; throws BackToMainMenu for NO.
     virtual void handle(const PlatformError& failure) = 0;
+    // Runs before every trapped operation, which may block or take long (a file,
+    // a serial open, a wait for the modem): the program brings the terminal up to
+    // date here, so that what it printed last is on screen meanwhile.
+    virtual void beforeOperation() {}
 };
 
 // Runs op; each failure goes to the trap, and YES runs op again from its beginning.
@@ -74,6 +78,7 @@ template <class Op>
 decltype(auto) trapped(ErrorTrap& trap, Op&& op) {
     for (;;) {
         try {
+            trap.beforeOperation();
             return op();
         } catch (const PlatformError& failure) {
             trap.handle(failure);
