@@ -6,7 +6,8 @@
 // Runs the program on an 80x25 pseudo-terminal (TERM=xterm-256color) in a fresh
 // temporary folder, with COM1 to COM4 mapped to devices that do not exist, and
 // leads it through its waiting states: the title screen, the main menu, the
-// settings form, QUIT, LOG LIST and the error screen (LIST of a log that is gone).
+// DIALER list, the notice that COM1 is not available (ACTIVATE), the settings
+// form, QUIT, LOG LIST and the error screen (LIST of a log that is gone).
 // In each state, for the given time, it reads from /proc the program's voluntary
 // context switches (its wake-ups) and CPU time, and counts the bytes it writes.
 // Beside it, over the same time, run two references on pseudo-terminals of their
@@ -256,6 +257,7 @@ bool settle(Child& c) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);  // each state's line as it is measured
     double seconds = 30;
     std::vector<std::string> command;
     if (argc > 1) seconds = std::atof(argv[1]);
@@ -280,6 +282,8 @@ int main(int argc, char** argv) {
         for (int n = 0; n < 20; ++n) cfg << (n < 8 ? entries[n] : "") << "\r\n";
         std::ofstream log(folder / "CALLS.LOG", std::ios::binary);
         for (int n = 0; n < 5; ++n) log << "CALLER " << n << std::string(44, ' ') << " 01-15-90  10:00:00  01:00\r\n";
+        std::ofstream dialer(folder / "DIALER.DAT", std::ios::binary);
+        dialer << "BENCH ENTRY" << std::string(19, ' ') << "5551234\r\n";
     }
 
     std::printf("program: %s\n", command[0].c_str());
@@ -298,6 +302,8 @@ int main(int argc, char** argv) {
     const std::vector<State> states = {
         {"title screen", "Press any key to continue", [] {}, [&] { writeKey(c, " "); }},
         {"main menu", "ACTIVATE", [] {}, [] {}},
+        {"DIALER list", "BENCH ENTRY", [&] { writeKey(c, "d"); }, [&] { writeKey(c, "\x1b"); }},
+        {"notice screen", "is not available", [&] { writeKey(c, "a"); }, [&] { writeKey(c, " "); }},
         {"settings form", "HARDWARE INFORMATION", [&] { writeKey(c, "s"); }, [&] { writeKey(c, "\x1b"); }},
         {"QUIT", "Are you sure", [&] { writeKey(c, "q"); }, [&] { writeKey(c, "\r"); }},
         {"LOG LIST", "Press any key to return", [&] { writeKey(c, "l"); settle(c); writeKey(c, "\r"); },

@@ -71,6 +71,10 @@ bool LineWatch::acknowledge() {
 }
 
 void LineWatch::run() {
+    sigset_t stop;
+    sigemptyset(&stop);
+    sigaddset(&stop, stopSignal());
+    ::pthread_sigmask(SIG_UNBLOCK, &stop, nullptr);  // whatever the creating thread blocks
     waitForChanges();
     if (!stopping_) sampleForChanges();
     finished_ = true;
