@@ -58,8 +58,10 @@ fi
 jobs=$(nproc 2>/dev/null || echo 2)
 [ "$jobs" -gt 8 ] && jobs=8
 # ZADOVAZI_BUILD_LOG names a file for the build's output, shown only when the build fails.
-log="${ZADOVAZI_BUILD_LOG:-/dev/stderr}"
-if ! { cmake -S . -B "$build" "$@" >/dev/null && cmake --build "$build" -j"$jobs"; } >"$log" 2>&1; then
-  [ "$log" = /dev/stderr ] || cat "$log" >&2
+build_it() { cmake -S . -B "$build" "$@" >/dev/null && cmake --build "$build" -j"$jobs"; }
+if [ -z "${ZADOVAZI_BUILD_LOG:-}" ]; then
+  build_it "$@" >&2
+elif ! build_it "$@" >"$ZADOVAZI_BUILD_LOG" 2>&1; then
+  cat "$ZADOVAZI_BUILD_LOG" >&2
   exit 1
 fi
