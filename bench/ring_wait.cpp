@@ -2,18 +2,25 @@
 //
 //   bench_ring_wait [seconds]        (default 5)
 //
-// Runs ACTIVATE's waiting phase in this process with the real clock, the real serial
-// layer (COM1 mapped to a pseudo-terminal, whose missing modem lines read as "no
-// ring") and a keyboard that, like the terminal's, waits 10 ms for a key on every
-// empty read; after the given time it holds ESC. Measures:
-//   - ring-indicator samples per second (target: at least 20)
+// Runs ACTIVATE in this process with the real clock, the real serial layer (COM1
+// mapped to a pseudo-terminal, whose missing modem lines read as "no ring") and a
+// keyboard that waits as the terminal's does: an empty poll() waits 10 ms, a
+// waitKey() blocks in ppoll() on the wake sources (the modem channel, the ring
+// line's watch) until one has input or its time is up. The modem is made ready for
+// calls first (some 6 s, nobody answers on the pty); the measuring begins when the
+// waiting rows show, and after the given time ESC is held. Measures, over the wait:
+//   - the waiting loop's wake-ups (returns of a key wait that found no key) per
+//     second (target: at most 0.2)
+//   - the process's voluntary context switches per second, all its threads (the
+//     ring line's watch samples a pty, which has no TIOCMIWAIT, at 20 Hz: reported)
+//   - ring-indicator samples (each pass samples once; reported)
 //   - CPU time used, as a share of one core (target: under 1%), leaving out the
 //     bench's own screen comparison
 //   - key reads at which the screen differed from the read before, after the first
 //     second (target: 0; the terminal backend then sends nothing)
 // Exit status 0 when every target is met, 1 when one is missed, 2 when the run failed.
+#include <poll.h>
 #include <pty.h>
-#include <sys/resource.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -21,8 +28,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "notify/call_list.hpp"
 #include "notify/ring_monitor.hpp"
@@ -41,12 +51,6 @@ double secondsBetween(Steady::time_point a, Steady::time_point b) {
     return std::chrono::duration<double>(b - a).count();
 }
 
-double cpuSeconds() {
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
-           static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
 
 bool sameCells(const zv::TextScreen& a, const zv::TextScreen& b) {
     for (int r = 1; r <= zv::TextScreen::Rows; ++r)
@@ -55,33 +59,80 @@ bool sameCells(const zv::TextScreen& a, const zv::TextScreen& b) {
     return true;
 }
 
-// No key for `quietFor` seconds (each empty read waits 10 ms, as the terminal's
-// does), then ESC on every read. Counts the reads at which the screen had changed.
+// The voluntary context switches of every thread of this process so far.
+long contextSwitches() {
+    long total = 0;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream status(task.path() / "status");
+        for (std::string line; std::getline(status, line);)
+            if (line.rfind("voluntary_ctxt_switches:", 0) == 0) total += std::atol(line.c_str() + 24);
+    }
+    return total;
+}
+
+// No key for `quietFor` seconds from the moment the waiting rows show, then ESC on
+// every read. Counts the reads at which the screen had changed and the wake-ups.
 class BenchKeyboard : public zv::Keyboard {
 public:
     BenchKeyboard(const zv::TextScreen& screen, double quietFor) : screen_(screen), quietFor_(quietFor) {}
     std::string poll() override {
-        const double t = secondsBetween(start_, Steady::now());
+        if (const std::string k = look(); !k.empty()) return k;
+        timespec tenMs{0, 10'000'000};
+        nanosleep(&tenMs, nullptr);
+        return "";
+    }
+    std::string waitKey(double seconds) override {
+        if (const std::string k = look(); !k.empty()) return k;
+        if (waiting_) seconds = std::min(seconds, quietFor_ - secondsBetween(*waiting_, Steady::now()));
+        std::vector<pollfd> fds;
+        for (int fd : wakeSources_) fds.push_back({fd, POLLIN, 0});
+        const long ns = static_cast<long>(std::max(0.0, seconds) * 1e9);
+        timespec ts{ns / 1'000'000'000, ns % 1'000'000'000};
+        ppoll(fds.data(), fds.size(), &ts, nullptr);
+        if (waiting_) ++wakeUps;
+        return "";
+    }
+    void addWakeSource(int fd) override { wakeSources_.push_back(fd); }
+    void removeWakeSource(int fd) override { std::erase(wakeSources_, fd); }
+
+    // From the first read at which the waiting rows showed.
+    std::optional<Steady::time_point> waiting_;
+    long wakeUps = 0;
+    long switchesAtStart = 0;
+    long changedScreens = 0;
+    double checkingCpu = 0;  // CPU time of the screen comparison itself, not the program's
+    double cpuAtStart = 0;
+    long samplesAtStart = 0;
+    const long* samples = nullptr;
+
+private:
+    std::string look() {
+        if (!waiting_ && screen_.rowText(1).rfind("WAITING FOR INCOMING CALL...", 0) == 0) {
+            waiting_ = Steady::now();
+            switchesAtStart = contextSwitches();
+            cpuAtStart = processCpu();
+            samplesAtStart = samples ? *samples : 0;
+        }
+        if (!waiting_) return "";
+        const double t = secondsBetween(*waiting_, Steady::now());
         if (t >= 1.0) {
             const double before = processCpu();
             if (previous_ && !sameCells(*previous_, screen_)) ++changedScreens;
             previous_ = screen_;
             checkingCpu += processCpu() - before;
         }
-        if (t >= quietFor_) return "\x1b";
-        timespec tenMs{0, 10'000'000};
-        nanosleep(&tenMs, nullptr);
-        return "";
+        return t >= quietFor_ ? "\x1b" : "";
     }
-    long changedScreens = 0;
-    double checkingCpu = 0;  // CPU time of the screen comparison itself, not the program's
 
-private:
+public:
     static double processCpu() {
         timespec ts{};
         clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
         return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
     }
+
+private:
+    std::vector<int> wakeSources_;
     const zv::TextScreen& screen_;
     double quietFor_;
     Steady::time_point start_ = Steady::now();
@@ -97,7 +148,9 @@ public:
         ++samples;
         return real_.readUartStatus(base);
     }
+    long ringEvents(std::uint16_t base) override { return real_.ringEvents(base); }
     bool channelOpen() const override { return real_.channelOpen(); }
+    int channelDescriptor() const override { return real_.channelDescriptor(); }
     void openChannel(const std::string& device) override { real_.openChannel(device); }
     void writeLine(const std::string& text) override { real_.writeLine(text); }
     int received() override { return real_.received(); }
@@ -157,11 +210,16 @@ int main(int argc, char** argv) {
     derived.dialCommand = "ATDT5551234";
     zv::CallList calls;
 
-    const double cpuBefore = cpuSeconds();
-    const auto wallBefore = Steady::now();
+    keyboard.samples = &serial.samples;
     zv::ringMonitor(sys, derived, calls);
-    const double wall = secondsBetween(wallBefore, Steady::now());
-    const double cpu = cpuSeconds() - cpuBefore - keyboard.checkingCpu;
+    if (!keyboard.waiting_) {
+        std::fprintf(stderr, "bench_ring_wait: the waiting rows never showed\n");
+        return 2;
+    }
+    const double wall = secondsBetween(*keyboard.waiting_, Steady::now());
+    const double cpu = BenchKeyboard::processCpu() - keyboard.cpuAtStart - keyboard.checkingCpu;
+    const long switches = contextSwitches() - keyboard.switchesAtStart;
+    const long samples = serial.samples - keyboard.samplesAtStart;
     close(master);
     close(slave);
 
@@ -169,13 +227,15 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "bench_ring_wait: the list screen was not shown (port check failed?)\n");
         return 2;
     }
-    const double perSecond = serial.samples / wall;
+    const double wakeUps = keyboard.wakeUps / wall;
     const double cpuShare = 100.0 * cpu / wall;
-    std::printf("waited            %.2f s\n", wall);
-    std::printf("RI samples        %ld (%.1f per second; target >= 20)\n", serial.samples, perSecond);
+    std::printf("waited            %.2f s (from the waiting rows)\n", wall);
+    std::printf("loop wake-ups     %ld (%.2f per second; target <= 0.2)\n", keyboard.wakeUps, wakeUps);
+    std::printf("context switches  %ld (%.1f per second, every thread)\n", switches, switches / wall);
+    std::printf("RI samples        %ld (%.2f per second)\n", samples, samples / wall);
     std::printf("CPU               %.3f s (%.2f%% of one core; target < 1%%)\n", cpu, cpuShare);
     std::printf("screen changes    %ld key reads after the first second (target 0)\n", keyboard.changedScreens);
-    const bool met = perSecond >= 20 && cpuShare < 1.0 && keyboard.changedScreens == 0;
+    const bool met = wakeUps <= 0.2 && cpuShare < 1.0 && keyboard.changedScreens == 0;
     std::printf("%s\n", met ? "all targets met" : "TARGET MISSED");
     return met ? 0 : 1;
 }

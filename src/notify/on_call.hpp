@@ -26,6 +26,8 @@ public:
     void start(const CallData& call);
     // Reaps the programs that have ended and reports them.
     void poll();
+    // True while a program started here runs: poll() then has work within a second.
+    bool running() const { return processes_.running() > 0; }
 
 private:
     Processes& processes_;

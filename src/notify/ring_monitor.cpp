@@ -1,5 +1,6 @@
 #include "notify/ring_monitor.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -24,6 +25,9 @@ constexpr int ExtraKeyReads = 3;
 // After a ring, keys that come back from the keyboard within this time of each other
 // were typed during the settling wait.
 constexpr double QueuedKeysTime = 0.05;
+// A wait for a window to close ends this much after it, so that the test that
+// follows finds it over (the clock counts hundredths).
+constexpr double JustPast = 0.01;
 
 constexpr std::string_view RingHelp = "Press the 'R' key to simulate a telephone ring for testing";
 constexpr std::string_view EscHelp = "Press and hold the [ESC] key to abort and return to the menu...";
@@ -124,18 +128,46 @@ void statusRows(TextScreen& screen, long ringTally) {
     screen.printLine(EscHelp);
 }
 
+// How long a pass's key read may wait: until the finished test or the stale test
+// can next turn true, or, with no ring to count, until a key comes or the modem or
+// the ring indicator wakes it. A running on-call program is looked at each second.
+double keyWaitLimit(Monitor& m, std::int32_t lastRingStamp, long ringTally) {
+    double limit = WaitForever;
+    if (ringTally > m.derived.ringCount - 1)
+        limit = secondsLeft(m.sys.clock, lastRingStamp, QuietWindow) + JustPast;
+    else if (ringTally > 0)
+        limit = secondsLeft(m.sys.clock, lastRingStamp, StaleLimit) + JustPast;
+    if (m.notifier.onCall.running()) limit = std::min(limit, 1.0);
+    return limit;
+}
+
+// The ring sources wake the keyboard's waits while a waiting phase lasts.
+class ArmedSources {
+public:
+    explicit ArmedSources(RingSources& sources) : sources_(sources) { sources_.arm(); }
+    ~ArmedSources() { sources_.disarm(); }
+    ArmedSources(const ArmedSources&) = delete;
+    ArmedSources& operator=(const ArmedSources&) = delete;
+
+private:
+    RingSources& sources_;
+};
+
 // The waiting phase. True with the finished call, false when the user held ESC.
-// Each pass samples the ring indicator once and takes what the modem sent; the key
-// reads wait up to 10 ms each when no key is there, which paces the loop without
-// spinning.
+// Each pass samples the ring indicator once and takes what the modem sent. Its
+// first key read blocks until a key, the modem's output, a change of the ring
+// indicator or the next moment a window closes; the reads after it wait up to 10 ms
+// each when no key is there.
 bool waitForCall(Monitor& m, FinishedCall& call) {
     Services& sys = m.sys;
     const long ringCount = m.derived.ringCount;
     m.sources.begin();
+    const ArmedSources armed(m.sources);
     std::int32_t lastRingStamp = clockStamp(sys.clock);
     long ringTally = 0;
     LocalTime firstRing = sys.clock.now();
     bool carriedR = false;  // an R the extra reads of a quiet pass took (see below)
+    long shownTally = -1;   // the count the status rows show; -1 before they are drawn
     for (;;) {
         m.notifier.onCall.poll();  // on-call programs that have ended
         // Finished: enough rings, and none for more than the quiet window.
@@ -152,11 +184,19 @@ bool waitForCall(Monitor& m, FinishedCall& call) {
         }
         // Sample the ring indicator and take what the modem said.
         const bool lineRang = m.sources.look();
+        // A failure the error trap had run again: its screen covered the status
+        // rows, and the channel may have been opened anew on a modem that was reset.
+        const bool retried = m.sources.reopened();
+        if (retried) shownTally = -1;
         // One key; R stands in for a ring. An ESC read here leaves as well, so that a
         // single press is never lost to this read.
         bool keyR = std::exchange(carriedR, false);
         if (!keyR) {
-            const std::string key = sys.keyboard.poll();
+            // It blocks only when there is nothing to do: no ring heard, and the
+            // status rows (drawn at the end of the pass) showing what is so.
+            const bool idle = !lineRang && shownTally == ringTally;
+            const double limit = idle ? keyWaitLimit(m, lastRingStamp, ringTally) : 0;
+            const std::string key = sys.keyboard.waitKey(limit);
             if (isEsc(key)) return false;
             keyR = upperCased(key) == "R";
         }
@@ -196,8 +236,13 @@ bool waitForCall(Monitor& m, FinishedCall& call) {
         }
         // The status rows (unchanged cells send nothing to the terminal).
         statusRows(sys.screen, ringTally);
+        shownTally = ringTally;
         // A channel the error trap opened anew may hold a modem that was reset.
-        if (m.sources.reopened()) prepareForCalls(m);
+        if (retried) {
+            m.sources.disarm();
+            prepareForCalls(m);
+            m.sources.arm();
+        }
     }
 }
 
@@ -258,7 +303,9 @@ bool countdown(Services& sys, long callWait) {
         screen.printLine(" SECONDS ");
         screen.color(7, 0);
         screen.printLine(EscHelp);
-        if (isEsc(sys.keyboard.poll())) return false;
+        // The shown count changes at the next whole second.
+        const double limit = std::min(secondsToNextSecond(sys.clock), secondsLeft(sys.clock, start, callWait));
+        if (isEsc(sys.keyboard.waitKey(limit))) return false;
     }
 }
 

@@ -1,5 +1,7 @@
 #include "notify/ring_sources.hpp"
 
+#include <sys/ioctl.h>
+
 #include <utility>
 
 #include "modem/modem_session.hpp"
@@ -18,7 +20,22 @@ void RingSources::begin() {
     modemRings();
 }
 
+void RingSources::arm() {
+    const int fd = sys_.serial.channelDescriptor();
+    if (fd < 0 || modemWake_) return;
+    lineWatch_.emplace(fd, TIOCM_RNG);
+    lineWake_.emplace(sys_.keyboard, lineWatch_->wakeFd());
+    modemWake_.emplace(sys_.keyboard, fd);
+}
+
+void RingSources::disarm() {
+    modemWake_.reset();
+    lineWake_.reset();
+    lineWatch_.reset();
+}
+
 bool RingSources::look() {
+    if (lineWatch_) lineWatch_->acknowledge();  // changes from here on wake the next wait
     const bool was = std::exchange(indicatorOn_, ringIndicator());
     const bool cameOn = indicatorOn_ && !was;
     const long events = ringEvents();

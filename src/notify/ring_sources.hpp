@@ -15,8 +15,10 @@
 // watch mode), the modem channel may have been opened anew and reopened() says so
 // once, so the modem can be prepared again.
 #include <cstdint>
+#include <optional>
 
 #include "modem/unsolicited.hpp"
+#include "platform/line_watch.hpp"
 #include "platform/services.hpp"
 
 namespace zv {
@@ -28,6 +30,11 @@ public:
     // A waiting phase begins: the counter's present reading is no ring, and what the
     // modem reported before (while the pager was called) is none either.
     void begin();
+    // While armed, the keyboard's waits end when the modem sends something or the
+    // ring indicator changes, so the waiting pass can block between them. Disarmed
+    // before the channel is closed (the pager call, making the modem ready again).
+    void arm();
+    void disarm();
     // True when a source shows a new ring.
     bool look();
     // After the settling wait: what arrived meanwhile belongs to the ring just counted.
@@ -61,6 +68,11 @@ private:
 
     NotingTrap trap_;
     Services sys_;
+    // Declared in this order so that the wake sources go before the watch whose
+    // descriptor one of them is.
+    std::optional<LineWatch> lineWatch_;
+    std::optional<WakeSource> lineWake_;
+    std::optional<WakeSource> modemWake_;
     std::uint16_t uartBase_;
     UnsolicitedParser modem_;
     bool indicatorOn_ = false;  // the level at the last sample

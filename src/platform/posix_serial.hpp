@@ -62,6 +62,7 @@ public:
     long ringEvents(std::uint16_t base) override;
 
     bool channelOpen() const override { return channel_.fd >= 0; }
+    int channelDescriptor() const override { return channel_.fd; }
     void openChannel(const std::string& device) override;
     void writeLine(const std::string& text) override;
     int received() override;

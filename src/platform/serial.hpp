@@ -30,6 +30,10 @@ public:
 
     // The modem channel, opened on a device name "COMn:".
     virtual bool channelOpen() const = 0;
+    // The open channel's descriptor, readable when the modem has sent something, for
+    // a loop that blocks until then (its modem lines can be watched through it too);
+    // -1 when closed, or where there is no such descriptor.
+    virtual int channelDescriptor() const { return -1; }
     virtual void openChannel(const std::string& device) = 0;
     // Writes the text followed by one carriage return.
     virtual void writeLine(const std::string& text) = 0;

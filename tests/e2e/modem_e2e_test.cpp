@@ -180,6 +180,8 @@ TEST(ModemE2E, AModemThatVanishesAndComesBackIsUsedAgainAfterYes) {
     s.type("a");
     ASSERT_TRUE(s.waitForText(1, 1, "WAITING FOR INCOMING CALL...CURRENT RING COUNT: 0", ReadyForCalls));
     ASSERT_TRUE(m.ringAndPage()) << s.screenText();
+    // Unplugged while waiting, once the modem is ready for calls again.
+    ASSERT_TRUE(s.waitForText(1, 1, "WAITING FOR INCOMING CALL...CURRENT RING COUNT: 0", ReadyForCalls));
     m.unplug();
     ASSERT_TRUE(s.waitForText(1, 1, "» PRINTER I/O ERROR: TRY AGAIN? «", 10s)) << s.screenText();
     m.startSim({"--dial", "connect", "--delay", "1"}, "modem2.log");  // plugged back in
