@@ -1,16 +1,16 @@
 // Fuzz target: DOS text files of any bytes, read line by line by the files layer.
-// Checks readLine and readPart in both line-end modes against a small model of the
-// rule: a line ends at CR (an LF right after it belongs to it) and, for the call
-// log, also at a lone LF; NUL bytes are dropped; Ctrl-Z ends the file, and NULs
-// after the last line make no line of their own. The file is read once as given
-// and once repeated past the reader's block, so that lines, line ends and Ctrl-Z
-// straddle the block's seam; reading past the end is refused with error 62.
+// Checks readLine and readPart in both line-end modes against a plain model of the
+// rule (dos_lines.hpp), and that a part is never longer than asked. The file is
+// read once as given and once repeated past the reader's block, so that lines,
+// line ends and Ctrl-Z straddle the block's seam; reading past the end is refused
+// with error 62.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "dos_lines.hpp"
 #include "fuzz_support.hpp"
 #include "platform/posix_files.hpp"
 
@@ -22,32 +22,6 @@ using Lines = std::vector<std::string>;
 
 // The bytes the files layer reads from the disk at a time.
 constexpr std::size_t ReadBlock = 1 << 18;
-constexpr char CtrlZ = 0x1A;
-
-Lines model(std::string_view b, zv::LineEnds ends) {
-    Lines lines;
-    std::size_t i = 0;
-    for (;;) {
-        while (i < b.size() && b[i] == '\0') ++i;
-        if (i == b.size() || b[i] == CtrlZ) return lines;
-        std::string line;
-        for (; i < b.size(); ++i) {
-            const char c = b[i];
-            if (c == CtrlZ) break;
-            if (c == '\r') {
-                i += i + 1 < b.size() && b[i + 1] == '\n' ? 2 : 1;
-                break;
-            }
-            if (c == '\n' && ends == zv::LineEnds::CrOrLf) {
-                ++i;
-                break;
-            }
-            if (c != '\0') line += c;
-        }
-        lines.push_back(line);
-    }
-}
-
 void expectPastEnd(zv::PosixFiles& files, zv::FileHandle h) {
     try {
         files.readLine(h);
@@ -92,7 +66,7 @@ Lines byParts(zv::PosixFiles& files, const std::string& name, zv::LineEnds ends,
 void check(zv::PosixFiles& files, const std::string& name, std::string_view bytes, unsigned seed) {
     zv::fuzz::writeFile(name, bytes);
     for (zv::LineEnds ends : {zv::LineEnds::Cr, zv::LineEnds::CrOrLf}) {
-        const Lines expected = model(bytes, ends);
+        const Lines expected = zv::fuzz::dosLines(bytes, ends);
         if (byLines(files, name, ends) != expected) fail("readLine differs from the rule");
         if (byParts(files, name, ends, seed) != expected) fail("readPart differs from the rule");
     }
