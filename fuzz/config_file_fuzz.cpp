@@ -14,8 +14,8 @@ namespace {
 
 [[noreturn]] void fail(const char* what) { zv::fuzz::fail("config_file_fuzz", what); }
 
-// Marks the entries a load leaves alone.
-constexpr const char* Untouched = "\x01untouched";
+// Marks the entries a load leaves alone: no entry read from a file holds a CR.
+constexpr const char* Untouched = "\r";
 
 zv::SettingsValues loaded(zv::Services& sys, const std::string& name) {
     zv::SettingsValues v;

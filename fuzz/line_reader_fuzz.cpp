@@ -1,9 +1,9 @@
 // Fuzz target: DOS text files of any bytes, read line by line by the files layer.
 // Checks readLine and readPart in both line-end modes against a plain model of the
 // rule (dos_lines.hpp), and that a part is never longer than asked. The file is
-// read once as given and once repeated past the reader's block, so that lines,
-// line ends and Ctrl-Z straddle the block's seam; reading past the end is refused
-// with error 62.
+// read once as given and once behind a long line that puts the reader's block's
+// end inside it, so that lines, line ends and Ctrl-Z straddle the seam; reading
+// past the end is refused with error 62.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -80,8 +80,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     zv::PosixFiles files;
     check(files, name, bytes, 1);
     if (bytes.empty()) return 0;
-    std::string repeated;
-    while (repeated.size() < ReadBlock + bytes.size()) repeated += bytes;
-    check(files, name, repeated, static_cast<unsigned>(size));
+    // After a long first line, the reader's block ends at a place in the input that
+    // its first byte chooses.
+    const std::size_t seam = static_cast<unsigned char>(bytes[0]) % bytes.size();
+    std::string shifted(ReadBlock - seam - 2, 'x');
+    shifted += "\r\n";
+    shifted += bytes;
+    check(files, name, shifted, static_cast<unsigned>(size));
     return 0;
 }
