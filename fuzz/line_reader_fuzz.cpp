@@ -63,10 +63,14 @@ Lines byParts(zv::PosixFiles& files, const std::string& name, zv::LineEnds ends,
     return lines;
 }
 
-void check(zv::PosixFiles& files, const std::string& name, std::string_view bytes, unsigned seed) {
-    zv::fuzz::writeFile(name, bytes);
+// The bytes, after a first line of their own when `first` is not empty.
+void check(zv::PosixFiles& files, const std::string& name, const std::string& first, std::string_view bytes,
+           unsigned seed) {
+    zv::fuzz::writeFile(name, first.empty() ? std::string(bytes) : first + "\r\n" + std::string(bytes));
     for (zv::LineEnds ends : {zv::LineEnds::Cr, zv::LineEnds::CrOrLf}) {
-        const Lines expected = zv::fuzz::dosLines(bytes, ends);
+        Lines expected;
+        if (!first.empty()) expected.push_back(first);
+        for (std::string& line : zv::fuzz::dosLines(bytes, ends)) expected.push_back(std::move(line));
         if (byLines(files, name, ends) != expected) fail("readLine differs from the rule");
         if (byParts(files, name, ends, seed) != expected) fail("readPart differs from the rule");
     }
@@ -78,14 +82,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
     const std::string name = zv::fuzz::privateFolder() + "LINES.TXT";
     zv::PosixFiles files;
-    check(files, name, bytes, 1);
+    check(files, name, {}, bytes, 1);
     if (bytes.empty()) return 0;
     // After a long first line, the reader's block ends at a place in the input that
     // its first byte chooses.
     const std::size_t seam = static_cast<unsigned char>(bytes[0]) % bytes.size();
-    std::string shifted(ReadBlock - seam - 2, 'x');
-    shifted += "\r\n";
-    shifted += bytes;
-    check(files, name, shifted, static_cast<unsigned>(size));
+    check(files, name, std::string(ReadBlock - seam - 2, 'x'), bytes, static_cast<unsigned>(size));
     return 0;
 }
