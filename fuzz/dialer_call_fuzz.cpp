@@ -1,0 +1,78 @@
+// Fuzz target: the DIALER's call, with a modem that answers each line the program
+// sends with replies taken from the input (see fuzz_modem.hpp) and a user who
+// presses a key now and then (never Ctrl-C). Checks that the call ends in one of
+// its outcomes within a bounded time on the fake clock: placed, with exactly one
+// call-log line for the entry; or not placed, with a result word on the screen
+// and no log line. Either way the modem is told to hang up last.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+#include "dialer/dialer_call.hpp"
+#include "fakes/fake_keyboard.hpp"
+#include "fuzz_modem.hpp"
+#include "fuzz_support.hpp"
+#include "platform/blank_text.hpp"
+
+namespace {
+
+[[noreturn]] void fail(const char* what) { zv::fuzz::fail("dialer_call_fuzz", what); }
+
+// The result word after "THE CALL WAS NOT PLACED: " on the screen, or "" for none.
+std::string notPlacedWord(const zv::TextScreen& screen) {
+    const std::string notice = "THE CALL WAS NOT PLACED: ";
+    for (int row = 1; row <= zv::TextScreen::Rows; ++row) {
+        const std::string text = screen.rowText(row);
+        if (text.rfind(notice, 0) == 0) return zv::withoutTrailingBlanks(text.substr(notice.size()));
+    }
+    return {};
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+    zv::fuzz::Program p;
+    zv::fuzz::ScriptedModem modem(p, bytes);
+    zv::fuzz::keyEverySecond(p, 1000);
+    const std::string log = zv::fuzz::privateFolder() + "CALLS.LOG";
+    std::remove(log.c_str());
+
+    zv::DerivedSettings derived;
+    derived.comPort = 1;
+    derived.comDevice = "COM1:";
+    derived.initString = "ATV0";
+    derived.dialPrefix = "ATDT";
+    derived.logFileName = log;
+    const zv::DialerEntry entry{"ANNA", "555-1234", ""};
+    const double start = p.clock.elapsed();
+    bool placed = false;
+    try {
+        placed = zv::placeCall(p.sys, derived, entry);
+    } catch (const zv::test::ScriptExhausted&) {
+        fail("the call never ended");
+    }
+
+    // The preparation's reply waits and settling, the 90 s for the dial's result,
+    // a key for each of the three waits, and every byte echoed at its pace.
+    const double limit = 6 + 90 + 3 + 0.2 * static_cast<double>(size);
+    if (p.clock.elapsed() - start > limit) fail("the call took longer than it may");
+    if (modem.lines.empty() || modem.lines.back() != "ATH0") fail("the modem was not told to hang up last");
+
+    const std::string word = notPlacedWord(p.screen);
+    const std::string logged = zv::fuzz::readFile(log);
+    if (placed) {
+        const std::string head = zv::fitToWidth(entry.name, zv::DialerNameWidth) +
+                                 zv::fitToWidth(entry.number, zv::DialerNumberWidth);
+        if (!word.empty()) fail("a placed call said it was not placed");
+        if (logged.rfind(head, 0) != 0 || logged.find("\r\n") != logged.size() - 2)
+            fail("a placed call without exactly one log line for the entry");
+    } else {
+        if (word != "NO CARRIER" && word != "ERROR" && word != "NO DIALTONE" && word != "BUSY")
+            fail("a call not placed without a result word");
+        if (!logged.empty()) fail("a call not placed was logged");
+    }
+    return 0;
+}
