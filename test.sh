@@ -9,6 +9,7 @@ jobs=$(nproc 2>/dev/null || echo 2)
 # No test may ever reach a real serial port.
 export ZADOVAZI_COM1=/nonexistent/com1 ZADOVAZI_COM2=/nonexistent/com2
 export ZADOVAZI_COM3=/nonexistent/com3 ZADOVAZI_COM4=/nonexistent/com4
+export ZADOVAZI_LOCK_DIR=/nonexistent/lock  # and no test touches the machine's lock files
 
 scripts/setup.sh build
 ctest --test-dir build --output-on-failure -j"$jobs" --timeout 120

@@ -103,6 +103,7 @@ public:
     int received() override { return real_.received(); }
     char take() override { return real_.take(); }
     void closeChannel() override { real_.closeChannel(); }
+    void dropLine(double seconds) override { real_.dropLine(seconds); }
     long samples = 0;
 
 private:
@@ -135,6 +136,7 @@ int main(int argc, char** argv) {
     }
     const std::string com1 = slaveName;
     zv::PosixSerial posixSerial([com1](const char* name) -> const char* {
+        if (std::strcmp(name, "ZADOVAZI_LOCK_DIR") == 0) return "/nonexistent/lock";
         return std::strcmp(name, "ZADOVAZI_COM1") == 0 ? com1.c_str() : nullptr;
     });
     CountingSerial serial(posixSerial);

@@ -39,6 +39,7 @@ int main(int argc, char** argv) {
     int hold = ::open(slave.c_str(), O_RDWR | O_NOCTTY);  // the line stays up between opens
 
     zv::PosixSerial serial([&](const char* name) -> const char* {
+        if (std::string(name) == "ZADOVAZI_LOCK_DIR") return "/nonexistent/lock";
         return std::string(name) == "ZADOVAZI_COM1" ? slave.c_str() : nullptr;
     });
     const std::uint16_t base = serial.comBaseAddress(1);

@@ -1,16 +1,26 @@
-// ZADOVAZI: the program on the user's terminal and serial ports.
+// ZADOVAZI: the program on the user's terminal and serial ports, or, with --watch,
+// on its serial port alone.
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
+#include <iostream>
 #include <string>
+#include <vector>
 
-#include "app/base_name.hpp"
 #include "app/error_screen.hpp"
+#include "app/json_event_sink.hpp"
+#include "app/options.hpp"
 #include "app/program.hpp"
 #include "app/program_state.hpp"
 #include "app/screens.hpp"
+#include "app/watch_mode.hpp"
+#include "app/watch_services.hpp"
 #include "platform/cp437.hpp"
 #include "platform/posix_files.hpp"
+#include "platform/posix_processes.hpp"
 #include "platform/posix_serial.hpp"
+#include "platform/service_manager.hpp"
+#include "platform/stop_request.hpp"
 #include "platform/system_clock.hpp"
 #include "platform/terminal.hpp"
 
@@ -30,9 +40,7 @@ void showFatal(zv::TextScreen& screen, zv::Terminal& terminal, const std::string
     }
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int fullScreen(const zv::Options& options) {
     zv::TextScreen screen;
     std::string fatal;
     try {
@@ -43,8 +51,13 @@ int main(int argc, char** argv) {
         zv::ScreenErrorTrap trap(screen, terminal);
         zv::Services sys{screen, terminal, clock, files, serial, trap};
         zv::ProgramState state;
+        // The on-call program's output would land on the screen: it is thrown away.
+        zv::NullEventSink silent;
+        zv::PosixProcesses processes(clock);
+        zv::OnCallRunner onCall(processes, silent, options.notify.onCall, false);
+        zv::Notifier notifier{silent, onCall, options.notify};
         try {
-            zv::runProgram(sys, state, zv::commandLineText(argc, argv));
+            zv::runProgram(sys, state, options.baseNameText, notifier);
         } catch (const zv::FatalFailure& failure) {
             fatal = failure.what();
             showFatal(screen, terminal, fatal);
@@ -65,4 +78,49 @@ int main(int argc, char** argv) {
     // The banner stays in the user's terminal after full-screen mode has ended.
     for (const std::string& line : zv::exitBanner()) std::printf("%s\n", zv::cp437ToUtf8(line).c_str());
     return 0;
+}
+
+int watch(const zv::Options& options) {
+    try {
+        zv::SignalStopRequest stop;  // first, so that a SIGTERM from now on is a request
+        zv::SystemClock clock;
+        zv::SystemdManager manager;
+        zv::Heartbeat heartbeat(clock, manager);
+        zv::JsonEventSink events(std::cout);
+        zv::TextScreen screen;  // drawn nowhere
+        zv::WatchKeyboard keyboard(clock, stop, heartbeat);
+        zv::WatchTrap trap(clock, events, stop, heartbeat);
+        zv::PosixFiles files;
+        zv::PosixSerial serial;
+        zv::PosixProcesses processes(clock);
+        zv::Services sys{screen, keyboard, clock, files, serial, trap};
+        zv::WatchServices services{sys, events, processes, stop, manager, std::cerr};
+        zv::ProgramState state;
+        return zv::runWatch(services, state, options);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "zadovazi: %s\n", zv::cp437ToUtf8(e.what()).c_str());
+        return 1;
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+    const zv::ParsedOptions parsed = zv::parseOptions(args, ::getenv);
+    switch (parsed.action) {
+    case zv::ParsedOptions::Action::Help: std::fputs(zv::usageText().c_str(), stdout); return 0;
+    case zv::ParsedOptions::Action::Version: std::fputs(zv::versionText().c_str(), stdout); return 0;
+    case zv::ParsedOptions::Action::Refused:
+        std::fprintf(stderr, "zadovazi: %s\n", parsed.message.c_str());
+        return zv::UsageExitStatus;
+    case zv::ParsedOptions::Action::Run: break;
+    }
+    const zv::Options& options = parsed.options;
+    if (!options.notify.onCall.empty() && !zv::programFound(options.notify.onCall, ::getenv("PATH"))) {
+        std::fprintf(stderr, "zadovazi: --on-call program '%s' is not an executable file (see --help)\n",
+                     options.notify.onCall.c_str());
+        return zv::UsageExitStatus;
+    }
+    return options.watch ? watch(options) : fullScreen(options);
 }

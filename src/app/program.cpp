@@ -40,6 +40,11 @@ void showExitBanner(Services& sys) {
 }  // namespace
 
 bool mainMenuPass(Services& sys, ProgramState& state) {
+    SilentNotifier silent;
+    return mainMenuPass(sys, state, silent.get());
+}
+
+bool mainMenuPass(Services& sys, ProgramState& state, Notifier& notifier) {
     MenuState& menu = state.menu;
     // 1. to 4.
     sys.screen.color(7, 0);
@@ -60,7 +65,7 @@ bool mainMenuPass(Services& sys, ProgramState& state) {
     // 7. The derived settings, then 8. the chosen function.
     state.derived = deriveSettings(state.settings);
     switch (menu.result[1]) {
-    case 1: ringMonitor(sys, state.derived, state.calls); break;
+    case 1: ringMonitor(sys, state.derived, state.calls, notifier); break;
     case 2: dialer(sys, menu, state.settings, state.derived); break;
     case 3: callLog(sys, menu, state.derived.logFileName); break;
     case 4: settingsForm(sys, menu, state.settings, configFileName(state.configBaseName)); break;
@@ -73,6 +78,11 @@ bool mainMenuPass(Services& sys, ProgramState& state) {
 }
 
 void runProgram(Services& sys, ProgramState& state, const std::string& commandLine) {
+    SilentNotifier silent;
+    runProgram(sys, state, commandLine, silent.get());
+}
+
+void runProgram(Services& sys, ProgramState& state, const std::string& commandLine, Notifier& notifier) {
     // 1. and 2.
     state.blankLine = std::string(79, ' ');
     state.configBaseName = configBaseName(commandLine);
@@ -89,7 +99,7 @@ void runProgram(Services& sys, ProgramState& state, const std::string& commandLi
     // 8. The main menu loop; NO in the error trap starts its next pass.
     for (;;) {
         try {
-            if (mainMenuPass(sys, state)) break;
+            if (mainMenuPass(sys, state, notifier)) break;
         } catch (const BackToMainMenu&) {
             closeEverything(sys);
         }

@@ -4,7 +4,8 @@
 
 #include "dialer/dialer_call.hpp"
 #include "dialer/dialer_list.hpp"
-#include "notify/port_check.hpp"
+#include "ui/notice_screen.hpp"
+#include "ui/port_check.hpp"
 #include "platform/blank_text.hpp"
 #include "ui/menu_box.hpp"
 

@@ -3,20 +3,19 @@
 #include <cmath>
 #include <cstdio>
 
-#include "notify/modem_dialer.hpp"
-#include "notify/port_check.hpp"
+#include "modem/modem_session.hpp"
+#include "modem/result_codes.hpp"
 #include "platform/blank_text.hpp"
+#include "ui/notice_screen.hpp"
+#include "ui/port_check.hpp"
 
 namespace zv {
 
 namespace {
 
-constexpr double ReplyLimit = 90.0;  // seconds a modem has to answer the dial command
 const char* const CallRow = "CALL IN PROGRESS  ";
 
 enum class Outcome { Dialled, Failed, Cancelled };
-
-bool isCtrlC(const std::string& k) { return k.size() == 1 && k[0] == key::CtrlC; }
 
 // Takes every key waiting; true when a Ctrl-C was among them.
 bool ctrlCTyped(Services& sys) {
@@ -25,12 +24,10 @@ bool ctrlCTyped(Services& sys) {
     return typed;
 }
 
-void hangUp(Services& sys) {
-    trapped(sys.trap, [&] { sys.serial.writeLine("ATH0"); });
-}
+void hangUp(Services& sys) { modemSend(sys, "ATH0"); }
 
-// Reads the modem's replies to the dial command. Only whole lines are looked up in
-// the result-code table: the echo of the command comes in a character at a time on
+// Reads the modem's replies to the dial command. Only whole lines are looked up as
+// results: the echo of the command comes in a character at a time on
 // a slow line, and a digit of the number must not pass for a result. A result that
 // arrives in one burst together with the echo is still seen.
 Outcome readDialResult(Services& sys, std::string& result) {
@@ -38,7 +35,7 @@ Outcome readDialResult(Services& sys, std::string& result) {
     std::string line;  // the reply line received so far, over as many bursts as it takes
     for (;;) {
         if (isCtrlC(sys.keyboard.poll())) return Outcome::Cancelled;
-        if (secondsSince(sent, dayClock(sys.clock)) > ReplyLimit) {
+        if (dialTimedOut(sys, sent)) {
             result = "NO CARRIER";
             return Outcome::Failed;
         }
@@ -52,11 +49,10 @@ Outcome readDialResult(Services& sys, std::string& result) {
                 continue;
             }
             if (line.empty()) continue;
-            const char first = line.front();
+            // Numeric or verbose: the modem may have been set either way.
+            const std::string word = resultOfLine(line);
             line.clear();
-            if (first == '0') return Outcome::Dialled;  // OK: the number is dialled
-            const std::string word = resultForCode(first);
-            if (word == "CONNECT") return Outcome::Dialled;
+            if (word == "OK" || word == "CONNECT") return Outcome::Dialled;  // the number is dialled
             if (!word.empty() && word != "RING") {
                 result = word;
                 return Outcome::Failed;
@@ -96,6 +92,12 @@ std::string callLogLine(const DialerEntry& entry, const LocalTime& start, long d
 
 bool placeCall(Services& sys, const DerivedSettings& derived, const DialerEntry& entry) {
     TextScreen& screen = sys.screen;
+    // A call that could not be logged is not placed: the log line would fail on
+    // every YES after the user had already talked.
+    if (withoutBlanksAround(derived.logFileName).empty()) {
+        noticeScreen(sys, "", "Select SETTINGS on the main menu and enter a LOG FILE NAME");
+        return false;
+    }
     // 1. The port check of the ring monitor.
     if (checkedPortBase(sys, derived.comPort) == 0) return false;
     // 2. Reset and initialise the modem.
@@ -114,7 +116,7 @@ bool placeCall(Services& sys, const DerivedSettings& derived, const DialerEntry&
     }
     // 3. Dial; the ";" keeps the modem in command mode so the handset carries the call.
     const std::string number = dialString(entry.number);
-    trapped(sys.trap, [&] { sys.serial.writeLine(derived.dialPrefix + number + ";"); });
+    modemSend(sys, derived.dialPrefix + number + ";");
     std::string result;
     switch (readDialResult(sys, result)) {
     case Outcome::Cancelled: hangUp(sys); return false;

@@ -8,7 +8,7 @@
 
 #include "notify/call_record.hpp"
 #include "notify/modem_dialer.hpp"
-#include "notify/port_check.hpp"
+#include "ui/port_check.hpp"
 
 namespace zv {
 namespace {
@@ -31,14 +31,12 @@ std::string upperCased(std::string keyText) {
     return keyText;
 }
 
-// Seconds from one DayClock reading to a later one, also across midnight.
-double secondsOn(double earlier, double later) { return later >= earlier ? later - earlier : later + 86400 - earlier; }
-
 bool isEsc(const std::string& keyText) { return keyText.size() == 1 && keyText[0] == key::Esc; }
 
 struct FinishedCall {
     LocalTime when;
     long rings = 0;
+    std::string number, name;  // from caller ID, when the line gives it
 };
 
 // Gives the dial command back its text however the pager call ends: the dialer
@@ -85,16 +83,17 @@ void statusRows(TextScreen& screen, long ringTally) {
 // The waiting phase. True with the finished call, false when the user held ESC.
 // Each pass samples the ring indicator once; the key reads wait up to 10 ms each
 // when no key is there, which paces the loop without spinning.
-bool waitForCall(Services& sys, std::uint16_t uartBase, long ringCount, FinishedCall& call) {
+bool waitForCall(Services& sys, std::uint16_t uartBase, long ringCount, FinishedCall& call, Notifier& notifier) {
     std::int32_t lastRingStamp = clockStamp(sys.clock);
     long ringTally = 0;
     bool carriedR = false;  // an R the extra reads of a quiet pass took (see step 6)
     for (;;) {
+        notifier.onCall.poll();  // on-call programs that have ended
         // 1. Finished: enough rings, and none for more than the quiet window.
         const LocalTime now = sys.clock.now();
         const double quiet = secondsSince(lastRingStamp, dayClockOf(now));
         if (ringTally > ringCount - 1 && quiet > QuietWindow) {
-            call = FinishedCall{now, ringTally};
+            call = FinishedCall{now, ringTally, "", ""};
             return true;
         }
         // 2. Stale: rings that never made a call are forgotten.
@@ -119,6 +118,7 @@ bool waitForCall(Services& sys, std::uint16_t uartBase, long ringCount, Finished
             else
                 ++ringTally;
             lastRingStamp = clockStamp(sys.clock);
+            notifier.events.ring(ringTally);
         }
         // 6. Up to three more keys; ESC leaves. An empty read ends them, as the reads
         // after it would find nothing either and each would wait its 10 ms. A key read
@@ -132,7 +132,7 @@ bool waitForCall(Services& sys, std::uint16_t uartBase, long ringCount, Finished
         // none is left or after QueuedKeysTime, so that a key still held rings again
         // in the next pass.
         const double readsBegan = dayClock(sys.clock);
-        for (int i = 0; i < ExtraKeyReads || (rang && secondsOn(readsBegan, dayClock(sys.clock)) < QueuedKeysTime);
+        for (int i = 0; i < ExtraKeyReads || (rang && secondsBetween(readsBegan, dayClock(sys.clock)) < QueuedKeysTime);
              ++i) {
             const std::string more = sys.keyboard.poll();
             if (isEsc(more)) return false;
@@ -150,6 +150,15 @@ void recordCall(TextScreen& screen, CallList& calls, const FinishedCall& call) {
     screen.color(7, 0);
     for (int row = 1; row <= 3; ++row) screen.printLine(blankRow);
     addCall(calls, callRecord(call.when, call.rings));
+}
+
+// The call as the event sink and the on-call program see it (date and time as in
+// its record), told and handed on.
+void tellCall(Notifier& notifier, const CallList& calls, const FinishedCall& call) {
+    const LocalTime when = roundedToSecond(call.when);
+    const CallData data{dateText(when), timeText(when), call.rings, call.number, call.name, calls.callCount};
+    notifier.events.call(data);
+    notifier.onCall.start(data);
 }
 
 // The call wait, so that the caller can finish the message. False when ESC was pressed.
@@ -170,7 +179,7 @@ bool countdown(Services& sys, long callWait) {
     }
 }
 
-void pagerCall(Services& sys, DerivedSettings& derived) {
+void pagerCall(Services& sys, DerivedSettings& derived, EventSink& events) {
     TextScreen& screen = sys.screen;
     const KeptText keep(derived.dialCommand);
     screen.color(7, 0);
@@ -184,22 +193,30 @@ void pagerCall(Services& sys, DerivedSettings& derived) {
     screen.locate(3, 1);
     // The result does not matter here: waiting for the next call resumes either way.
     modemDialer(sys, derived.comDevice, derived.initString, derived.dialCommand);
+    events.pager(derived.dialCommand);
 }
 
 }  // namespace
 
-void ringMonitor(Services& sys, DerivedSettings& derived, CallList& calls) {
+void ringMonitor(Services& sys, DerivedSettings& derived, CallList& calls, Notifier& notifier) {
     // 1. The port check, once on entry.
     const std::uint16_t uartBase = checkedPortBase(sys, derived.comPort);
     if (uartBase == 0) return;
     for (;;) {
         listScreen(sys.screen, calls);  // 2.
         FinishedCall call;
-        if (!waitForCall(sys, uartBase, derived.ringCount, call)) return;  // 3.
-        recordCall(sys.screen, calls, call);                               // 4.
-        if (!countdown(sys, derived.callWait)) return;                     // 5.
-        pagerCall(sys, derived);                                           // 6.
+        if (!waitForCall(sys, uartBase, derived.ringCount, call, notifier)) return;  // 3.
+        recordCall(sys.screen, calls, call);                                         // 4.
+        tellCall(notifier, calls, call);
+        if (!notifier.options.pager) continue;
+        if (!countdown(sys, derived.callWait)) return;  // 5.
+        pagerCall(sys, derived, notifier.events);       // 6.
     }
+}
+
+void ringMonitor(Services& sys, DerivedSettings& derived, CallList& calls) {
+    SilentNotifier silent;
+    ringMonitor(sys, derived, calls, silent.get());
 }
 
 }  // namespace zv

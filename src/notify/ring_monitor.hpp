@@ -1,5 +1,6 @@
 #pragma once
 #include "notify/call_list.hpp"
+#include "notify/notifier.hpp"
 #include "platform/services.hpp"
 #include "settings/derived_settings.hpp"
 
@@ -11,6 +12,12 @@ namespace zv {
 // pager is dialled; then the list is shown again and waiting resumes. Returns when
 // the user holds ESC. Reads comPort, ringCount, callWait, comDevice and initString;
 // dialCommand is handed to the dialer and set back afterwards.
+// Each counted ring, each finished call and each pager result is told to the
+// notifier's event sink; the on-call program is started for each call before the
+// countdown, and without the pager option the countdown and the pager call are left
+// out.
+void ringMonitor(Services& sys, DerivedSettings& derived, CallList& calls, Notifier& notifier);
+// The same with nothing told, nothing run, and the pager called.
 void ringMonitor(Services& sys, DerivedSettings& derived, CallList& calls);
 
 }  // namespace zv

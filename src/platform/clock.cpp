@@ -54,4 +54,8 @@ std::string shortDateText(const LocalTime& t) { return two(t.month) + "-" + two(
 
 std::string timeText(const LocalTime& t) { return two(t.hour) + ":" + two(t.minute) + ":" + two(t.second); }
 
+double secondsBetween(double earlierDayClock, double laterDayClock) {
+    return laterDayClock >= earlierDayClock ? laterDayClock - earlierDayClock : laterDayClock + 86400 - earlierDayClock;
+}
+
 }  // namespace zv

@@ -26,6 +26,8 @@ std::int32_t clockStamp(Clock& clock);
 // Seconds from a stamp to a later DayClock reading; a reading taken after midnight
 // counts on from the stamp instead of going back to 0.
 double secondsSince(std::int32_t stamp, double laterDayClock);
+// Seconds from one DayClock reading to a later one, also across midnight.
+double secondsBetween(double earlierDayClock, double laterDayClock);
 // Sleeps until DayClock reaches stamp + seconds (ends also across midnight).
 void waitUntil(Clock& clock, std::int32_t stamp, double seconds);
 

@@ -67,13 +67,34 @@ public:
     virtual ~ErrorTrap() = default;
     // Shows the failure and asks TRY AGAIN?. Returns for YES; throws BackToMainMenu for NO.
     virtual void handle(const PlatformError& failure) = 0;
+    // The operation that failed has now gone through (a trap that reported the
+    // failure somewhere says so there).
+    virtual void recovered() {}
+};
+
+// Tells the trap when an operation that failed before goes through on a retry.
+class RecoveryNotice {
+public:
+    RecoveryNotice(ErrorTrap& trap, bool failedBefore)
+        : trap_(trap), failedBefore_(failedBefore), exceptions_(std::uncaught_exceptions()) {}
+    ~RecoveryNotice() {
+        if (failedBefore_ && std::uncaught_exceptions() == exceptions_) trap_.recovered();
+    }
+    RecoveryNotice(const RecoveryNotice&) = delete;
+    RecoveryNotice& operator=(const RecoveryNotice&) = delete;
+
+private:
+    ErrorTrap& trap_;
+    bool failedBefore_;
+    int exceptions_;
 };
 
 // Runs op; each failure goes to the trap, and YES runs op again from its beginning.
 template <class Op>
 decltype(auto) trapped(ErrorTrap& trap, Op&& op) {
-    for (;;) {
+    for (bool failed = false;; failed = true) {
         try {
+            const RecoveryNotice notice(trap, failed);
             return op();
         } catch (const PlatformError& failure) {
             trap.handle(failure);

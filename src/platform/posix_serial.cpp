@@ -48,15 +48,6 @@ int modemLines(int fd, int& bits) {
     }
 }
 
-std::uint16_t statusWord(int bits) {
-    std::uint16_t msr = 0;
-    if (bits & TIOCM_CTS) msr |= 0x10;
-    if (bits & TIOCM_DSR) msr |= 0x20;
-    if (bits & TIOCM_RNG) msr |= 0x40;
-    if (bits & TIOCM_CAR) msr |= 0x80;
-    return static_cast<std::uint16_t>(LineStatusIdle << 8 | msr);
-}
-
 int openErrorCode(int e) {
     switch (e) {
     case EACCES: case EPERM: case EROFS: return err::PermissionDenied;
@@ -87,15 +78,28 @@ void drainOutput(int fd) {
     ::tcflush(fd, TCOFLUSH);
 }
 
-// Gives the device up: output drained, DTR and RTS dropped, exclusive use and lock
-// released. Never fails; a vanished device is simply closed.
-void releasePort(int fd, bool withModemLines) {
+// Gives the device up: output drained, DTR and RTS dropped, the port's own settings
+// put back, exclusive use and lock released. Never fails; a vanished device is
+// simply closed.
+void releasePort(int fd, bool withModemLines, const termios& original) {
     drainOutput(fd);
     int lines = TIOCM_DTR | TIOCM_RTS;
     if (withModemLines && ::ioctl(fd, TIOCMBIC, &lines) == 0) nap(HangUpSeconds);
+    ::tcsetattr(fd, TCSANOW, &original);
     ::ioctl(fd, TIOCNXCL);  // the exclusive flag outlives our descriptor when others hold the device
     ::flock(fd, LOCK_UN);
     ::close(fd);
+}
+
+// Raw, without echo, at the speed the port has: the watcher's descriptor reads
+// only the modem lines, but whatever the modem sends meanwhile must not be echoed
+// back to it.
+void setQuiet(int fd, const std::string& path) {
+    termios t{};
+    if (::tcgetattr(fd, &t) != 0) vanished(path, errno);
+    ::cfmakeraw(&t);
+    t.c_cflag |= CLOCAL;
+    if (::tcsetattr(fd, TCSANOW, &t) != 0) vanished(path, errno);
 }
 
 // 300 bit/s, 7 data bits, even parity, 1 stop bit, raw, no translation, carrier
@@ -129,8 +133,59 @@ void setLine(int fd, const std::string& path) {
 
 }  // namespace
 
+std::uint16_t modemStatusWord(int tiocmBits) {
+    std::uint16_t msr = 0;
+    if (tiocmBits & TIOCM_CTS) msr |= 0x10;
+    if (tiocmBits & TIOCM_DSR) msr |= 0x20;
+    if (tiocmBits & TIOCM_RNG) msr |= 0x40;
+    if (tiocmBits & TIOCM_CAR) msr |= 0x80;
+    return static_cast<std::uint16_t>(LineStatusIdle << 8 | msr);
+}
+
+bool releasesChannel(int errorCode) { return errorCode == err::DeviceIoError || errorCode == err::DeviceTimeout; }
+
 PosixSerial::PosixSerial(EnvLookup getenv, std::string sysRoot, SerialTimeouts timeouts)
-    : getenv_(std::move(getenv)), sysRoot_(std::move(sysRoot)), timeouts_(timeouts) {}
+    : getenv_(std::move(getenv)), sysRoot_(std::move(sysRoot)), timeouts_(timeouts), lockDir_(lockDirectory(getenv_)) {}
+
+// Runs an operation on the open channel. A failure that means the modem is gone
+// gives the channel up (descriptor closed, locks dropped) before it is reported, so
+// that YES in the error trap opens the device again by its name instead of retrying
+// on a dead descriptor.
+template <class Op>
+decltype(auto) PosixSerial::onChannel(Op&& op) {
+    try {
+        return op();
+    } catch (const PlatformError& failure) {
+        if (releasesChannel(failure.code()) && channelOpen()) {
+            lostDevice_ = channel_.device;
+            releaseChannel();
+        }
+        throw;
+    }
+}
+
+// The channel a failure gave up is opened again on its device; a failure of that
+// open leaves it lost, so the next YES tries again.
+void PosixSerial::reopenIfLost() {
+    if (channelOpen() || lostDevice_.empty()) return;
+    const std::string device = lostDevice_;
+    // A device that is still gone is still the vanished device (57), not one that
+    // never was there.
+    const std::string path = devicePath(comPortOfDeviceName(device));
+    if (::access(path.c_str(), F_OK) != 0) vanished(path, errno);
+    try {
+        openChannel(device);
+    } catch (...) {
+        lostDevice_ = device;
+        throw;
+    }
+}
+
+void PosixSerial::releaseChannel() {
+    Channel ch = std::exchange(channel_, Channel{});
+    releasePort(ch.fd, ch.modemLines, ch.original);
+    ch.lock.release();
+}
 
 PosixSerial::~PosixSerial() { closeChannel(); }
 
@@ -149,7 +204,12 @@ std::uint16_t PosixSerial::comBaseAddress(int port) {
 }
 
 void PosixSerial::releaseStatusLine() {
-    if (statusFd_ >= 0) ::close(statusFd_);
+    if (statusFd_ >= 0) {
+        ::tcsetattr(statusFd_, TCSANOW, &statusOriginal_);
+        ::ioctl(statusFd_, TIOCNXCL);
+        ::close(statusFd_);
+    }
+    statusLock_.release();
     statusFd_ = -1;
     statusPort_ = 0;
 }
@@ -160,6 +220,8 @@ int PosixSerial::statusDescriptor(int port) {
     releaseStatusLine();
     const std::string path = devicePath(port);
     if (isSystemConsole(path, sysRoot_)) raise(err::DeviceUnavailable, path + ": the system console");
+    UucpLock lock;
+    lock.acquire(lockDir_, path);
     int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
         int e = errno;
@@ -177,8 +239,26 @@ int PosixSerial::statusDescriptor(int port) {
         ::close(fd);
         raise(err::DeviceUnavailable, path + ": in use by another program");
     }
+    termios original{};
+    if (::tcgetattr(fd, &original) != 0) {
+        const int e = errno;
+        ::close(fd);
+        vanished(path, e);
+    }
+    try {
+        setQuiet(fd, path);
+    } catch (...) {
+        ::tcsetattr(fd, TCSANOW, &original);
+        ::close(fd);
+        throw;
+    }
+    // Held exclusively while watched: a program that knows no lock files cannot
+    // open the port either.
+    ::ioctl(fd, TIOCEXCL);
     statusFd_ = fd;
     statusPort_ = port;
+    statusOriginal_ = original;
+    statusLock_ = std::move(lock);
     return fd;
 }
 
@@ -188,15 +268,16 @@ std::uint16_t PosixSerial::readUartStatus(std::uint16_t base) {
     const int fd = statusDescriptor(port);
     int bits = 0;
     int e = modemLines(fd, bits);
-    if (e == 0) return statusWord(bits);
+    if (e == 0) return modemStatusWord(bits);
     if (lacksModemLines(e)) return NoModemLinesStatus;
-    std::string path = fd == channel_.fd ? channel_.path : devicePath(port);
-    if (fd == statusFd_) releaseStatusLine();
-    vanished(path, e);
+    if (fd == channel_.fd) onChannel([&] { vanished(channel_.path, e); });
+    releaseStatusLine();
+    vanished(devicePath(port), e);
 }
 
 void PosixSerial::openChannel(const std::string& device) {
     closeChannel();  // also gives up the status line: the channel reads the status from now on
+    lostDevice_.clear();
     const int port = comPortOfDeviceName(device);
     if (port == 0) raise(err::DeviceUnavailable, device + ": no such device");
 
@@ -204,6 +285,8 @@ void PosixSerial::openChannel(const std::string& device) {
     if (isSystemConsole(path, sysRoot_))
         raise(err::DeviceUnavailable, path + ": the system console, never a modem");
 
+    UucpLock lock;
+    lock.acquire(lockDir_, path);
     int fd = ::open(path.c_str(), O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
         int e = errno;
@@ -223,7 +306,11 @@ void PosixSerial::openChannel(const std::string& device) {
     ch.fd = fd;
     ch.port = port;
     ch.path = path;
+    ch.device = device;
+    ch.dsr = driverCarriesDsr(path, sysRoot_);
+    ch.lock = std::move(lock);
     try {
+        if (::tcgetattr(fd, &ch.original) != 0) vanished(path, errno);
         setLine(fd, path);
         int lines = TIOCM_DTR | TIOCM_RTS;
         if (::ioctl(fd, TIOCMBIS, &lines) != 0) {
@@ -232,7 +319,7 @@ void PosixSerial::openChannel(const std::string& device) {
         }
         waitForHandshake(ch, timeouts_.open, "no DSR or CTS from the modem");
     } catch (...) {
-        releasePort(fd, ch.modemLines);
+        releasePort(fd, ch.modemLines, ch.original);
         throw;
     }
     channel_ = std::move(ch);
@@ -249,18 +336,21 @@ void PosixSerial::waitForHandshake(const Channel& ch, double seconds, const char
             if (lacksModemLines(e)) return;
             vanished(ch.path, e);
         }
-        if ((bits & TIOCM_DSR) && (bits & TIOCM_CTS)) return;
+        if ((bits & TIOCM_DSR || !ch.dsr) && (bits & TIOCM_CTS)) return;
         if (secondsFrom(start) >= seconds) raise(err::DeviceTimeout, ch.path + ": " + what);
         nap(PollStep);
     }
 }
 
 void PosixSerial::writeLine(const std::string& text) {
+    reopenIfLost();
     if (!channelOpen()) raise(err::BadFileNumber, "the modem channel is not open");
+    onChannel([&] { writeBytes(text + "\r"); });
+}
+
+void PosixSerial::writeBytes(const std::string& bytes) {
     const auto start = Steady::now();
     waitForHandshake(channel_, timeouts_.write, "no CTS or DSR for the write");
-
-    const std::string bytes = text + "\r";
     std::size_t done = 0;
     while (done < bytes.size()) {
         ssize_t n = ::write(channel_.fd, bytes.data() + done, bytes.size() - done);
@@ -281,7 +371,12 @@ void PosixSerial::writeLine(const std::string& text) {
 }
 
 int PosixSerial::received() {
+    reopenIfLost();
     if (!channelOpen()) raise(err::BadFileNumber, "the modem channel is not open");
+    return onChannel([&] { return takeIn(); });
+}
+
+int PosixSerial::takeIn() {
     Channel& ch = channel_;
     char buf[4096];
     for (;;) {
@@ -316,9 +411,31 @@ char PosixSerial::take() {
 
 void PosixSerial::closeChannel() {
     releaseStatusLine();  // closing everything also lets go of the status line
-    if (!channelOpen()) return;
-    Channel ch = std::exchange(channel_, Channel{});
-    releasePort(ch.fd, ch.modemLines);
+    lostDevice_.clear();
+    if (channelOpen()) releaseChannel();
+}
+
+void PosixSerial::dropLine(double seconds) {
+    reopenIfLost();
+    if (!channelOpen()) raise(err::BadFileNumber, "the modem channel is not open");
+    onChannel([&] {
+        const int fd = channel_.fd;
+        drainOutput(fd);
+        if (channel_.modemLines) {
+            int dtr = TIOCM_DTR;
+            if (::ioctl(fd, TIOCMBIC, &dtr) != 0) vanished(channel_.path, errno);
+            nap(seconds);
+            if (::ioctl(fd, TIOCMBIS, &dtr) != 0) vanished(channel_.path, errno);
+            return;
+        }
+        termios line{};
+        if (::tcgetattr(fd, &line) != 0) vanished(channel_.path, errno);
+        termios hungUp = line;
+        ::cfsetospeed(&hungUp, B0);
+        if (::tcsetattr(fd, TCSANOW, &hungUp) != 0) vanished(channel_.path, errno);
+        nap(seconds);
+        if (::tcsetattr(fd, TCSANOW, &line) != 0) vanished(channel_.path, errno);
+    });
 }
 
 }  // namespace zv

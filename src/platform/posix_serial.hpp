@@ -9,6 +9,11 @@
 // one ioctl each and do not pulse DTR with every open and close. It holds a shared
 // lock on the device: a port another program holds locked is refused (68) at the
 // first sample, and a program that locks ports cannot take it while it is watched.
+// While watching, the port is also held exclusively (TIOCEXCL) and its UUCP lock
+// files are held (see uucp_lock.hpp), so a second copy of the program, or another
+// serial program, is refused the port when it starts watching or dialing.
+// Every descriptor on a port is raw without echo; the port's own settings are put
+// back when it is given up.
 // That descriptor is given up when the port table is consulted again (comBaseAddress), when the modem
 // channel opens, at every closeChannel (also when no channel is open, so the main
 // menu's closing of everything releases it), when the device fails, and when the
@@ -18,8 +23,11 @@
 #include <cstdlib>
 #include <string>
 
+#include <termios.h>
+
 #include "platform/serial.hpp"
 #include "platform/serial_port_table.hpp"
+#include "platform/uucp_lock.hpp"
 
 namespace zv {
 
@@ -28,6 +36,15 @@ struct SerialTimeouts {
     double open = 10;   // DSR and CTS after the open
     double write = 1;   // CTS and DSR, and room in the device, for one write
 };
+
+// The modem status word for the modem lines TIOCMGET reports: CTS 10h, DSR 20h,
+// RI 40h, DCD 80h, with an idle line status (60h) in the high byte.
+std::uint16_t modemStatusWord(int tiocmBits);
+
+// A failure of the modem channel that gives the channel up, so that running the
+// operation again opens the device anew: the device vanished or an I/O error (57),
+// or the modem stopped answering (24).
+bool releasesChannel(int errorCode);
 
 class PosixSerial : public Serial {
 public:
@@ -48,6 +65,7 @@ public:
     int received() override;
     char take() override;
     void closeChannel() override;
+    void dropLine(double seconds) override;
 
     // The device COMn stands for.
     std::string devicePath(int port) const { return comDevicePath(port, getenv_); }
@@ -58,6 +76,10 @@ private:
         int port = 0;
         std::string path;
         bool modemLines = true;  // false for a device without them, such as a pty
+        bool dsr = true;         // false when the driver does not carry DSR (cdc-acm)
+        std::string device;      // the "COMn:" it was opened on
+        termios original{};      // the port's settings before the open
+        UucpLock lock;
         std::string rx;          // received, not yet taken: rx[head..]
         std::size_t head = 0;
     };
@@ -65,13 +87,23 @@ private:
     int statusDescriptor(int port);
     void releaseStatusLine();
     void waitForHandshake(const Channel& ch, double seconds, const char* what);
+    void reopenIfLost();
+    void writeBytes(const std::string& bytes);
+    int takeIn();
+    void releaseChannel();
+    template <class Op>
+    decltype(auto) onChannel(Op&& op);
 
     EnvLookup getenv_;
     std::string sysRoot_;
     SerialTimeouts timeouts_;
     Channel channel_;
+    std::string lockDir_;
+    std::string lostDevice_;  // the channel a failure gave up, opened again by the next use
     int statusFd_ = -1;
     int statusPort_ = 0;
+    termios statusOriginal_{};
+    UucpLock statusLock_;
 };
 
 }  // namespace zv

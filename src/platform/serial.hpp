@@ -30,6 +30,10 @@ public:
     virtual char take() = 0;
     // Drains pending output, drops DTR and RTS, releases the port. No-op when closed.
     virtual void closeChannel() = 0;
+    // Frees the phone line and keeps the channel: DTR low for the given seconds, then
+    // raised again, which makes a modem hang up. A device without modem lines (a pty)
+    // has its speed set to 0 for that time instead, the terminal's own way to hang up.
+    virtual void dropLine(double seconds) = 0;
 };
 
 // True when bit n of the word is 1; any n of 15 or more tests the top bit.

@@ -79,6 +79,18 @@ std::string comDevicePath(int port, const EnvLookup& getenv) {
     return "/dev/ttyS" + std::to_string(port - 1);
 }
 
+bool driverCarriesDsr(const std::string& path, const std::string& sysRoot) {
+    const std::string device = realPath(path);
+    const std::string name = device.substr(device.find_last_of('/') + 1);
+    if (name.empty()) return true;
+    char buf[4096];
+    const std::string link = sysRoot + "/class/tty/" + name + "/device/driver";
+    const ssize_t n = ::readlink(link.c_str(), buf, sizeof buf - 1);
+    if (n <= 0) return true;
+    const std::string driver(buf, static_cast<std::size_t>(n));
+    return driver.substr(driver.find_last_of('/') + 1) != "cdc_acm";
+}
+
 bool isSystemConsole(const std::string& path, const std::string& sysRoot) {
     struct stat st{};
     bool isChar = charDevice(path, st);

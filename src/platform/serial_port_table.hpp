@@ -30,6 +30,12 @@ std::string comDevicePath(int port, const EnvLookup& getenv);
 // device node count as the same device. Touches no device.
 bool isSystemConsole(const std::string& path, const std::string& sysRoot);
 
+// False when the device's driver does not carry the modem's DSR line: cdc-acm
+// (USB modems) reports DSR only once the device sends a notification, and some
+// never do. The driver is the one <sysRoot>/class/tty/<name>/device/driver links
+// to, for the device the path resolves to. True when that cannot be told.
+bool driverCarriesDsr(const std::string& path, const std::string& sysRoot);
+
 // What a look at a device found.
 enum class PortProbe {
     Usable,       // a terminal device that is not the console

@@ -139,6 +139,30 @@ TEST_F(ProgramTest, AConfigurationInAMissingFolderShowsTheErrorScreenAndNoReache
     EXPECT_EQ(state.configBaseName, "NODIR/X");
 }
 
+// A modem that fails during the pager call (unplugged, switched off) and NO in the
+// error trap: the channel is given up, so that the next use opens the device anew
+// and no dead descriptor holds the port.
+TEST_F(ProgramTest, NoAfterAModemFailureReleasesTheChannel) {
+    std::string config;
+    for (const char* line : {"1", "ATE0V0", "1", "2", "T", "5551234", "CALLS.LOG"}) config += std::string(line) + "\r\n";
+    for (int n = 7; n < 20; ++n) config += "\r\n";
+    for (int code : {err::DeviceIoError, err::DeviceTimeout}) {
+        SCOPED_TRACE(code);
+        TestProgram q;
+        q.folder.write("VIVARIZ.CFG", config);
+        q.keyboard.type("xar");  // past the title, ACTIVATE, a ring
+        q.keyboard.setIdleLimit(5000);
+        q.serial.failWrite = code;  // the first line the pager call sends
+        ProgramState s;
+        EXPECT_THROW(runProgram(q.sys, s, ""), ScriptExhausted);
+        EXPECT_EQ(q.trap.codes, std::vector<int>{code});
+        EXPECT_EQ(q.serial.opened, std::vector<std::string>{"COM1:"});
+        EXPECT_FALSE(q.serial.channelOpen());
+        EXPECT_EQ(q.serial.closes, 1);
+        EXPECT_EQ(q.screen.rowText(1, 70, 77), "  MAIN  ");
+    }
+}
+
 TEST_F(ProgramTest, TheNextSelectionUsesTheSettingsSaved) {
     // SETTINGS: Pulse on the phone type field, then ESC; then LOG on a missing log.
     std::vector<std::string> keys{"x", "s"};

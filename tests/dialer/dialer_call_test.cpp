@@ -146,6 +146,46 @@ TEST_F(DialerCallTest, AnUnavailablePortShowsTheNoticeAndOpensNothing) {
     EXPECT_TRUE(p.serial.opened.empty());
 }
 
+// A modem set to verbose results (ATE0 without V0) is understood as well.
+TEST_F(DialerCallTest, VerboseResultsDecideTheDialLikeNumericOnes) {
+    struct Case {
+        std::string reply;
+        const char* shown;  // "" for a dialled number
+    } cases[] = {
+        {"\r\nOK\r\n", ""},
+        {"\r\nCONNECT 1200\r\n", ""},
+        {"\r\nRING\r\n\r\nOK\r\n", ""},
+        {"\r\nBUSY\r\n", "THE CALL WAS NOT PLACED: BUSY"},
+        {"\r\nNO DIALTONE\r\n", "THE CALL WAS NOT PLACED: NO DIALTONE"},
+        {"\r\nNO CARRIER\r\n", "THE CALL WAS NOT PLACED: NO CARRIER"},
+        {"\r\nNO ANSWER\r\n", "THE CALL WAS NOT PLACED: NO ANSWER"},
+        {"\r\nERROR\r\n", "THE CALL WAS NOT PLACED: ERROR"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reply);
+        TestProgram q;
+        q.serial.onLine = [&](const std::string& line) {
+            q.serial.reply(line.rfind("ATD", 0) == 0 ? c.reply : "\r\nOK\r\n", line.rfind("ATD", 0) == 0 ? 2.0 : 0.2);
+        };
+        const std::string expected = *c.shown ? c.shown : "PICK UP THE PHONE, THEN PRESS ANY KEY";
+        q.keyboard.at(25, CtrlC);  // long after the result, long before the time limit
+        EXPECT_FALSE(placeCall(q.sys, derived, mom));
+        bool found = false;
+        for (int r = 1; r <= 25; ++r) found |= q.screen.rowText(r).rfind(expected, 0) == 0;
+        EXPECT_TRUE(found) << "decided by the result, not by the time limit";
+    }
+}
+
+TEST_F(DialerCallTest, AnEmptyLogFileNameShowsTheNoticeAndDialsNothing) {
+    derived.logFileName = "   ";
+    p.keyboard.press("x");
+    EXPECT_FALSE(placeCall(p.sys, derived, mom));
+    EXPECT_EQ(p.screen.rowText(1, 1, 58), "Select SETTINGS on the main menu and enter a LOG FILE NAME");
+    EXPECT_EQ(p.screen.rowText(3, 1, 38), "Press any key to return to the menu...");
+    EXPECT_TRUE(p.serial.opened.empty());
+    EXPECT_TRUE(p.keyboard.empty());
+}
+
 TEST(DurationText, MinutesAndSecondsThenHours) {
     EXPECT_EQ(durationText(0), "00:00");
     EXPECT_EQ(durationText(59), "00:59");

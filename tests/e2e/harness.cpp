@@ -221,6 +221,7 @@ void E2E::start() {
     env["LANG"] = "C.UTF-8";
     for (int n = 1; n <= 4; ++n)
         env["ZADOVAZI_COM" + std::to_string(n)] = "/nonexistent/zadovazi-e2e/com" + std::to_string(n);
+    env["ZADOVAZI_LOCK_DIR"] = "/nonexistent/zadovazi-e2e/lock";
     for (const auto& [k, v] : launch_.env) env[k] = v;
     std::vector<std::string> envTexts, argTexts{launch_.program};
     for (const auto& [k, v] : env) envTexts.push_back(k + "=" + v);

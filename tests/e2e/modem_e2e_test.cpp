@@ -1,6 +1,9 @@
 // ACTIVATE and DIALER against the simulated Hayes modem on a pseudo-terminal.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
+#include <filesystem>
 #include <sstream>
 
 #include "e2e/app_steps.hpp"
@@ -13,17 +16,34 @@ using namespace std::chrono_literals;
 // The program, started with COM1 pointing at a simulated modem in its folder.
 struct ModemSession {
     explicit ModemSession(const std::string& configText, std::vector<std::string> simArgs) : s(prepare(configText)) {
+        startSim(simArgs, "modem.log");
+        std::filesystem::create_directory(s.folder().path() / "lock");
+        s.start();
+    }
+    // Starts a simulator on the link, writing its transcript to the named file.
+    void startSim(std::vector<std::string> simArgs, const std::string& transcript) {
         simArgs.insert(simArgs.end(), {"--link", (s.folder() / "modem").string(), "--transcript",
-                                       (s.folder() / "modem.log").string()});
+                                       (s.folder() / transcript).string()});
         sim.emplace(HAYES_SIM_BINARY, simArgs, s.folder().path());
         EXPECT_TRUE(sim->waitForOutput("/dev/pts/"));
-        s.start();
+    }
+    // The simulator is gone at once, as an unplugged modem is; its link stays.
+    void unplug() {
+        ::kill(sim->pid(), SIGKILL);
+        sim->waitExit();
+    }
+    // Rings once with the R key and waits until the pager call is over and the list is back.
+    ::testing::AssertionResult ringAndPage() {
+        s.type("r");
+        if (!s.waitForText(1, 1, "CALLING PAGER NUMBER...ATDT5551234", 20s)) return ::testing::AssertionFailure() << "no pager call";
+        return s.waitForText(5, 1, "   CALLS RECEIVED:", 40s);
     }
     static Launch prepare(const std::string& configText) {
         Launch l;
         l.start = false;
         l.files["VIVARIZ.CFG"] = configText;
         l.env["ZADOVAZI_COM1"] = "modem";
+        l.env["ZADOVAZI_LOCK_DIR"] = "lock";  // in the program's working folder
         return l;
     }
     E2E s;
@@ -119,6 +139,100 @@ TEST(ModemE2E, DialerCallsMomAndTheCallShowsInTheLogAndPurgesAway) {
     s.enter();
     ASSERT_TRUE(s.waitForText(1, 70, "  MAIN  "));
     EXPECT_EQ(s.folder().read("CALLS.LOG"), "");
+}
+
+const std::string PagerConfig = configText({"1", "ATE0V0", "1", "2", "T", "5551234", "CALLS.LOG"});
+
+TEST(ModemE2E, AfterAConnectTheModemIsBackOnTheHookAndTheNextRingCounts) {
+    ModemSession m(PagerConfig, {"--dial", "connect", "--delay", "1"});
+    E2E& s = m.s;
+    toMainMenu(s);
+    s.type("a");
+    ASSERT_TRUE(s.waitForText(1, 1, "WAITING FOR INCOMING CALL...CURRENT RING COUNT: 0"));
+    ASSERT_TRUE(m.ringAndPage()) << s.screenText();
+    const std::string transcript = s.folder().read("modem.log");
+    const auto connect = transcript.find("> 1\\r");
+    ASSERT_NE(connect, std::string::npos) << transcript;
+    EXPECT_NE(transcript.find("! DTR dropped: on hook", connect), std::string::npos) << transcript;
+    ASSERT_TRUE(s.waitForText(1, 1, "WAITING FOR INCOMING CALL...CURRENT RING COUNT: 0"));
+    s.type("r");
+    ASSERT_TRUE(s.waitForText(1, 1, "WAITING FOR INCOMING CALL...CURRENT RING COUNT: 1", 6s)) << s.screenText();
+}
+
+TEST(ModemE2E, AModemThatVanishesAndComesBackIsUsedAgainAfterYes) {
+    ModemSession m(PagerConfig, {"--dial", "connect", "--delay", "1"});
+    E2E& s = m.s;
+    toMainMenu(s);
+    s.type("a");
+    ASSERT_TRUE(s.waitForText(1, 1, "WAITING FOR INCOMING CALL...CURRENT RING COUNT: 0"));
+    ASSERT_TRUE(m.ringAndPage()) << s.screenText();
+    m.unplug();
+    ASSERT_TRUE(s.waitForText(1, 1, "» PRINTER I/O ERROR: TRY AGAIN? «", 10s)) << s.screenText();
+    m.startSim({"--dial", "connect", "--delay", "1"}, "modem2.log");  // plugged back in
+    s.type("y");
+    ASSERT_TRUE(s.waitForText(1, 1, "WAITING FOR INCOMING CALL...CURRENT RING COUNT: 0", 10s)) << s.screenText();
+    ASSERT_TRUE(m.ringAndPage()) << s.screenText();
+    EXPECT_NE(s.folder().read("modem2.log").find("ATDT5551234"), std::string::npos) << s.folder().read("modem2.log");
+    EXPECT_FALSE(s.find("TRY AGAIN").has_value()) << s.screenText();
+}
+
+std::string hdbLock(long pid) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%10ld\n", pid);
+    return text;
+}
+
+TEST(ModemE2E, AMinicomStyleLockOfALiveProgramMakesActivateAndDialerReport68) {
+    ModemSession m(configText({"1", "ATE0V0", "1", "2", "T", "5551234", "CALLS.LOG", "FRIENDS.DIR"}), {"--delay", "1"});
+    E2E& s = m.s;
+    s.folder().write("FRIENDS.DIR", "MOM\r\n5551234\r\n");
+    s.folder().write("lock/LCK..modem", hdbLock(m.sim->pid()));  // a live process holds it
+    toMainMenu(s);
+    s.type("a");
+    ASSERT_TRUE(s.waitForText(1, 1, "» DEVICE UNAVAILABLE: TRY AGAIN? «")) << s.screenText();
+    s.type("n");
+    ASSERT_TRUE(s.waitForText(1, 70, "  MAIN  "));
+    s.type("d");
+    ASSERT_TRUE(s.waitForText(2, 1, "ENTER DIAL"));
+    s.enter();
+    ASSERT_TRUE(s.waitForText(1, 1, "» DEVICE UNAVAILABLE: TRY AGAIN? «")) << s.screenText();
+    s.type("n");
+    ASSERT_TRUE(s.waitForText(1, 70, "  MAIN  "));
+    EXPECT_EQ(s.folder().read("lock/LCK..modem"), hdbLock(m.sim->pid())) << "another program's lock stays";
+    EXPECT_EQ(s.folder().read("modem.log").find("ATZ0"), std::string::npos) << "nothing reached the modem";
+}
+
+// The program's own lock files, as another program sees them while it watches.
+std::vector<std::string> lockFiles(E2E& s) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(s.folder().path() / "lock"))
+        names.push_back(s.folder().read("lock/" + entry.path().filename().string()));
+    return names;
+}
+
+TEST(ModemE2E, WhileActivateWatchesOurLockFilesExistAndAreGoneAfterQuitOrSigterm) {
+    for (const bool bySignal : {false, true}) {
+        SCOPED_TRACE(bySignal ? "SIGTERM" : "QUIT");
+        ModemSession m(PagerConfig, {"--delay", "1"});
+        E2E& s = m.s;
+        toMainMenu(s);
+        s.type("a");
+        ASSERT_TRUE(s.waitForText(1, 1, "WAITING FOR INCOMING CALL...CURRENT RING COUNT: 0"));
+        const std::vector<std::string> held = lockFiles(s);
+        ASSERT_EQ(held.size(), 2u) << "LCK..modem and the device's own";
+        for (const std::string& text : held) EXPECT_EQ(text, hdbLock(s.pid()));
+        if (bySignal) {
+            s.signal(SIGTERM);
+            s.waitExit();
+        } else {
+            for (int i = 0; i < 5; ++i) s.escape();
+            ASSERT_TRUE(s.waitForText(1, 70, "  MAIN  "));
+            s.type("q");
+            s.type("y");
+            s.waitExit();
+        }
+        EXPECT_TRUE(lockFiles(s).empty());
+    }
 }
 
 }  // namespace

@@ -33,6 +33,10 @@ public:
     int closes = 0;
     // Error code raised by the next openChannel (0 = none).
     int failOpen = 0;
+    // Error code raised by the next writeLine (0 = none).
+    int failWrite = 0;
+    // When each dropLine came (fake clock seconds), and how long DTR stayed low.
+    std::vector<std::pair<double, double>> lineDrops;
 
     // Bytes that arrive the given number of seconds from now.
     void reply(const std::string& bytes, double delay = 0.1) {
@@ -63,6 +67,7 @@ public:
     }
     void writeLine(const std::string& text) override {
         if (!open_) raise(err::BadFileNumber, "channel not open");
+        if (failWrite) raise(std::exchange(failWrite, 0), "write failed");
         sent += text + "\r";
         if (onLine) onLine(text);
     }
@@ -77,6 +82,10 @@ public:
         char c = rx_.front();
         rx_.pop_front();
         return c;
+    }
+    void dropLine(double seconds) override {
+        if (!open_) raise(err::BadFileNumber, "channel not open");
+        lineDrops.emplace_back(clock_.elapsed(), seconds);
     }
     void closeChannel() override {
         if (open_) ++closes;

@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include "fakes/test_program.hpp"
+#include "modem/modem_session.hpp"
+#include "modem/result_codes.hpp"
 
 namespace zv::test {
 namespace {
@@ -400,6 +402,46 @@ TEST(ResultForCode, TheResultCodeTable) {
                    Case{'5', "CONNECT"}, Case{'6', "NO DIALTONE"}, Case{'7', "BUSY"}, Case{'0', ""}, Case{'8', ""},
                    Case{'9', ""}, Case{'A', ""}, Case{' ', ""}, Case{'\r', ""}, Case{'\0', ""}})
         EXPECT_EQ(resultForCode(c.c), c.word) << int(c.c);
+}
+
+}  // namespace
+}  // namespace zv::test
+
+namespace zv::test {
+namespace {
+
+// However the pager call ends, the modem is made to hang up (DTR dropped for half a
+// second) and the channel stays open; after the time limit the channel is closed.
+TEST(PagerCallLine, IsFreedAfterEveryResultAndCtrlC) {
+    struct Case {
+        const char* what;
+        std::vector<ScriptedModem::Burst> bursts;
+        double ctrlCAt;  // 0: none
+        std::size_t drops;
+    } cases[] = {
+        {"CONNECT", {{5, "1\r"}}, 0, 1},
+        {"NO CARRIER", {{5, "3\r"}}, 0, 1},
+        {"ERROR", {{5, "4\r"}}, 0, 1},
+        {"Ctrl-C while dialing", {{60, "1\r"}}, 10, 1},
+        {"the time limit", {{200, "1\r"}}, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestProgram q;
+        ScriptedModem m{q.serial, q.clock};
+        m.dials = {c.bursts};
+        if (c.ctrlCAt > 0) m.onDial = [&] { q.keyboard.at(c.ctrlCAt, CtrlC); };
+        std::string command = "ATDT5551234";
+        modemDialer(q.sys, "COM1:", "ATE0V0", command);
+        ASSERT_EQ(q.serial.lineDrops.size(), c.drops);
+        if (c.drops == 0) {
+            EXPECT_FALSE(q.serial.channelOpen());
+            continue;
+        }
+        EXPECT_DOUBLE_EQ(q.serial.lineDrops[0].second, 0.5);
+        EXPECT_GE(q.serial.lineDrops[0].first, m.timeOf("ATD")) << "after the dial";
+        EXPECT_TRUE(q.serial.channelOpen());
+    }
 }
 
 }  // namespace

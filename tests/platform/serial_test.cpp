@@ -4,13 +4,17 @@
 // from a fake /sys.
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <stdlib.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -20,6 +24,7 @@
 #include "platform/error_trap.hpp"
 #include "platform/posix_serial.hpp"
 #include "platform/serial_port_table.hpp"
+#include "platform/uucp_lock.hpp"
 
 namespace zv::test {
 namespace {
@@ -79,7 +84,13 @@ protected:
     std::map<std::string, std::string> env;
     std::string sysRoot = (folder.path() / "sys").string();
 
-    void SetUp() override { fs::create_directories(sysRoot + "/class/tty/console"); }
+    std::string lockDir = (folder.path() / "lock").string();
+
+    void SetUp() override {
+        fs::create_directories(sysRoot + "/class/tty/console");
+        fs::create_directories(lockDir);
+        env["ZADOVAZI_LOCK_DIR"] = lockDir;
+    }
 
     void map(int port, const std::string& device) { env["ZADOVAZI_COM" + std::to_string(port)] = device; }
     void activeConsoles(const std::string& names) { folder.write("sys/class/tty/console/active", names + "\n"); }
@@ -366,6 +377,222 @@ TEST_F(SerialTest, AReceiveBufferOverflowGivesError69AndStartsAfresh) {
     for (int i = 0; i < 100 && n < 2; ++i) n = receivedAtLeast(s, 2);
     EXPECT_LE(n, 64 * 1024);
     EXPECT_GE(n, 2);
+}
+
+}  // namespace
+}  // namespace zv::test
+
+namespace zv::test {
+namespace {
+
+TEST(ModemStatusWord, EachModemLineHasItsBitOverAnIdleLineStatus) {
+    struct Case {
+        int lines;
+        std::uint16_t word;
+    } cases[] = {
+        {0, 0x6000},          {TIOCM_CTS, 0x6010}, {TIOCM_DSR, 0x6020},
+        {TIOCM_RNG, 0x6040},  {TIOCM_CAR, 0x6080}, {TIOCM_CTS | TIOCM_DSR | TIOCM_RNG | TIOCM_CAR, 0x60F0},
+        {TIOCM_DTR | TIOCM_RTS | TIOCM_LE, 0x6000},  // our own lines are no modem status
+    };
+    for (const Case& c : cases) EXPECT_EQ(modemStatusWord(c.lines), c.word) << std::hex << c.lines;
+}
+
+TEST_F(SerialTest, OnlyACdcAcmDriverIsTakenToCarryNoDsr) {
+    struct Case {
+        const char* name;
+        const char* driver;  // nullptr: no driver link under /sys
+        bool dsr;
+    } cases[] = {
+        {"ttyACM0", "../../../bus/usb/drivers/cdc_acm", false},
+        {"ttyUSB0", "../../../bus/usb-serial/drivers/ftdi_sio", true},
+        {"ttyS1", "../../../bus/platform/drivers/serial8250", true},
+        {"ttyX9", nullptr, true},
+    };
+    for (const Case& c : cases) {
+        folder.write(c.name, "");
+        if (c.driver) {
+            fs::create_directories(sysRoot + "/class/tty/" + c.name + "/device");
+            fs::create_symlink(c.driver, sysRoot + "/class/tty/" + c.name + "/device/driver");
+        }
+        EXPECT_EQ(driverCarriesDsr((folder.path() / c.name).string(), sysRoot), c.dsr) << c.name;
+    }
+    // A link to the device is judged by the device.
+    fs::create_symlink(folder.path() / "ttyACM0", folder.path() / "modem");
+    EXPECT_FALSE(driverCarriesDsr((folder.path() / "modem").string(), sysRoot));
+}
+
+bool echoes(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY);
+    termios t{};
+    const bool got = fd >= 0 && ::tcgetattr(fd, &t) == 0;
+    if (fd >= 0) ::close(fd);
+    return got && (t.c_lflag & (ECHO | ICANON));
+}
+
+TEST_F(SerialTest, EveryDescriptorOnAPortIsRawAndThePortsSettingsComeBack) {
+    Pty modem;  // a fresh pty: canonical, with echo
+    map(1, modem.path());
+    ASSERT_TRUE(echoes(modem.path()));
+    PosixSerial s = serial();
+    EXPECT_EQ(s.readUartStatus(0x3F8), 0x6030);
+    EXPECT_FALSE(echoes(modem.path())) << "the watcher's descriptor echoes what the modem sends";
+    modem.send("RING\r");
+    EXPECT_EQ(modem.read(1, 100), "") << "nothing goes back to the modem";
+    s.closeChannel();
+    EXPECT_TRUE(echoes(modem.path())) << "the port's own settings come back";
+    s.openChannel("COM1:");
+    EXPECT_FALSE(echoes(modem.path()));
+    s.closeChannel();
+    EXPECT_TRUE(echoes(modem.path()));
+}
+
+TEST_F(SerialTest, DroppingTheLineOfAPtySetsItsSpeedToZeroForAMoment) {
+    Pty modem;
+    map(1, modem.path());
+    PosixSerial s = serial();
+    s.openChannel("COM1:");
+    const auto speed = [&] {
+        termios t{};
+        ::tcgetattr(modem.master(), &t);
+        return ::cfgetospeed(&t);
+    };
+    bool sawZero = false;
+    std::thread dropper([&] { s.dropLine(0.3); });
+    for (int i = 0; i < 40 && !sawZero; ++i) {
+        sawZero = speed() == B0;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    dropper.join();
+    EXPECT_TRUE(sawZero);
+    EXPECT_EQ(speed(), B300) << "the line is back as it was";
+    EXPECT_TRUE(s.channelOpen());
+    s.writeLine("AT");
+    EXPECT_EQ(modem.read(3), "AT\r");
+}
+
+TEST_F(SerialTest, AFailedChannelIsGivenUpAndTheNextUseOpensTheDeviceByItsName) {
+    const std::string link = (folder.path() / "modem").string();
+    auto first = std::make_unique<Pty>();
+    fs::create_symlink(first->path(), link);
+    map(1, link);
+    PosixSerial s = serial();
+    s.openChannel("COM1:");
+    first->closeMaster();  // unplugged
+    EXPECT_EQ(codeOf([&] { s.received(); }), err::DeviceIoError);
+    EXPECT_FALSE(s.channelOpen()) << "the dead descriptor is not kept";
+    EXPECT_EQ(codeOf([&] { s.writeLine("AT"); }), err::DeviceIoError) << "still gone";
+    first.reset();
+    Pty second;  // plugged back in
+    fs::remove(link);
+    fs::create_symlink(second.path(), link);
+    s.writeLine("AT");
+    EXPECT_TRUE(s.channelOpen());
+    EXPECT_EQ(second.read(3), "AT\r");
+
+    // The same while the ring monitor samples through the channel.
+    second.closeMaster();
+    EXPECT_EQ(codeOf([&] { s.readUartStatus(0x3F8); }), err::DeviceIoError);
+    EXPECT_FALSE(s.channelOpen());
+    Pty third;
+    fs::remove(link);
+    fs::create_symlink(third.path(), link);
+    EXPECT_EQ(s.readUartStatus(0x3F8), 0x6030);
+}
+
+// A process of our own that lives until it is killed, to own a lock.
+struct OtherProcess {
+    pid_t pid = ::fork();
+    OtherProcess() {
+        if (pid == 0) {
+            ::pause();
+            ::_exit(0);
+        }
+    }
+    ~OtherProcess() { end(); }
+    void end() {
+        if (pid <= 0) return;
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+        pid = -1;
+    }
+};
+
+std::string hdb(long pid) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%10ld\n", pid);
+    return text;
+}
+
+std::string ptsLockName(const std::string& path) {
+    std::string name = path.substr(5);
+    for (char& c : name)
+        if (c == '/') c = '_';
+    return "LCK.." + name;
+}
+
+TEST(UucpLockNames, TheGivenNameAndTheDevicesName) {
+    EXPECT_EQ(lockNames("/dev/ttyUSB7-not-there"), std::vector<std::string>{"LCK..ttyUSB7-not-there"});
+    Pty modem;
+    EXPECT_EQ(lockNames(modem.path()), std::vector<std::string>{ptsLockName(modem.path())});
+    const fs::path link = fs::temp_directory_path() / ("zv-lock-name-" + std::to_string(::getpid()));
+    fs::remove(link);
+    fs::create_symlink(modem.path(), link);
+    EXPECT_EQ(lockNames(link.string()), (std::vector<std::string>{"LCK.." + link.filename().string(), ptsLockName(modem.path())}));
+    fs::remove(link);
+}
+
+TEST_F(SerialTest, LockFilesOfALiveProgramRefuseThePortAndStaleOnesAreRemoved) {
+    Pty modem;
+    const std::string link = (folder.path() / "modem").string();
+    fs::create_symlink(modem.path(), link);
+    map(1, link);
+    const std::string deviceLock = "lock/" + ptsLockName(modem.path());
+    PosixSerial s = serial();
+    for (const std::string& lock : {std::string("lock/LCK..modem"), deviceLock}) {
+        SCOPED_TRACE(lock);
+        OtherProcess other;
+        folder.write(lock, hdb(other.pid));
+        EXPECT_EQ(codeOf([&] { s.openChannel("COM1:"); }), err::DeviceUnavailable);
+        EXPECT_EQ(codeOf([&] { s.readUartStatus(0x3F8); }), err::DeviceUnavailable);
+        EXPECT_EQ(folder.read(lock), hdb(other.pid)) << "another program's lock stays";
+        other.end();  // its owner is gone: the lock is stale
+        s.openChannel("COM1:");
+        EXPECT_TRUE(s.channelOpen());
+        s.closeChannel();
+    }
+    folder.write(deviceLock, "\x01\x02garbage");
+    EXPECT_EQ(s.readUartStatus(0x3F8), 0x6030);
+    s.closeChannel();
+}
+
+TEST_F(SerialTest, OurLockFilesExistWhileWeHoldOrWatchThePortAndGoAfter) {
+    Pty modem;
+    const std::string link = (folder.path() / "modem").string();
+    fs::create_symlink(modem.path(), link);
+    map(1, link);
+    const std::string deviceLock = "lock/" + ptsLockName(modem.path());
+    PosixSerial s = serial();
+    s.readUartStatus(0x3F8);  // watching
+    EXPECT_EQ(folder.read("lock/LCK..modem"), hdb(::getpid()));
+    EXPECT_EQ(folder.read(deviceLock), hdb(::getpid()));
+    s.openChannel("COM1:");  // the pager call
+    EXPECT_EQ(folder.read(deviceLock), hdb(::getpid()));
+    EXPECT_EQ(folder.read("lock/LCK..modem"), hdb(::getpid()));
+    s.closeChannel();
+    EXPECT_FALSE(fs::exists(folder.path() / "lock/LCK..modem"));
+    EXPECT_FALSE(fs::exists(folder.path() / deviceLock));
+    EXPECT_EQ(std::distance(fs::directory_iterator(lockDir), fs::directory_iterator()), 0) << "no temporary file left";
+}
+
+TEST_F(SerialTest, ALockFolderWeCannotWriteIsNoError) {
+    Pty modem;
+    map(1, modem.path());
+    env["ZADOVAZI_LOCK_DIR"] = (folder.path() / "no-such-folder").string();
+    PosixSerial s = serial();
+    EXPECT_EQ(s.readUartStatus(0x3F8), 0x6030);
+    s.openChannel("COM1:");
+    EXPECT_TRUE(s.channelOpen());
+    s.closeChannel();
 }
 
 }  // namespace

@@ -32,6 +32,9 @@ public:
     double nextDue() const { return dialing_ ? resultAt_ : std::numeric_limits<double>::infinity(); }
     // True once a dial asked the line to vanish.
     bool hungUp() const { return hungUp_; }
+    // The DTR drop: the modem hangs up (a dial in progress ends unanswered) and goes
+    // back on the hook.
+    void dtrDropped() { dialing_ = false; }
 
     bool echo() const { return echo_; }
     bool verbose() const { return verbose_; }

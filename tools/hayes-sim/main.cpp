@@ -20,6 +20,7 @@
 #include <ctime>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "control_fifo.hpp"
 #include "hayes_modem.hpp"
@@ -104,6 +105,16 @@ void sendBytes(int master, std::string_view bytes) {
             return;
         }
     }
+}
+
+constexpr long DtrLook = 100'000'000;  // nanoseconds
+
+// True when the program has just dropped DTR: the line's speed went to 0.
+bool dtrDropped(const Line& line, bool& wasLow) {
+    termios t{};
+    const bool low = ::tcgetattr(line.slave, &t) == 0 && ::cfgetospeed(&t) == B0;
+    const bool was = std::exchange(wasLow, low);
+    return low && !was;
 }
 
 bool makeLink(const std::string& link, const std::string& target) {
@@ -195,6 +206,7 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
 
     hayes::HayesModem modem(options.dials);
+    bool dtrWasLow = false;
     const auto start = Steady::now();
     auto now = [&] { return std::chrono::duration<double>(Steady::now() - start).count(); };
     hayes::IncomingCalls calls(options.cadence);
@@ -208,6 +220,12 @@ int main(int argc, char** argv) {
             if (untilDue < 0) untilDue = 0;
             wait.tv_sec = static_cast<time_t>(untilDue);
             wait.tv_nsec = static_cast<long>((untilDue - static_cast<double>(wait.tv_sec)) * 1e9);
+            timeout = &wait;
+        }
+        // A pseudo-terminal has no DTR: the program hangs up by setting the line's speed
+        // to 0, which is looked at every tenth of a second.
+        if (!timeout || wait.tv_sec > 0 || wait.tv_nsec > DtrLook) {
+            wait = timespec{0, DtrLook};
             timeout = &wait;
         }
         pollfd fds[2]{{line.master, POLLIN, 0}, {control.fd(), POLLIN, 0}};
@@ -230,6 +248,10 @@ int main(int argc, char** argv) {
         std::string out = modem.due(now()) + calls.due(now(), modem, std::time(nullptr));
         transcript.note(now(), '>', out);
         sendBytes(line.master, out);
+        if (dtrDropped(line, dtrWasLow)) {
+            modem.dtrDropped();
+            transcript.note(now(), '!', "DTR dropped: on hook");
+        }
     }
 
     if (modem.hungUp()) transcript.note(now(), '!', "line vanished");

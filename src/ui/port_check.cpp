@@ -1,6 +1,8 @@
-#include "notify/port_check.hpp"
+#include "ui/port_check.hpp"
 
 #include <string>
+
+#include "ui/notice_screen.hpp"
 
 namespace zv {
 
@@ -13,21 +15,6 @@ std::uint16_t checkedPortBase(Services& sys, int comPort) {
 
 void portUnavailableScreen(Services& sys, int comPort, std::string_view advice) {
     noticeScreen(sys, "COM port" + numberText(comPort) + "is not available.", advice);
-}
-
-void noticeScreen(Services& sys, std::string_view headline, std::string_view advice) {
-    TextScreen& screen = sys.screen;
-    screen.color(7, 0);
-    screen.clear();
-    if (!headline.empty()) {
-        screen.color(0, 7);
-        screen.printLine(headline);
-        screen.color(7, 0);
-    }
-    screen.printLine(advice);
-    screen.printLine();
-    screen.printLine("Press any key to return to the menu...");
-    waitForKey(sys.keyboard);
 }
 
 }  // namespace zv

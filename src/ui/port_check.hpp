@@ -19,9 +19,4 @@ std::uint16_t checkedPortBase(Services& sys, int comPort);
 // the key wait, as noticeScreen draws them.
 void portUnavailableScreen(Services& sys, int comPort, std::string_view advice = SelectValidPort);
 
-// A cleared screen with the headline in 0 on 7 (left out when empty), then in 7 on 0
-// the advice line, an empty line and "Press any key to return to the menu...";
-// returns when a key has been pressed (the key is consumed).
-void noticeScreen(Services& sys, std::string_view headline, std::string_view advice);
-
 }  // namespace zv

@@ -1,4 +1,5 @@
-#include "notify/port_check.hpp"
+#include "ui/port_check.hpp"
+#include "ui/notice_screen.hpp"
 
 #include <gtest/gtest.h>
 

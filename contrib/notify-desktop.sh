@@ -1,0 +1,31 @@
+#!/bin/sh
+# An on-call program for ZADOVAZI: a desktop notification, or an e-mail when no
+# desktop is there.
+#
+# Use:   zadovazi --on-call /path/to/notify-desktop.sh
+#   (or ZADOVAZI_ON_CALL=/path/to/notify-desktop.sh in /etc/default/zadovazi)
+# It shows a notification with notify-send when a desktop session is reachable
+# (DISPLAY or WAYLAND_DISPLAY set, libnotify-bin installed); otherwise it mails
+# the call to $NOTIFY_MAIL_TO with mail(1) (bsd-mailx or mailutils), if set.
+#
+# ZADOVAZI passes the call in the environment, never as shell text. The name and
+# number come from the phone line: they are only ever used quoted, as data.
+set -eu
+
+title="Call received: ${ZADOVAZI_RINGS:-?} rings"
+body="${ZADOVAZI_DATE:-} ${ZADOVAZI_TIME:-}"
+[ -n "${ZADOVAZI_NUMBER:-}" ] && body="$body
+Number: $ZADOVAZI_NUMBER"
+[ -n "${ZADOVAZI_NAME:-}" ] && body="$body
+Name: $ZADOVAZI_NAME"
+
+if { [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; } && command -v notify-send >/dev/null 2>&1; then
+    exec notify-send --app-name=zadovazi -- "$title" "$body"
+fi
+if [ -n "${NOTIFY_MAIL_TO:-}" ] && command -v mail >/dev/null 2>&1; then
+    case "$NOTIFY_MAIL_TO" in -*) echo "notify-desktop.sh: bad NOTIFY_MAIL_TO" >&2; exit 1 ;; esac
+    printf '%s\n' "$body" | mail -s "$title" "$NOTIFY_MAIL_TO"
+    exit 0
+fi
+echo "notify-desktop.sh: no desktop and no NOTIFY_MAIL_TO: $title, $body" >&2
+exit 1

@@ -1,0 +1,75 @@
+#include "app/json_event_sink.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include "platform/cp437.hpp"
+
+namespace zv {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+Json event(const char* name) { return Json{{"event", name}}; }
+
+std::string text(const std::string& cp437) { return cp437ToUtf8(cp437); }
+
+void writeLine(std::ostream& out, const Json& line) {
+    // The texts are UTF-8 already; replace guards a line against any byte that is not.
+    out << line.dump(-1, ' ', false, Json::error_handler_t::replace) << '\n';
+    out.flush();
+}
+
+}  // namespace
+
+void JsonEventSink::ready(const std::string& device) {
+    Json line = event("ready");
+    line["device"] = text(device);
+    writeLine(out_, line);
+}
+
+void JsonEventSink::ring(long tally) {
+    Json line = event("ring");
+    line["rings"] = tally;
+    writeLine(out_, line);
+}
+
+void JsonEventSink::call(const CallData& call) {
+    Json line = event("call");
+    line["date"] = call.date;
+    line["time"] = call.time;
+    line["rings"] = call.rings;
+    line["number"] = text(call.number);
+    line["name"] = text(call.name);
+    line["call"] = call.callNumber;
+    writeLine(out_, line);
+}
+
+void JsonEventSink::pager(const std::string& result) {
+    Json line = event("pager");
+    line["result"] = text(result);
+    writeLine(out_, line);
+}
+
+void JsonEventSink::onCallEnded(const std::string& program, int exitStatus, int signal, bool timedOut) {
+    Json line = event("on-call");
+    line["program"] = program;
+    if (signal != 0)
+        line["signal"] = signal;
+    else
+        line["status"] = exitStatus;
+    if (timedOut) line["timed_out"] = true;
+    writeLine(out_, line);
+}
+
+void JsonEventSink::error(int code, const std::string& message, const std::string& detail) {
+    Json line = event("error");
+    line["code"] = code;
+    line["message"] = text(message);
+    line["detail"] = text(detail);
+    writeLine(out_, line);
+}
+
+void JsonEventSink::recovered() { writeLine(out_, event("recovered")); }
+void JsonEventSink::stopped() { writeLine(out_, event("stopped")); }
+
+}  // namespace zv

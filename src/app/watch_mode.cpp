@@ -1,0 +1,106 @@
+#include "app/watch_mode.hpp"
+
+#include "app/base_name.hpp"
+#include "app/error_screen.hpp"
+#include "notify/notifier.hpp"
+#include "notify/ring_monitor.hpp"
+#include "platform/cp437.hpp"
+#include "settings/config_file.hpp"
+
+namespace zv {
+namespace {
+
+// At start-up nothing is retried: the failure ends the run, so that a service
+// manager can say why.
+class FailAtOnce final : public ErrorTrap {
+public:
+    void handle(const PlatformError& failure) override { throw failure; }
+};
+
+std::string failureText(const PlatformError& failure) {
+    return errorMessage(failure.code()) + " (" + cp437ToUtf8(failure.what()) + ")";
+}
+
+void closeEverything(Services& sys) {
+    sys.files.closeAll();
+    sys.serial.closeChannel();
+}
+
+// The port can be used: it is in the port table and its modem lines can be read.
+bool portUsable(WatchServices& watch, const DerivedSettings& derived) {
+    Serial& serial = watch.sys.serial;
+    const int port = derived.comPort;
+    const std::uint16_t base = port >= 1 && port <= 4 ? serial.comBaseAddress(port) : 0;
+    if (base == 0) {
+        watch.errors << "zadovazi: COM port " << port
+                     << " is not available: set COMM PORT to 1-4 in the settings and point "
+                        "ZADOVAZI_COMn at the modem's device\n";
+        return false;
+    }
+    try {
+        serial.readUartStatus(base);
+    } catch (const PlatformError& failure) {
+        watch.errors << "zadovazi: COM port " << port << " cannot be used: " << failureText(failure) << "\n";
+        return false;
+    }
+    return true;
+}
+
+// Waits for calls until a stop is requested. The ring monitor leaves only for a
+// stop (ESC from the watch keyboard) or when the port has gone from the port table;
+// the port is checked through the trap before each start, so a port that went away
+// is reported and waited for like any other failure.
+void watchCalls(WatchServices& watch, ProgramState& state, Notifier& notifier) {
+    Services& sys = watch.sys;
+    const int port = state.derived.comPort;
+    while (!watch.stop.requested()) {
+        try {
+            trapped(sys.trap, [&] {
+                if (sys.serial.comBaseAddress(port) == 0)
+                    raise(err::DeviceUnavailable, "COM" + std::to_string(port) + ": not in the port table");
+            });
+            ringMonitor(sys, state.derived, state.calls, notifier);
+        } catch (const BackToMainMenu&) {
+            // Only a stop request during a pause gets here.
+        }
+        closeEverything(sys);
+    }
+}
+
+}  // namespace
+
+int runWatch(WatchServices& watch, ProgramState& state, const Options& options) {
+    Services& sys = watch.sys;
+    state.configBaseName = configBaseName(options.baseNameText);
+    const std::string configName = configFileName(state.configBaseName);
+    try {
+        FailAtOnce failAtOnce;
+        Services startup{sys.screen, sys.keyboard, sys.clock, sys.files, sys.serial, failAtOnce};
+        loadConfig(startup, configName, state.settings);
+    } catch (const PlatformError& failure) {
+        closeEverything(sys);
+        watch.errors << "zadovazi: cannot read the configuration file " << cp437ToUtf8(configName) << ": "
+                     << failureText(failure) << "\n";
+        return WatchStartFailed;
+    }
+    state.calls.callCount = 0;
+    state.derived = deriveSettings(state.settings);
+    if (!portUsable(watch, state.derived)) {
+        closeEverything(sys);
+        return WatchStartFailed;
+    }
+
+    watch.manager.ready();
+    watch.events.ready(state.derived.comDevice);
+    OnCallRunner onCall(watch.processes, watch.events, options.notify.onCall, true);
+    Notifier notifier{watch.events, onCall, options.notify};
+    watchCalls(watch, state, notifier);
+
+    // Stopping: the modem channel is closed (DTR drops, the locks go) by now.
+    watch.manager.stopping();
+    onCall.poll();
+    watch.events.stopped();
+    return 0;
+}
+
+}  // namespace zv

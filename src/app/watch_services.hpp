@@ -1,0 +1,72 @@
+#pragma once
+// The services the watch mode hands the ring monitor in place of the terminal's.
+//
+// WatchKeyboard has no keys. Its reads pace the loops as a keyboard's do (each waits
+// 10 ms on the clock), keep the service manager's watchdog fed, and answer the one
+// thing that matters: once a stop is requested they give Ctrl-C and ESC in turn, so
+// that the waiting phase and the countdown (ESC) and a running pager call (Ctrl-C)
+// all end. Until then they give IdleKey, a key no routine acts on; a routine that
+// waits for any key (the NO DIALTONE notice) goes on at once.
+//
+// WatchTrap asks nobody: it reports a failure once, then runs the operation again
+// after a pause that grows from 5 s to 5 min, until it goes through, which it
+// reports as recovered. A stop request during a pause gives up (BackToMainMenu).
+#include <string>
+
+#include "notify/event_sink.hpp"
+#include "platform/clock.hpp"
+#include "platform/error_trap.hpp"
+#include "platform/keyboard.hpp"
+#include "platform/service_manager.hpp"
+#include "platform/stop_request.hpp"
+
+namespace zv {
+
+// An extended key with scan code 0: no key of a PC keyboard, so nothing acts on it.
+inline const std::string IdleKey = key::extended(0);
+
+// Feeds the watchdog at most once a second.
+class Heartbeat {
+public:
+    Heartbeat(Clock& clock, ServiceManager& manager) : clock_(clock), manager_(manager) {}
+    void beat();
+
+private:
+    Clock& clock_;
+    ServiceManager& manager_;
+    double last_ = -1;
+};
+
+class WatchKeyboard final : public Keyboard {
+public:
+    WatchKeyboard(Clock& clock, StopRequest& stop, Heartbeat& heartbeat)
+        : clock_(clock), stop_(stop), heartbeat_(heartbeat) {}
+    std::string poll() override;
+
+private:
+    Clock& clock_;
+    StopRequest& stop_;
+    Heartbeat& heartbeat_;
+    bool escNext_ = false;
+};
+
+class WatchTrap final : public ErrorTrap {
+public:
+    static constexpr double FirstPause = 5;
+    static constexpr double LongestPause = 300;
+
+    WatchTrap(Clock& clock, EventSink& events, StopRequest& stop, Heartbeat& heartbeat)
+        : clock_(clock), events_(events), stop_(stop), heartbeat_(heartbeat) {}
+    void handle(const PlatformError& failure) override;
+    void recovered() override;
+
+private:
+    Clock& clock_;
+    EventSink& events_;
+    StopRequest& stop_;
+    Heartbeat& heartbeat_;
+    bool failing_ = false;
+    double nextPause_ = FirstPause;
+};
+
+}  // namespace zv

@@ -1,0 +1,42 @@
+#pragma once
+// The Hayes session the pager call and the DIALER share: the modem channel opened
+// and initialised, lines sent, replies drained and echoed, results read. Every
+// serial operation goes through the error trap, so YES runs it again.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/keyboard.hpp"
+#include "platform/services.hpp"
+
+namespace zv {
+
+// Closes the channel if it is open, opens it on the device, resets the modem with
+// ATZ0 and sends the initialisation string, echoing the replies.
+void modemPrepare(Services& sys, const std::string& comDevice, const std::string& initString);
+
+// Writes the text and one carriage return to the modem.
+void modemSend(Services& sys, const std::string& line);
+
+// Waits about a second, then drains the receive buffer one character per paced
+// step, echoing each to the screen channel.
+void modemReply(Services& sys);
+
+// Everything waiting in the receive buffer as one burst, backspaces shown as spaces.
+std::string takeBurst(Services& sys);
+
+// True once a dial sent at the stamp has had its time (DialLimit) to be decided.
+bool dialTimedOut(Services& sys, std::int32_t sentAt);
+
+// Frees the phone line after a call: DTR dropped for LineDrop and raised again, so
+// that the modem hangs up, then what the modem has said is drained and echoed. Nothing
+// happens when the channel is not open.
+void freeLine(Services& sys);
+
+// Waits the given seconds on the program's clock.
+void settle(Services& sys, double seconds);
+
+// True for the key text of Ctrl-C, which cancels a call.
+inline bool isCtrlC(std::string_view keyText) { return keyText.size() == 1 && keyText[0] == key::CtrlC; }
+
+}  // namespace zv

@@ -1,0 +1,55 @@
+#pragma once
+// What happens to calls, told by the notifier to whoever follows it. The notifier
+// never prints these itself: the full-screen program hands it a NullEventSink (its
+// screens say it all), the watch mode a sink that writes one JSON line per event.
+//
+// Texts are the program's own bytes (code page 437); a sink that writes them out
+// converts them.
+#include <string>
+
+namespace zv {
+
+// One finished call, as the call record and the on-call program see it.
+struct CallData {
+    std::string date;  // MM-DD-YYYY
+    std::string time;  // HH:MM:SS
+    long rings = 0;
+    std::string number;  // from caller ID; empty when the line gave none
+    std::string name;    // from caller ID; empty when the line gave none
+    long callNumber = 0;  // the n-th call of this run
+};
+
+class EventSink {
+public:
+    virtual ~EventSink() = default;
+    // Waiting for calls on the device has begun.
+    virtual void ready(const std::string& device) = 0;
+    // A ring was counted; tally is the count of the call in progress.
+    virtual void ring(long tally) = 0;
+    virtual void call(const CallData& call) = 0;
+    // The pager call ended with this DialResult.
+    virtual void pager(const std::string& result) = 0;
+    // The on-call program ended: exitStatus 0..255, or -1 with the signal that ended
+    // it; timedOut when it was killed for running too long.
+    virtual void onCallEnded(const std::string& program, int exitStatus, int signal, bool timedOut) = 0;
+    // A failure: the code of the program's numbering, the error screen's message
+    // for it, and what the platform said about it (a device, a file name).
+    virtual void error(int code, const std::string& message, const std::string& detail) = 0;
+    // The operation that failed went through after all.
+    virtual void recovered() = 0;
+    virtual void stopped() = 0;
+};
+
+class NullEventSink final : public EventSink {
+public:
+    void ready(const std::string&) override {}
+    void ring(long) override {}
+    void call(const CallData&) override {}
+    void pager(const std::string&) override {}
+    void onCallEnded(const std::string&, int, int, bool) override {}
+    void error(int, const std::string&, const std::string&) override {}
+    void recovered() override {}
+    void stopped() override {}
+};
+
+}  // namespace zv

@@ -1,0 +1,30 @@
+#pragma once
+// What the ring monitor tells about each call besides its screens, and what it
+// starts for it: both front ends hand it one of these.
+#include "notify/event_sink.hpp"
+#include "notify/notify_options.hpp"
+#include "notify/on_call.hpp"
+
+namespace zv {
+
+struct Notifier {
+    EventSink& events;
+    OnCallRunner& onCall;
+    const NotifyOptions& options;
+};
+
+// A notifier that tells nothing, runs nothing and has the pager called: the ring
+// monitor as the full-screen program ran it before there were options.
+class SilentNotifier {
+public:
+    Notifier& get() { return notifier_; }
+
+private:
+    NullEventSink silent_;
+    NoProcesses none_;
+    OnCallRunner nothingRun_{none_, silent_, "", false};
+    NotifyOptions defaults_;
+    Notifier notifier_{silent_, nothingRun_, defaults_};
+};
+
+}  // namespace zv

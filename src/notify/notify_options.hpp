@@ -1,0 +1,17 @@
+#pragma once
+// What the command line and the environment choose about each finished call.
+#include <string>
+
+namespace zv {
+
+struct NotifyOptions {
+    // Dial the pager after the call wait (--pager, the default) or leave it out
+    // (--no-pager: no countdown either, waiting resumes at once).
+    bool pager = true;
+    // Keep received calls in the call log (--log-calls).
+    bool logCalls = false;
+    // The program run for each finished call (--on-call); empty for none.
+    std::string onCall;
+};
+
+}  // namespace zv

@@ -1,0 +1,50 @@
+#include "notify/on_call.hpp"
+
+#include <utility>
+
+#include "platform/cp437.hpp"
+#include "platform/error_trap.hpp"
+
+namespace zv {
+
+OnCallRunner::OnCallRunner(Processes& processes, EventSink& events, std::string program, bool keepOutput)
+    : processes_(processes), events_(events), program_(std::move(program)), keepOutput_(keepOutput) {}
+
+std::vector<std::string> callEnvironment(const CallData& call) {
+    // A value is one environment entry whatever it holds: bytes are never split,
+    // quoted or read by anything on the way, and cp437ToUtf8 turns control bytes
+    // (a line feed, an escape) into their glyphs.
+    return {
+        "ZADOVAZI_DATE=" + call.date,
+        "ZADOVAZI_TIME=" + call.time,
+        "ZADOVAZI_RINGS=" + std::to_string(call.rings),
+        "ZADOVAZI_NUMBER=" + cp437ToUtf8(call.number),
+        "ZADOVAZI_NAME=" + cp437ToUtf8(call.name),
+        "ZADOVAZI_CALL_NUMBER=" + std::to_string(call.callNumber),
+    };
+}
+
+void OnCallRunner::start(const CallData& call) {
+    if (program_.empty()) return;
+    ProcessSpec spec;
+    spec.program = program_;
+    spec.environment = callEnvironment(call);
+    spec.keepOutput = keepOutput_;
+    spec.timeLimit = TimeLimit;
+    // A program that will not start is told and the call goes on to the pager: the
+    // error trap would hold up (or, answered NO, drop) the pager call for it. The
+    // program was found at start-up, so this is rare (no processes left, no memory).
+    try {
+        processes_.start(spec);
+    } catch (const PlatformError& failure) {
+        events_.error(failure.code(), "ON-CALL PROGRAM NOT STARTED", failure.what());
+    }
+}
+
+void OnCallRunner::poll() {
+    if (processes_.running() == 0) return;
+    for (const ProcessEnd& end : processes_.reap())
+        events_.onCallEnded(end.program, end.exitStatus, end.signal, end.timedOut);
+}
+
+}  // namespace zv

@@ -1,0 +1,40 @@
+#pragma once
+// The --on-call program, run once for each finished call. The call's data go into
+// its environment (ZADOVAZI_DATE, ZADOVAZI_TIME, ZADOVAZI_RINGS, ZADOVAZI_NUMBER,
+// ZADOVAZI_NAME, ZADOVAZI_CALL_NUMBER), as UTF-8; the program is run directly, never
+// through a shell, since the name and number come from the phone line. It is not
+// waited for: poll() collects the programs that have ended (killed after 60 s) and
+// tells the event sink.
+#include <string>
+#include <vector>
+
+#include "notify/event_sink.hpp"
+#include "platform/processes.hpp"
+
+namespace zv {
+
+class OnCallRunner {
+public:
+    static constexpr double TimeLimit = 60;
+
+    // program empty: nothing is ever run. keepOutput: its output goes to standard
+    // error (watch mode) instead of being thrown away (the full-screen program).
+    OnCallRunner(Processes& processes, EventSink& events, std::string program, bool keepOutput);
+
+    // Starts the program for the call; one that cannot be started is told to the
+    // event sink as an error.
+    void start(const CallData& call);
+    // Reaps the programs that have ended and reports them.
+    void poll();
+
+private:
+    Processes& processes_;
+    EventSink& events_;
+    std::string program_;
+    bool keepOutput_;
+};
+
+// NAME=value entries for the call, as the program receives them.
+std::vector<std::string> callEnvironment(const CallData& call);
+
+}  // namespace zv

@@ -1,0 +1,204 @@
+// The watch mode with fakes: the ring monitor on a scripted port, the keyboard
+// without keys, the trap that retries by itself, and the events it tells.
+#include "app/watch_mode.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+
+#include "app/watch_services.hpp"
+#include "fakes/fake_processes.hpp"
+#include "fakes/fake_serial.hpp"
+#include "fakes/recording_sink.hpp"
+#include "fakes/test_program.hpp"
+
+namespace zv {
+namespace {
+
+using Lines = std::vector<std::string>;
+using namespace zv::test;
+
+constexpr double Noon = 12 * 3600.0;
+
+class StopAt final : public StopRequest {
+public:
+    explicit StopAt(FakeClock& clock) : clock_(clock) {}
+    bool requested() override { return clock_.elapsed() >= at; }
+    double at = 1e18;
+
+private:
+    FakeClock& clock_;
+};
+
+struct CountingManager final : ServiceManager {
+    void ready() override { ++readies; }
+    void alive() override { ++alives; }
+    void stopping() override { ++stoppings; }
+    int readies = 0, alives = 0, stoppings = 0;
+};
+
+// A modem whose channel will not open until the fault is over; every attempt is timed.
+class FaultySerial final : public FakeSerial {
+public:
+    explicit FaultySerial(FakeClock& clock) : FakeSerial(clock), clock_(clock) {}
+    void openChannel(const std::string& device) override {
+        attempts.push_back(clock_.elapsed());
+        if (clock_.elapsed() < faultUntil) raise(err::DeviceUnavailable, device + ": unplugged");
+        FakeSerial::openChannel(device);
+    }
+    double faultUntil = 0;
+    std::vector<double> attempts;
+
+private:
+    FakeClock& clock_;
+};
+
+struct WatchRig {
+    WorkFolder folder;
+    FakeClock clock{Noon};
+    StopAt stop{clock};
+    CountingManager manager;
+    Heartbeat heartbeat{clock, manager};
+    RecordingSink events;
+    std::ostringstream errors;
+    TextScreen screen;
+    WatchKeyboard keyboard{clock, stop, heartbeat};
+    WatchTrap trap{clock, events, stop, heartbeat};
+    PosixFiles files;
+    FaultySerial serial{clock};
+    FakeProcesses processes;
+    Services sys{screen, keyboard, clock, files, serial, trap};
+    WatchServices watch{sys, events, processes, stop, manager, errors};
+    ProgramState state;
+    Options options;
+    std::string modemAnswer = "1\r";  // CONNECT
+
+    WatchRig() {
+        serial.onLine = [this](const std::string& line) {
+            if (line.rfind("ATZ0", 0) == 0) serial.reply("0\r\n", 0.3);
+            if (line.rfind("ATD", 0) == 0) serial.reply(modemAnswer, 0.5);
+        };
+        writeConfig("1");
+        options.baseNameText = "/home";
+    }
+    void writeConfig(const std::string& port) {
+        const char* lines[20] = {port.c_str(), "ATV0", "1", "5", "T", "5551234", "CALLS.LOG", "DIALER.DAT"};
+        std::string text;
+        for (const char* line : lines) text += std::string(line ? line : "") + "\r\n";
+        folder.write("HOME.CFG", text);
+    }
+    // The ring indicator is on for a second at this many seconds from noon.
+    void ringAt(double t) { serial.ringOn.push_back({Noon + t, Noon + t + 1}); }
+    int run() { return runWatch(watch, state, options); }
+};
+
+TEST(WatchMode, ACallIsToldRunsTheOnCallProgramAndCallsThePager) {
+    WatchRig rig;
+    rig.options.notify.onCall = "/usr/local/bin/page-me";
+    rig.ringAt(10);
+    rig.stop.at = Noon + 60;
+    EXPECT_EQ(rig.run(), 0);
+    EXPECT_EQ(rig.events.lines, (Lines{"ready COM1:", "ring 1", "call 1", "pager CONNECT", "on-call 0", "stopped"}));
+    ASSERT_EQ(rig.events.calls.size(), 1u);
+    EXPECT_EQ(rig.events.calls[0].date, "01-15-1990");
+    EXPECT_EQ(rig.events.calls[0].callNumber, 1);
+    ASSERT_EQ(rig.processes.started.size(), 1u);
+    EXPECT_EQ(rig.processes.started[0].environment.at(2), "ZADOVAZI_RINGS=1");
+    EXPECT_TRUE(rig.processes.started[0].keepOutput) << "its output goes to standard error";
+    EXPECT_NE(rig.serial.sent.find("ATDT5551234\r"), std::string::npos);
+    EXPECT_FALSE(rig.serial.channelOpen()) << "the stop closes the modem channel";
+    EXPECT_EQ(rig.manager.readies, 1);
+    EXPECT_EQ(rig.manager.stoppings, 1);
+    EXPECT_GT(rig.manager.alives, 30) << "the watchdog is fed about once a second";
+    EXPECT_LT(rig.clock.elapsed(), Noon + 61) << "the stop is taken at once";
+}
+
+TEST(WatchMode, NoDialtoneIsToldAndWaitingResumesWithoutAKey) {
+    WatchRig rig;
+    rig.modemAnswer = "6\r";
+    rig.ringAt(10);
+    rig.ringAt(100);
+    rig.stop.at = Noon + 200;
+    EXPECT_EQ(rig.run(), 0);
+    EXPECT_EQ(rig.events.lines, (Lines{"ready COM1:", "ring 1", "call 1", "pager NO DIALTONE", "ring 1", "call 1",
+                                       "pager NO DIALTONE", "stopped"}));
+    EXPECT_EQ(rig.state.calls.callCount, 2);
+}
+
+TEST(WatchMode, WithoutThePagerNothingIsDialled) {
+    WatchRig rig;
+    rig.options.notify.pager = false;
+    rig.ringAt(10);
+    rig.stop.at = Noon + 60;
+    EXPECT_EQ(rig.run(), 0);
+    EXPECT_EQ(rig.events.lines, (Lines{"ready COM1:", "ring 1", "call 1", "stopped"}));
+    EXPECT_TRUE(rig.serial.attempts.empty());
+}
+
+// The modem is gone for a while: one error, retries after 5, 10, 20 ... seconds up
+// to 5 minutes, and recovered once it is back; then the pager call goes on.
+TEST(WatchMode, AFailureIsToldOnceAndRetriedWithAGrowingPause) {
+    WatchRig rig;
+    rig.ringAt(10);
+    rig.serial.faultUntil = Noon + 900;  // the pager call begins at about 23 s
+    rig.stop.at = Noon + 3000;
+    EXPECT_EQ(rig.run(), 0);
+    EXPECT_EQ(rig.events.lines, (Lines{"ready COM1:", "ring 1", "call 1", "error 68", "recovered", "pager CONNECT",
+                                       "stopped"}));
+    std::vector<double> pauses;
+    for (std::size_t i = 1; i < rig.serial.attempts.size(); ++i)
+        pauses.push_back(rig.serial.attempts[i] - rig.serial.attempts[i - 1]);
+    const std::vector<double> want{5, 10, 20, 40, 80, 160, 300, 300};
+    ASSERT_EQ(pauses.size(), want.size());
+    for (std::size_t i = 0; i < want.size(); ++i) EXPECT_NEAR(pauses[i], want[i], 0.05) << "pause " << i;
+    EXPECT_GT(rig.manager.alives, 1000) << "fed during the pauses too";
+}
+
+TEST(WatchMode, AStopDuringAPauseEndsTheRun) {
+    WatchRig rig;
+    rig.ringAt(10);
+    rig.serial.faultUntil = Noon + 100000;
+    rig.stop.at = Noon + 100;
+    EXPECT_EQ(rig.run(), 0);
+    EXPECT_EQ(rig.events.lines, (Lines{"ready COM1:", "ring 1", "call 1", "error 68", "stopped"}));
+    EXPECT_LT(rig.clock.elapsed(), Noon + 102);
+}
+
+TEST(WatchMode, AStopDuringThePagerCallEndsTheRun) {
+    WatchRig rig;
+    rig.modemAnswer = "";  // the modem never says how the dial went
+    rig.ringAt(10);
+    rig.stop.at = Noon + 40;
+    EXPECT_EQ(rig.run(), 0);
+    EXPECT_EQ(rig.events.lines.back(), "stopped");
+    EXPECT_LT(rig.clock.elapsed(), Noon + 60);
+    EXPECT_FALSE(rig.serial.channelOpen());
+}
+
+TEST(WatchMode, APortThatIsNotAvailableEndsAtOnce) {
+    for (const std::string port : {"1", "0", "7"}) {
+        SCOPED_TRACE(port);
+        WatchRig rig;
+        rig.serial.present[1] = false;
+        rig.writeConfig(port);
+        EXPECT_EQ(rig.run(), WatchStartFailed);
+        EXPECT_NE(rig.errors.str().find("COM port " + port + " is not available"), std::string::npos)
+            << rig.errors.str();
+        EXPECT_TRUE(rig.events.lines.empty());
+        EXPECT_EQ(rig.manager.readies, 0);
+    }
+}
+
+TEST(WatchMode, AConfigurationThatCannotBeReadEndsAtOnce) {
+    WatchRig rig;
+    std::filesystem::remove(rig.folder.path() / "HOME.CFG");
+    std::filesystem::create_directory(rig.folder.path() / "HOME.CFG");
+    EXPECT_EQ(rig.run(), WatchStartFailed);
+    EXPECT_NE(rig.errors.str().find("cannot read the configuration file HOME.CFG"), std::string::npos)
+        << rig.errors.str();
+    EXPECT_TRUE(rig.events.lines.empty());
+}
+
+}  // namespace
+}  // namespace zv
