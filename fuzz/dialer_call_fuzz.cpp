@@ -14,6 +14,7 @@
 #include "fakes/fake_keyboard.hpp"
 #include "fuzz_modem.hpp"
 #include "fuzz_support.hpp"
+#include "modem/modem_timing.hpp"
 #include "platform/blank_text.hpp"
 
 namespace {
@@ -55,9 +56,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         fail("the call never ended");
     }
 
-    // The preparation's reply waits and settling, the 90 s for the dial's result,
-    // a key for each of the three waits, and every byte echoed at its pace.
-    const double limit = 6 + 90 + 3 + 0.2 * static_cast<double>(size);
+    // The preparation's reply waits and settling, the time for the dial's result, a
+    // key for each of the three waits, and every byte echoed at its pace (a little
+    // more for the clock's steps).
+    using namespace zv::modem_timing;
+    const double limit = 2 * ReplyWait + CommandSettle + DialLimit + 3 + 1 + 1.2 * ReplyPace * static_cast<double>(size);
     if (p.clock.elapsed() - start > limit) fail("the call took longer than it may");
     if (modem.lines.empty() || modem.lines.back() != "ATH0") fail("the modem was not told to hang up last");
 
@@ -70,7 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (logged.rfind(head, 0) != 0 || logged.find("\r\n") != logged.size() - 2)
             fail("a placed call without exactly one log line for the entry");
     } else {
-        if (word != "NO CARRIER" && word != "ERROR" && word != "NO DIALTONE" && word != "BUSY")
+        if (word != "NO CARRIER" && word != "ERROR" && word != "NO DIALTONE" && word != "BUSY" && word != "NO ANSWER")
             fail("a call not placed without a result word");
         if (!logged.empty()) fail("a call not placed was logged");
     }

@@ -13,6 +13,7 @@
 #include "fakes/fake_keyboard.hpp"
 #include "fuzz_modem.hpp"
 #include "fuzz_support.hpp"
+#include "modem/modem_timing.hpp"
 #include "notify/modem_dialer.hpp"
 
 namespace {
@@ -43,11 +44,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::size_t dials = 0;
     for (const std::string& line : modem.lines) dials += line == dial;
     if (dials < 1 || dials > 10) fail("not one to ten dials");
-    // Each dial: the empty line's reply wait, the settling, the 90 s for its result,
-    // a NO DIALTONE notice's key and the busy wait of 30 s; then the preparation and
-    // every byte echoed at its pace.
-    const double limit = static_cast<double>(dials) * (1 + 3 + 90 + 1 + 30) + 6 + 0.2 * static_cast<double>(size);
+    // Each dial: the empty line's reply wait, the settling, the time for its result,
+    // a NO DIALTONE notice's key and the busy wait; then the preparation, the line
+    // freed and every byte echoed at its pace (a little more for the clock's steps).
+    using namespace zv::modem_timing;
+    const double perDial = ReplyWait + CommandSettle + DialLimit + 1 + RedialWait;
+    const double limit = static_cast<double>(dials) * perDial + 2 * ReplyWait + CommandSettle + LineDrop + 1 +
+                         1.2 * ReplyPace * static_cast<double>(size);
     if (p.clock.elapsed() - start > limit) fail("the call took longer than its dials may");
+    if (p.serial.channelOpen() && p.serial.lineDrops.empty()) fail("the phone line was not freed at the end");
     if (!p.serial.channelOpen() && dialCommand != "NO CARRIER") fail("the channel closed after a decided dial");
     return 0;
 }
