@@ -1,24 +1,69 @@
 #!/usr/bin/env bash
-# Installs what the build needs (Debian 12 packages) and configures and builds
-# into the given folder (default: build).
+# Installs what the chosen build needs (Debian packages) when the build would not
+# find it, then configures and builds into the given folder (default: build).
+#
+#   scripts/setup.sh [folder [cmake options...]]
+#
+# The tests' packages are needed only when the tests are built: a folder
+# configured with -DZADOVAZI_TESTS=OFF does without them.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-packages=(g++ cmake make pkg-config libncurses-dev libgtest-dev libgmock-dev libvterm-dev nlohmann-json3-dev libsystemd-dev)
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  echo "Installing: ${missing[*]}" >&2
-  sudo=""
-  [ "$(id -u)" -eq 0 ] || sudo="sudo"
-  $sudo apt-get update -qq >&2
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}" >&2
-fi
+# What every build needs, and what the tests need on top. Plain arrays of Debian
+# package names: add a package here and it is looked for and installed like the rest.
+packages=(g++ cmake make pkg-config libncurses-dev nlohmann-json3-dev libsystemd-dev)
+test_packages=(libgtest-dev libvterm-dev)
 
 build="${1:-build}"
 shift || true
+with_tests=1
+for arg in "$@"; do
+  case "$arg" in
+    -DZADOVAZI_TESTS=OFF|-DZADOVAZI_TESTS=0|-DZADOVAZI_TESTS=NO|-DZADOVAZI_TESTS=FALSE) with_tests=0 ;;
+    -DZADOVAZI_TESTS=*) with_tests=1 ;;
+  esac
+done
+[ "$with_tests" -eq 1 ] && packages+=("${test_packages[@]}")
+
+# Whether the build will find what the package provides, however it got there
+# (a package, a build from source, another distribution's names).
+present() {
+  case "$1" in
+    g++) command -v g++ >/dev/null 2>&1 || command -v c++ >/dev/null 2>&1 ;;
+    cmake | make | pkg-config) command -v "$1" >/dev/null 2>&1 ;;
+    libncurses-dev) pkg-config --exists ncursesw 2>/dev/null ;;
+    libvterm-dev) pkg-config --exists vterm 2>/dev/null ;;
+    nlohmann-json3-dev) [ -f /usr/include/nlohmann/json.hpp ] ;;
+    libsystemd-dev) pkg-config --exists libsystemd 2>/dev/null ;;
+    libgtest-dev) pkg-config --exists gtest 2>/dev/null || [ -f /usr/include/gtest/gtest.h ] ;;
+    *) dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed" ;;
+  esac
+}
+
+missing=()
+for p in "${packages[@]}"; do
+  present "$p" || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  sudo=()
+  if [ "$(id -u)" -ne 0 ] && command -v sudo >/dev/null 2>&1; then sudo=(sudo); fi
+  if ! command -v apt-get >/dev/null 2>&1 || { [ "$(id -u)" -ne 0 ] && [ ${#sudo[@]} -eq 0 ]; }; then
+    echo "ZADOVAZI needs these packages, which are missing: ${missing[*]}" >&2
+    echo "Install them as root, then run this again:  apt-get install ${missing[*]}" >&2
+    exit 1
+  fi
+  echo "Installing: ${missing[*]}" >&2
+  "${sudo[@]}" apt-get update -qq >&2
+  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq "${missing[@]}" >&2
+fi
+
 jobs=$(nproc 2>/dev/null || echo 2)
-cmake -S . -B "$build" "$@" >/dev/null
-cmake --build "$build" -j"$jobs" >&2
+[ "$jobs" -gt 8 ] && jobs=8
+# ZADOVAZI_BUILD_LOG names a file for the build's output, shown only when the build fails.
+build_it() { cmake -S . -B "$build" "$@" >/dev/null && cmake --build "$build" -j"$jobs"; }
+if [ -z "${ZADOVAZI_BUILD_LOG:-}" ]; then
+  build_it "$@" >&2
+elif ! build_it "$@" >"$ZADOVAZI_BUILD_LOG" 2>&1; then
+  cat "$ZADOVAZI_BUILD_LOG" >&2
+  exit 1
+fi

@@ -1,5 +1,7 @@
 #pragma once
+#include <functional>
 #include <string>
+#include <utility>
 
 #include "platform/error_trap.hpp"
 #include "platform/files.hpp"
@@ -19,12 +21,18 @@ void errorScreen(TextScreen& screen, Keyboard& keyboard, int code, int& answer);
 // the main menu. A failure while the error screen is showing is fatal.
 class ScreenErrorTrap : public ErrorTrap {
 public:
-    ScreenErrorTrap(TextScreen& screen, Keyboard& keyboard) : screen_(screen), keyboard_(keyboard) {}
+    // present brings the terminal up to date before each trapped operation.
+    ScreenErrorTrap(TextScreen& screen, Keyboard& keyboard, std::function<void()> present = {})
+        : screen_(screen), keyboard_(keyboard), present_(std::move(present)) {}
     void handle(const PlatformError& failure) override;
+    void beforeOperation() override {
+        if (present_) present_();
+    }
 
 private:
     TextScreen& screen_;
     Keyboard& keyboard_;
+    std::function<void()> present_;
     bool handling_ = false;
 };
 

@@ -48,7 +48,7 @@ int fullScreen(const zv::Options& options) {
         zv::SystemClock clock([&] { terminal.present(); });
         zv::PosixFiles files;
         zv::PosixSerial serial;
-        zv::ScreenErrorTrap trap(screen, terminal);
+        zv::ScreenErrorTrap trap(screen, terminal, [&] { terminal.present(); });
         zv::Services sys{screen, terminal, clock, files, serial, trap};
         zv::ProgramState state;
         // The on-call program's output would land on the screen: it is thrown away.
@@ -67,16 +67,16 @@ int fullScreen(const zv::Options& options) {
         terminal.present();
         terminal.leave();
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "zadovazi: %s\n", zv::cp437ToUtf8(e.what()).c_str());
+        std::fprintf(stderr, "zadovazi: %s\n", zv::cp437ToLocaleText(e.what()).c_str());
         return 1;
     }
     if (!fatal.empty()) {
         // The text may name a file from the settings: its bytes are shown as glyphs.
-        std::fprintf(stderr, "zadovazi: %s\n", zv::cp437ToUtf8(fatal).c_str());
+        std::fprintf(stderr, "zadovazi: %s\n", zv::cp437ToLocaleText(fatal).c_str());
         return 1;
     }
     // The banner stays in the user's terminal after full-screen mode has ended.
-    for (const std::string& line : zv::exitBanner()) std::printf("%s\n", zv::cp437ToUtf8(line).c_str());
+    for (const std::string& line : zv::exitBanner()) std::printf("%s\n", zv::cp437ToLocaleText(line).c_str());
     return 0;
 }
 

@@ -31,6 +31,7 @@ void titleScreen(Services& sys) {
     };
     for (const std::string& line : lines) s.printLine(line);
     s.print("Press any key to continue...");
+    s.showCursor(true);  // behind the prompt, where the key is awaited
     waitForKey(sys.keyboard);
 }
 

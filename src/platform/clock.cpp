@@ -34,8 +34,19 @@ void waitUntil(Clock& clock, std::int32_t stamp, double seconds) {
         double left = seconds - secondsSince(stamp, dayClock(clock));
         if (left <= 0) return;
         // The clock counts hundredths: a shorter sleep could never move it on.
-        clock.sleep(std::clamp(left, 0.01, 0.05));
+        clock.sleep(std::max(left, 0.01));
     }
+}
+
+double secondsLeft(Clock& clock, std::int32_t stamp, double seconds) {
+    return std::max(0.0, seconds - secondsSince(stamp, dayClock(clock)));
+}
+
+double secondsToNextSecond(Clock& clock) { return 1.0 - clock.now().hundredths / 100.0; }
+
+double secondsToDateChange(Clock& clock) {
+    constexpr double PastMidnight = 0.01, Longest = 60.0;
+    return std::min(86400.0 - dayClock(clock) + PastMidnight, Longest);
 }
 
 static std::string two(int v) {

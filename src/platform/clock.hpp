@@ -31,6 +31,15 @@ double secondsBetween(double earlierDayClock, double laterDayClock);
 // Sleeps until DayClock reaches stamp + seconds (ends also across midnight).
 void waitUntil(Clock& clock, std::int32_t stamp, double seconds);
 
+// Time limits for waits (Keyboard::waitKey), from the moment that ends them:
+// the seconds left of a window of `seconds` from stamp (0 when it is over),
+double secondsLeft(Clock& clock, std::int32_t stamp, double seconds);
+// until the whole second after now (a counter on screen changes then),
+double secondsToNextSecond(Clock& clock);
+// until the date can next change: just past midnight, but never more than a
+// minute, so that a clock set forward or back shows its date within a minute.
+double secondsToDateChange(Clock& clock);
+
 std::string dateText(const LocalTime& t);        // MM-DD-YYYY
 std::string shortDateText(const LocalTime& t);   // MM-DD-YY
 std::string timeText(const LocalTime& t);        // HH:MM:SS, hundredths dropped

@@ -1,6 +1,9 @@
 #include "platform/cp437.hpp"
 
+#include <langinfo.h>
+
 #include <array>
+#include <cstring>
 
 namespace zv {
 namespace {
@@ -81,6 +84,29 @@ std::string cp437ToUtf8(std::string_view bytes) {
     std::string out;
     out.reserve(bytes.size() * 3);
     for (char c : bytes) out += utf8Encode(cp437ToUnicode(static_cast<unsigned char>(c)));
+    return out;
+}
+
+char cp437ToAscii(unsigned char byte) {
+    // The control range's pictures and the upper half, each as the ASCII character
+    // that looks most like it: a letter without its accent, a box corner as "+".
+    static constexpr std::string_view low = " @@v****#o#oodd*><|!PS_|^v><L-^v";
+    static constexpr std::string_view high = "CueaaaaceeeiiiAAEaAooouuyOUcLYPfaiounNao?--''!<>###|++++++|+++++++++-++++++++=+++++++++++++#####aBGpSsutFOOd8oen=+><()/~o..vn2# ";
+    if (byte < 0x20) return low[byte];
+    if (byte == 0x7F) return '^';
+    if (byte >= 0x80) return high[byte - 0x80];
+    return static_cast<char>(byte);
+}
+
+bool localeIsUtf8() {
+    const char* codeset = ::nl_langinfo(CODESET);
+    return codeset && (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
+}
+
+std::string cp437ToLocaleText(std::string_view bytes) {
+    if (localeIsUtf8()) return cp437ToUtf8(bytes);
+    std::string out;
+    for (char c : bytes) out += cp437ToAscii(static_cast<unsigned char>(c));
     return out;
 }
 

@@ -22,4 +22,13 @@ std::string utf8Encode(char32_t codePoint);
 // become glyphs too, line feeds included: write the line breaks outside it.
 std::string cp437ToUtf8(std::string_view bytes);
 
+// The ASCII character most like the glyph of this byte ("+" for a box corner, the
+// letter for an accented one), for terminals of another character set than UTF-8.
+char cp437ToAscii(unsigned char byte);
+// Whether the current locale's character set (LC_CTYPE) is UTF-8.
+bool localeIsUtf8();
+// Like cp437ToUtf8 in a UTF-8 locale; in any other, the nearest ASCII, so that no
+// byte of 0x80-0x9F (control codes on an 8-bit terminal) goes out.
+std::string cp437ToLocaleText(std::string_view bytes);
+
 }  // namespace zv

@@ -70,6 +70,10 @@ public:
     // The operation that failed has now gone through (a trap that reported the
     // failure somewhere says so there).
     virtual void recovered() {}
+    // Runs before every trapped operation, which may block or take long (a file,
+    // a serial open, a wait for the modem): the program brings the terminal up to
+    // date here, so that what it printed last is on screen meanwhile.
+    virtual void beforeOperation() {}
 };
 
 // Tells the trap when an operation that failed before goes through on a retry.
@@ -94,6 +98,7 @@ template <class Op>
 decltype(auto) trapped(ErrorTrap& trap, Op&& op) {
     for (bool failed = false;; failed = true) {
         try {
+            trap.beforeOperation();
             const RecoveryNotice notice(trap, failed);
             return op();
         } catch (const PlatformError& failure) {

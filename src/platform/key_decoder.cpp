@@ -13,14 +13,20 @@ constexpr char Esc = '\x1b';
 
 // What the front of the pending bytes holds.
 struct Parse {
-    enum Kind { Key, Swallow, Incomplete } kind;
+    enum Kind { Key, Swallow, Incomplete, Overlong } kind;
     std::size_t length = 0;  // bytes taken from the front
     std::string key;         // for Key
 };
 
+// No key a terminal sends is longer. A sequence that has run past this without
+// ending is no key: its bytes so far are dropped, and the rest of it up to its
+// final byte is dropped as it comes, so that decoding stays linear in the input.
+constexpr std::size_t LongestSequence = 32;
+
 Parse keyOf(std::size_t length, std::string key) { return {Parse::Key, length, std::move(key)}; }
 Parse swallow(std::size_t length) { return {Parse::Swallow, length, {}}; }
 Parse incomplete() { return {Parse::Incomplete, 0, {}}; }
+Parse overlong(std::size_t length) { return {Parse::Overlong, length, {}}; }
 
 // An extended key's scan codes alone and with Shift, Ctrl or Alt held, as the
 // PC keyboard gives them.
@@ -164,6 +170,7 @@ Parse controlSequence(std::string_view s) {
     if (s[2] == '[') return linuxFunctionKey(s);
     std::size_t i = 2;
     for (; i < s.size(); ++i) {
+        if (i >= LongestSequence) return overlong(i);
         const unsigned char b = static_cast<unsigned char>(s[i]);
         if (b >= 0x40 && b <= 0x7E) break;
         if (b == '$' && i > 2 && digitsOnly(s.substr(2, i - 2))) break;  // rxvt Shift+key
@@ -183,6 +190,7 @@ Parse singleShift(std::string_view s) {
     if (s.size() < 3) return incomplete();
     std::size_t i = 2;
     for (; i < s.size(); ++i) {
+        if (i >= LongestSequence) return overlong(i);
         const unsigned char b = static_cast<unsigned char>(s[i]);
         if (b >= 0x40 && b <= 0x7E) break;
         if ((b < '0' || b > '9') && b != ';') return i == 2 ? keyOf(1, byteKey(key::Esc)) : swallow(i);
@@ -294,11 +302,12 @@ void KeyDecoder::feed(std::string_view bytes, Time now) {
     if (bytes.empty()) return;
     // Bytes held back that timed out before these arrived are resolved first, so
     // that a later key cannot complete them into a sequence.
-    if (!pending_.empty() && now - lastArrival_ >= escapeTimeout) {
-        while (!pending_.empty()) {
-            Parse p = front(pending_);
-            if (p.kind == Parse::Incomplete) p = timedOut(pending_);
-            pending_.erase(0, p.length);
+    if (now - lastArrival_ >= escapeTimeout) {
+        discarding_ = false;  // an overlong sequence ends with its burst
+        while (!pending().empty()) {
+            Parse p = front(pending());
+            if (p.kind == Parse::Incomplete) p = timedOut(pending());
+            take(p.length, p.kind == Parse::Overlong);
             if (p.kind == Parse::Key) ready_.push_back(std::move(p.key));
         }
     }
@@ -312,20 +321,53 @@ std::string KeyDecoder::next(Time now) {
         ready_.pop_front();
         return k;
     }
-    while (!pending_.empty()) {
-        Parse p = front(pending_);
+    while (!pending().empty()) {
+        if (discarding_) {
+            skipOverlongRest();
+            continue;
+        }
+        Parse p = front(pending());
         if (p.kind == Parse::Incomplete) {
             if (now - lastArrival_ < escapeTimeout) return {};
-            p = timedOut(pending_);
+            p = timedOut(pending());
         }
-        pending_.erase(0, p.length);
+        take(p.length, p.kind == Parse::Overlong);
         if (p.kind == Parse::Key) return p.key;
     }
     return {};
 }
 
+std::string_view KeyDecoder::pending() const { return std::string_view(pending_).substr(head_); }
+
+void KeyDecoder::take(std::size_t length, bool overlong) {
+    if (overlong) discarding_ = true;
+    head_ += length;
+    // Taken bytes are let go of in large pieces: erasing each key's bytes from the
+    // front would copy the rest every time.
+    if (head_ == pending_.size()) {
+        pending_.clear();
+        head_ = 0;
+    } else if (head_ >= 4096 && head_ * 2 >= pending_.size()) {
+        pending_.erase(0, head_);
+        head_ = 0;
+    }
+}
+
+// The parameter and intermediate bytes of an overlong sequence, then its final byte.
+void KeyDecoder::skipOverlongRest() {
+    const std::string_view s = pending();
+    std::size_t n = 0;
+    while (n < s.size() && static_cast<unsigned char>(s[n]) >= 0x20 && static_cast<unsigned char>(s[n]) <= 0x3F) ++n;
+    if (n < s.size()) {
+        const unsigned char b = static_cast<unsigned char>(s[n]);
+        if (b >= 0x40 && b <= 0x7E) ++n;  // the final byte ends it
+        discarding_ = false;              // anything else is read afresh
+    }
+    take(n);
+}
+
 std::optional<KeyDecoder::Time> KeyDecoder::deadline() const {
-    if (pending_.empty()) return std::nullopt;
+    if (pending().empty()) return std::nullopt;
     return lastArrival_ + escapeTimeout;
 }
 

@@ -36,8 +36,14 @@ public:
     std::optional<Time> deadline() const;
 
 private:
+    std::string_view pending() const;
+    void take(std::size_t length, bool overlong = false);
+    void skipOverlongRest();
+
     std::deque<std::string> ready_;  // keys resolved while bytes were being fed
-    std::string pending_;            // bytes not yet turned into keys
+    std::string pending_;            // bytes not yet turned into keys, from head_ on
+    std::size_t head_ = 0;
+    bool discarding_ = false;        // inside a sequence too long to be a key
     Time lastArrival_{};
 };
 

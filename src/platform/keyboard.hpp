@@ -33,19 +33,55 @@ inline constexpr int Del = 83;
 inline std::string extended(int scan) { return std::string(1, '\0') + static_cast<char>(scan); }
 }  // namespace key
 
+// A time limit for a wait with nothing to end it but a key (a day; the wait is
+// simply taken again).
+inline constexpr double WaitForever = 86400.0;
+
+// The keyboard is where the program waits. A wait is a call with a time limit:
+// it blocks until a key arrives, one of the wake sources has input, or the time
+// is up, whichever comes first, so that a program at rest wakes about never.
+// A loop passes the time until the next moment at which something it shows or
+// decides can change (the next second of a countdown, the end of a timed window,
+// midnight for the date); see the helpers in clock.hpp.
 class Keyboard {
 public:
     virtual ~Keyboard() = default;
     // Returns the next key, or "" after waiting at most 10 ms for one.
     virtual std::string poll() = 0;
+    // Returns the next key, or "" when none came within `seconds`, or sooner when a
+    // wake source has input. Brings the terminal up to date before it blocks. A key
+    // that has arrived already is returned at once. A keyboard that cannot block
+    // answers as poll() does; a caller loops until its own deadline has passed.
+    virtual std::string waitKey(double seconds) {
+        (void)seconds;
+        return poll();
+    }
+    // A descriptor whose input ends a wait early (POLLIN): the modem channel's, or
+    // an eventfd another thread writes. The caller owns it and removes it before
+    // closing it. Adding one twice counts once.
+    virtual void addWakeSource(int fd) { (void)fd; }
+    virtual void removeWakeSource(int fd) { (void)fd; }
 };
 
-// Polls until a key arrives and returns it.
+// Waits until a key arrives and returns it.
 inline std::string waitForKey(Keyboard& keyboard) {
     for (;;) {
-        std::string k = keyboard.poll();
+        std::string k = keyboard.waitKey(WaitForever);
         if (!k.empty()) return k;
     }
 }
+
+// Keeps a descriptor among the keyboard's wake sources while it lives.
+class WakeSource {
+public:
+    WakeSource(Keyboard& keyboard, int fd) : keyboard_(keyboard), fd_(fd) { keyboard_.addWakeSource(fd_); }
+    ~WakeSource() { keyboard_.removeWakeSource(fd_); }
+    WakeSource(const WakeSource&) = delete;
+    WakeSource& operator=(const WakeSource&) = delete;
+
+private:
+    Keyboard& keyboard_;
+    int fd_;
+};
 
 }  // namespace zv

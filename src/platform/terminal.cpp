@@ -39,12 +39,14 @@ using SteadyClock = std::chrono::steady_clock;
 // A signal handler cannot reach the Terminal object, and may only make
 // async-signal-safe calls (write, tcsetattr), not endwin. So the few values it
 // needs live here, prepared while entering full-screen mode: the terminal modes
-// of the shell, the bytes that end full-screen mode, and two flags. They are the
-// only mutable values at namespace scope in the program, and only because signal
-// handlers cannot be given anything else.
+// of the shell, the bytes that end full-screen mode, two flags and the pipe that
+// wakes a blocked wait on a resize. They are the only mutable values at namespace
+// scope in the program, and only because signal handlers cannot be given anything
+// else.
 // ---------------------------------------------------------------------------
 volatile std::sig_atomic_t inFullScreen = 0;  // the terminal needs putting back
 volatile std::sig_atomic_t resized = 0;       // SIGWINCH arrived since the last look
+int resizePipe[2] = {-1, -1};                 // a byte on it for every SIGWINCH
 termios shellModesIn{}, shellModesOut{};
 char resetBytes[512];
 std::size_t resetLength = 0;
@@ -91,7 +93,21 @@ extern "C" void onEndingSignal(int sig) {
     errno = savedErrno;
 }
 
-extern "C" void onWindowChange(int) { resized = 1; }
+extern "C" void onWindowChange(int) {
+    const int savedErrno = errno;
+    resized = 1;
+    // A wait blocked in poll() wakes on the pipe; a signal between its last look at
+    // the flag and poll() would otherwise be noticed only at the next key.
+    const char b = 0;
+    if (resizePipe[1] >= 0) (void)!::write(resizePipe[1], &b, 1);
+    errno = savedErrno;
+}
+
+void drainResizePipe() {
+    char buf[64];
+    while (resizePipe[0] >= 0 && ::read(resizePipe[0], buf, sizeof buf) > 0) {
+    }
+}
 
 [[noreturn]] void onTerminate() {
     restoreFromAnywhere();
@@ -114,6 +130,7 @@ void catchSignals() {
         ::sigaction(endingSignals[i], &sa, &previousAction[i]);
     }
     // No SA_RESTART: the wait for a key wakes up and redraws at once.
+    if (resizePipe[0] < 0 && ::pipe2(resizePipe, O_NONBLOCK | O_CLOEXEC) != 0) resizePipe[0] = resizePipe[1] = -1;
     struct sigaction sa{};
     sa.sa_handler = onWindowChange;
     sigemptyset(&sa.sa_mask);
@@ -127,6 +144,10 @@ void releaseSignals() {
     for (std::size_t i = 0; i < endingCount; ++i)
         if (caught[i]) ::sigaction(endingSignals[i], &previousAction[i], nullptr);
     ::sigaction(SIGWINCH, &previousWinch, nullptr);
+    for (int& fd : resizePipe) {
+        if (fd >= 0) ::close(fd);
+        fd = -1;
+    }
     std::set_terminate(previousTerminate);
 }
 
@@ -166,18 +187,45 @@ void prepareResetBytes() {
     std::memcpy(resetBytes, reset.data(), resetLength);
 }
 
-bool localeIsUtf8() {
-    const char* codeset = ::nl_langinfo(CODESET);
-    return codeset && (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
+// The glyphs are sent in the user's character set. Where it is UTF-8 every glyph
+// has its own character; anything else (the "C" locale, ISO-8859) is treated as
+// an 8-bit terminal, on which bytes 0x80-0x9F are control codes: the screen is
+// drawn there in ASCII with the terminal's line-drawing set.
+bool useLocaleCharset() {
+    std::setlocale(LC_CTYPE, "");
+    return localeIsUtf8();
 }
 
-// The glyphs are sent in UTF-8, the encoding of every current terminal emulator.
-// When the user's locale names another character set (or none, as "C" does), the
-// character handling alone is switched to UTF-8.
-void useUtf8() {
-    if (std::setlocale(LC_CTYPE, "") && localeIsUtf8()) return;
-    for (const char* name : {"C.UTF-8", "C.utf8", "en_US.UTF-8"})
-        if (std::setlocale(LC_CTYPE, name) && localeIsUtf8()) return;
+// The terminal's own line-drawing character for a box or block glyph, 0 for none.
+chtype lineDrawing(std::uint8_t ch) {
+    switch (ch) {
+    case 0xB3: case 0xBA: return ACS_VLINE;
+    case 0xC4: case 0xCD: return ACS_HLINE;
+    case 0xDA: case 0xC9: case 0xD5: case 0xD6: return ACS_ULCORNER;
+    case 0xBF: case 0xBB: case 0xB8: case 0xB7: return ACS_URCORNER;
+    case 0xC0: case 0xC8: case 0xD4: case 0xD3: return ACS_LLCORNER;
+    case 0xD9: case 0xBC: case 0xBE: case 0xBD: return ACS_LRCORNER;
+    case 0xC3: case 0xCC: case 0xC6: case 0xC7: return ACS_LTEE;
+    case 0xB4: case 0xB9: case 0xB5: case 0xB6: return ACS_RTEE;
+    case 0xC2: case 0xCB: case 0xD1: case 0xD2: return ACS_TTEE;
+    case 0xC1: case 0xCA: case 0xCF: case 0xD0: return ACS_BTEE;
+    case 0xC5: case 0xCE: case 0xD7: case 0xD8: return ACS_PLUS;
+    case 0xDB: case 0xDC: case 0xDD: case 0xDE: case 0xDF: case 0xFE: return ACS_BLOCK;
+    case 0xB0: case 0xB1: case 0xB2: return ACS_CKBOARD;
+    case 0x10: case 0x1A: return ACS_RARROW;
+    case 0x11: case 0x1B: return ACS_LARROW;
+    case 0x18: case 0x1E: return ACS_UARROW;
+    case 0x19: case 0x1F: return ACS_DARROW;
+    case 0x04: return ACS_DIAMOND;
+    case 0x07: case 0xF9: case 0xFA: return ACS_BULLET;
+    case 0xF8: return ACS_DEGREE;
+    case 0xF1: return ACS_PLMINUS;
+    case 0xF2: return ACS_GEQUAL;
+    case 0xF3: return ACS_LEQUAL;
+    case 0xE3: return ACS_PI;
+    case 0x9C: return ACS_STERLING;
+    default: return 0;
+    }
 }
 
 // Keys arrive as the bytes typed: no line editing, no echo, no signals from
@@ -206,6 +254,7 @@ static_assert(std::has_unique_object_representations_v<Cell>);
 }  // namespace
 
 Terminal::Terminal(TextScreen& screen) : screen_(screen), beepsRung_(screen.beeps()) {
+    utf8_ = useLocaleCharset();
     if (!::isatty(STDIN_FILENO) || !::isatty(STDOUT_FILENO))
         throw std::runtime_error(
             "ZADOVAZI is a full-screen program: its standard input and output must be a terminal.");
@@ -213,7 +262,6 @@ Terminal::Terminal(TextScreen& screen) : screen_(screen), beepsRung_(screen.beep
     pairs_.fill(0);
 
     // 1. The shell's modes, kept for putting them back on every way out.
-    useUtf8();
     ::tcgetattr(STDIN_FILENO, &shellModesIn);
     ::tcgetattr(STDOUT_FILENO, &shellModesOut);
     // 2. Our handlers go in first, so ncurses leaves those signals to us.
@@ -274,6 +322,7 @@ void Terminal::fitToWindow() {
     ::werase(stdscr);
     ::clearok(curscr, TRUE);  // the next refresh repaints every cell
     shownValid_ = false;
+    presented_ = ~0UL;
     cursorRow_ = cursorCol_ = 0;
     tooSmall_ = LINES < NeededRows || COLS < NeededCols;
     if (tooSmall_) showSizeNotice();
@@ -326,6 +375,15 @@ void Terminal::drawCell(int row, int col, const Cell& cell) {
         if (fg & 8) attrs |= A_BOLD;
     }
     if (pair < 0) pair = 0;
+    if (!utf8_) {
+        // Only 7-bit bytes go out: line drawing through the terminal's alternate
+        // character set (ncurses falls back to + - | where there is none), the rest
+        // as the nearest ASCII character.
+        const chtype drawing = lineDrawing(cell.ch);
+        const chtype c = drawing ? drawing : static_cast<chtype>(static_cast<unsigned char>(cp437ToAscii(cell.ch)));
+        ::mvwaddch(stdscr, row, col, c | attrs | static_cast<chtype>(COLOR_PAIR(pair)));
+        return;
+    }
     // Every byte is drawn as its glyph; none reaches the terminal as a control.
     const wchar_t glyph[2] = {static_cast<wchar_t>(cp437ToUnicode(cell.ch)), L'\0'};
     cchar_t cc{};
@@ -345,8 +403,12 @@ void Terminal::present() {
     if (!active_) return;
     if (resized) {
         resized = 0;
+        drainResizePipe();
         fitToWindow();
     }
+    // A screen at rest costs one comparison.
+    if (screen_.revision() == presented_) return;
+    presented_ = screen_.revision();
     if (!tooSmall_) {
         bool drew = false;
         for (int r = 0; r < NeededRows; ++r) {
@@ -363,7 +425,14 @@ void Terminal::present() {
             }
         }
         shownValid_ = true;
-        if (drew || screen_.row() != cursorRow_ || screen_.col() != cursorCol_) {
+        const bool cursorChanged = screen_.cursorShown() != cursorShown_;
+        if (cursorChanged) {
+            cursorShown_ = screen_.cursorShown();
+            ::curs_set(cursorShown_ ? 1 : 0);
+        }
+        // A hidden cursor is not moved about on its own.
+        const bool moved = screen_.row() != cursorRow_ || screen_.col() != cursorCol_;
+        if (drew || cursorChanged || (moved && cursorShown_)) {
             cursorRow_ = screen_.row();
             cursorCol_ = screen_.col();
             ::wmove(stdscr, cursorRow_ - 1, cursorCol_ - 1);
@@ -379,40 +448,64 @@ std::string Terminal::poll() {
         ::nanosleep(&tenMs, nullptr);
         return {};
     }
+    return waitKey(0.01);
+}
+
+std::string Terminal::waitKey(double seconds) {
+    if (!active_) return poll();
     present();
     auto now = SteadyClock::now();
-    std::string k = decoder_.next(now);
+    std::string k = nextKey(now);
     if (!k.empty()) return k;
-    const auto end = now + std::chrono::milliseconds(10);
+    if (!(seconds > 0)) return {};  // also a NaN
+    const auto end = now + std::chrono::duration_cast<SteadyClock::duration>(
+                               std::chrono::duration<double>(std::min(seconds, WaitForever)));
     for (;;) {
         auto until = end;
         if (const auto d = decoder_.deadline(); d && *d < until) until = *d;
-        waitForInput(until);
-        now = SteadyClock::now();
-        k = decoder_.next(now);
-        if (!k.empty()) return k;
+        const bool woken = waitForInput(until);
         if (resized) present();
-        if (now >= end) return {};
+        now = SteadyClock::now();
+        k = nextKey(now);
+        if (!k.empty()) return k;
+        if (woken || now >= end) return {};
     }
 }
 
-// Waits until input arrives or the time comes, and hands what arrived to the decoder.
-void Terminal::waitForInput(KeyDecoder::Time until) {
+// The next decoded key; while the window is too small every key is dropped.
+std::string Terminal::nextKey(KeyDecoder::Time now) {
+    std::string k = decoder_.next(now);
+    while (tooSmall_ && !k.empty()) k = decoder_.next(now);
+    return k;
+}
+
+void Terminal::addWakeSource(int fd) {
+    if (std::find(wakeSources_.begin(), wakeSources_.end(), fd) == wakeSources_.end()) wakeSources_.push_back(fd);
+}
+
+void Terminal::removeWakeSource(int fd) { std::erase(wakeSources_, fd); }
+
+bool Terminal::waitForInput(KeyDecoder::Time until) {
     const auto left = std::max(until - SteadyClock::now(), SteadyClock::duration::zero());
     const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
     timespec ts{static_cast<time_t>(ns / 1'000'000'000), static_cast<long>(ns % 1'000'000'000)};
-    pollfd p{STDIN_FILENO, POLLIN, 0};
-    if (::ppoll(&p, 1, &ts, nullptr) <= 0) return;  // time up, or a signal (a resize)
+    std::vector<pollfd> fds{{STDIN_FILENO, POLLIN, 0}, {resizePipe[0], POLLIN, 0}};
+    for (int fd : wakeSources_) fds.push_back({fd, POLLIN, 0});
+    if (::ppoll(fds.data(), fds.size(), &ts, nullptr) <= 0) return false;  // time up, or a signal (a resize)
+    bool woken = false;
+    for (std::size_t i = 2; i < fds.size(); ++i) woken |= fds[i].revents != 0;
+    const pollfd& p = fds[0];
     if (p.revents & POLLIN) {
         char buf[4096];
         const ssize_t n = ::read(STDIN_FILENO, buf, sizeof buf);
         if (n > 0) {
             decoder_.feed(std::string_view(buf, static_cast<std::size_t>(n)), SteadyClock::now());
-            return;
+            return woken;
         }
-        if (n < 0 && (errno == EINTR || errno == EAGAIN)) return;
+        if (n < 0 && (errno == EINTR || errno == EAGAIN)) return woken;
     }
     if (p.revents & (POLLHUP | POLLERR | POLLNVAL) || (p.revents & POLLIN)) hungUp();
+    return woken;
 }
 
 // The terminal is gone (its window closed, the connection dropped): nobody can

@@ -10,6 +10,7 @@
 // decides the lone ESC by its own short timeout, and is tested from one table.
 #include <array>
 #include <string>
+#include <vector>
 
 #include "platform/key_decoder.hpp"
 #include "platform/keyboard.hpp"
@@ -36,6 +37,13 @@ public:
     // present(), then the next key, waiting at most 10 ms for one. Keys typed while
     // the program was busy wait in the terminal's input buffer and come in order.
     std::string poll() override;
+    // present(), then the next key, blocking until one arrives, a wake source has
+    // input, or `seconds` have passed. A window resize redraws meanwhile. Keys typed
+    // while the window is too small for the screen are dropped: they would act on a
+    // screen the user cannot see.
+    std::string waitKey(double seconds) override;
+    void addWakeSource(int fd) override;
+    void removeWakeSource(int fd) override;
     // Restores the terminal as it was (idempotent). Also done on every way out of
     // the program: normal exit, a terminating signal, std::terminate.
     void leave();
@@ -46,7 +54,10 @@ private:
     void drawCell(int row, int col, const Cell& cell);
     short colourPair(short fg, short bg);
     void ringBeeps();
-    void waitForInput(KeyDecoder::Time until);
+    // Waits until input arrives or the time comes, and hands what arrived to the
+    // decoder; true when a wake source has input.
+    bool waitForInput(KeyDecoder::Time until);
+    std::string nextKey(KeyDecoder::Time now);
     [[noreturn]] void hungUp();
 
     TextScreen& screen_;
@@ -60,6 +71,10 @@ private:
     int cursorRow_ = 0, cursorCol_ = 0;
     unsigned beepsRung_ = 0;
     bool tooSmall_ = false;
+    bool cursorShown_ = true;
+    unsigned long presented_ = 0;  // the screen's revision shown
+    bool utf8_ = true;             // the locale's character set is UTF-8
+    std::vector<int> wakeSources_;
 
     int colours_ = 0;                  // 16, 8 or 0 (monochrome)
     std::array<short, 16 * 8> pairs_;  // colour pair of (fg, bg); 0 not made yet, -1 none left

@@ -8,6 +8,7 @@ void TextScreen::clear() {
     for (auto& r : cells_)
         for (auto& c : r) c = Cell{' ', fg_, bg_};
     row_ = col_ = 1;
+    ++revision_;
 }
 
 void TextScreen::locate(int row, int col) {
@@ -17,6 +18,7 @@ void TextScreen::locate(int row, int col) {
     if (col > Cols) col = Cols;
     row_ = row;
     col_ = col;
+    ++revision_;
 }
 
 void TextScreen::color(int fg, int bg) {
@@ -30,6 +32,7 @@ void TextScreen::scroll() {
 }
 
 void TextScreen::newLine() {
+    ++revision_;
     col_ = 1;
     if (row_ == Rows)
         scroll();
@@ -39,6 +42,7 @@ void TextScreen::newLine() {
 
 void TextScreen::put(std::uint8_t ch) {
     cells_[row_ - 1][col_ - 1] = Cell{ch, fg_, bg_};
+    ++revision_;
     if (col_ == Cols)
         newLine();
     else
@@ -58,7 +62,16 @@ void TextScreen::printLine(std::string_view text) {
 
 void TextScreen::printNumber(long value) { print(numberText(value)); }
 
-void TextScreen::beep() { ++beeps_; }
+void TextScreen::beep() {
+    ++beeps_;
+    ++revision_;
+}
+
+void TextScreen::showCursor(bool shown) {
+    if (shown == cursorShown_) return;
+    cursorShown_ = shown;
+    ++revision_;
+}
 
 void TextScreen::channelWrite(std::string_view bytes) {
     for (char c : bytes) {
@@ -73,6 +86,7 @@ void TextScreen::channelWrite(std::string_view bytes) {
             break;
         case '\b':
             if (col_ > 1) --col_;
+            ++revision_;
             break;
         default: put(static_cast<std::uint8_t>(c)); break;
         }

@@ -39,6 +39,9 @@ public:
     // Ends the current line: cursor to column 1 of the next row, scrolling past row 25.
     void newLine();
     void beep();
+    // Whether the terminal shows its cursor at the screen's cursor. Screens where
+    // something else marks where typing goes (menus, forms) hide it.
+    void showCursor(bool shown);
 
     // Text the modem sent, printed as an item under the fit rule; its CR and LF end
     // the line as on the screen channel, every other byte is drawn as its glyph.
@@ -55,6 +58,10 @@ public:
     // The characters of one row, columns from..to (1-based, inclusive).
     std::string rowText(int row, int from = 1, int to = Cols) const;
     unsigned beeps() const { return beeps_; }
+    bool cursorShown() const { return cursorShown_; }
+    // Changes with every change of a cell, the cursor or the beeps: a terminal that
+    // has shown this revision has nothing to do.
+    unsigned long revision() const { return revision_; }
 
 private:
     void put(std::uint8_t ch);
@@ -65,6 +72,8 @@ private:
     std::uint8_t fg_ = 7, bg_ = 0;
     unsigned beeps_ = 0;
     bool channelAfterCr_ = false;
+    bool cursorShown_ = true;
+    unsigned long revision_ = 0;
 };
 
 // A number as the screen prints it: " 3 ", "-12 ".

@@ -40,6 +40,9 @@ public:
         : m_(menu), screen_(screen), keyboard_(keyboard), clock_(clock), editor_(menu, screen) {}
 
     void run() {
+        // The highlight (and a field's marker) shows where the keys act; the
+        // terminal's cursor would sit after the date instead.
+        screen_.showCursor(false);
         drawFrame();
         drawItems();
         chooseStartingItem();
@@ -150,17 +153,23 @@ private:
         }
     }
 
-    // Polls until a key arrives, showing the date after every poll.
+    // Waits until a key arrives, showing the date before the wait and after every
+    // wake-up. The wait ends for the key or when the date can change.
     void readKey() {
         keyText_.clear();
+        showDate();
         while (keyText_.empty()) {
-            keyText_ = keyboard_.poll();
-            screen_.locate(25, 70);
-            screen_.color(7, 0);
-            screen_.print(shortDateText(clock_.now()));
+            keyText_ = keyboard_.waitKey(secondsToDateChange(clock_));
+            showDate();
         }
         keyText_ = upperCaseKey(keyText_);
         keyCode_ = keyCodeOf(keyText_);
+    }
+
+    void showDate() {
+        screen_.locate(25, 70);
+        screen_.color(7, 0);
+        screen_.print(shortDateText(clock_.now()));
     }
 
     // The first item that begins with the key's character is chosen, as by Enter.

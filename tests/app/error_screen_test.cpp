@@ -149,3 +149,24 @@ TEST(ScreenErrorTrap, YesReturnsNoUnwindsAndAFailureOnTheErrorScreenIsFatal) {
 
 }  // namespace
 }  // namespace zv
+
+namespace zv {
+namespace {
+
+TEST(ScreenErrorTrap, BringsTheTerminalUpToDateBeforeEveryRunOfAnOperation) {
+    FakeClock clock;
+    FakeKeyboard keyboard{clock};
+    TextScreen screen;
+    std::vector<std::string> events;
+    ScreenErrorTrap trap(screen, keyboard, [&] { events.push_back("present"); });
+    keyboard.press("y");
+    int runs = 0;
+    trapped(trap, [&] {
+        events.push_back("run");
+        if (++runs == 1) raise(53, "missing");
+    });
+    EXPECT_EQ(events, (std::vector<std::string>{"present", "run", "present", "run"}));
+}
+
+}  // namespace
+}  // namespace zv

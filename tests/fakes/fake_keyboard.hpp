@@ -1,7 +1,9 @@
 #pragma once
+#include <algorithm>
 #include <deque>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "fakes/fake_clock.hpp"
 #include "platform/keyboard.hpp"
@@ -14,7 +16,10 @@ struct ScriptExhausted : std::runtime_error {
     ScriptExhausted() : std::runtime_error("keyboard script exhausted") {}
 };
 
-// A scripted keyboard. Each empty poll moves the fake clock on by 10 ms.
+// A scripted keyboard. Each empty poll moves the fake clock on by 10 ms. A wait
+// (waitKey) answers at once: it moves the clock to the next scripted key or wake-up
+// or to the wait's limit, whichever is first; with nothing scripted it moves the
+// clock 10 ms, as a poll does, so that a test whose script has run out ends soon.
 class FakeKeyboard : public Keyboard {
 public:
     explicit FakeKeyboard(FakeClock& clock) : clock_(clock) {}
@@ -31,10 +36,19 @@ public:
         if (!script_.empty() && script_.back().when > when) when = script_.back().when;
         script_.push_back({when, keyText});
     }
+    // A wake source's input the given number of seconds from now: a wait running
+    // then ends early without a key.
+    void wakeAt(double secondsFromNow) {
+        const double when = clock_.elapsed() + secondsFromNow;
+        wakes_.insert(std::upper_bound(wakes_.begin(), wakes_.end(), when), when);
+    }
     // Idle polls allowed after the script has run out before ScriptExhausted.
     void setIdleLimit(long polls) { idleLimit_ = polls; }
     bool empty() const { return script_.empty(); }
     long polls() const { return polls_; }
+    // Waits taken, and the limit of the last one.
+    long waits() const { return waits_; }
+    double lastLimit() const { return lastLimit_; }
 
     std::string poll() override {
         ++polls_;
@@ -49,7 +63,33 @@ public:
         return "";
     }
 
+    std::string waitKey(double seconds) override {
+        ++polls_;
+        ++waits_;
+        lastLimit_ = seconds;
+        if (keyDue()) return nextKey();
+        if (script_.empty() && wakes_.empty()) {
+            if (++idle_ > idleLimit_) throw ScriptExhausted();
+            clock_.advance(std::min(seconds, 0.01));
+            return "";
+        }
+        double step = seconds;
+        if (!script_.empty()) step = std::min(step, script_.front().when - clock_.elapsed());
+        if (!wakes_.empty()) step = std::min(step, wakes_.front() - clock_.elapsed());
+        clock_.advance(std::max(step, 0.0));
+        while (!wakes_.empty() && wakes_.front() <= clock_.elapsed() + 1e-9) wakes_.erase(wakes_.begin());
+        return keyDue() ? nextKey() : "";
+    }
+
 private:
+    bool keyDue() const { return !script_.empty() && script_.front().when <= clock_.elapsed() + 1e-9; }
+    std::string nextKey() {
+        std::string k = script_.front().key;
+        script_.pop_front();
+        idle_ = 0;
+        return k;
+    }
+
     struct Event {
         double when;
         std::string key;
@@ -59,6 +99,9 @@ private:
     long idle_ = 0;
     long idleLimit_ = 100000;
     long polls_ = 0;
+    long waits_ = 0;
+    double lastLimit_ = 0;
+    std::vector<double> wakes_;
 };
 
 }  // namespace zv::test

@@ -1,5 +1,6 @@
 #pragma once
 #include <deque>
+#include <functional>
 #include <vector>
 
 #include "platform/error_trap.hpp"
@@ -18,7 +19,12 @@ public:
         if (!answers_.empty()) answers_.pop_front();
         if (!yes) throw BackToMainMenu{};
     }
+    void beforeOperation() override {
+        if (beforeEach) beforeEach();
+    }
     std::vector<int> codes;
+    // Runs before every trapped operation, as the program's trap brings the terminal up to date.
+    std::function<void()> beforeEach;
 
 private:
     std::deque<bool> answers_;

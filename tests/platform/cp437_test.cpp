@@ -78,3 +78,21 @@ TEST(Cp437, TypedCharactersOfTheUpperHalfFindTheirByte) {
 
 }  // namespace
 }  // namespace zv
+
+namespace zv {
+namespace {
+
+TEST(Cp437Ascii, EveryByteHasAPrintableAsciiStandIn) {
+    for (int b = 0; b < 256; ++b) {
+        const unsigned char c = static_cast<unsigned char>(cp437ToAscii(static_cast<unsigned char>(b)));
+        EXPECT_TRUE(c >= 0x20 && c <= 0x7E) << b;
+        if (b >= 0x20 && b <= 0x7E) {
+            EXPECT_EQ(c, b);
+        }
+    }
+    const std::pair<unsigned char, char> samples[] = {{0x82, 'e'}, {0x8E, 'A'}, {0xC9, '+'}, {0xCD, '='}, {0xB3, '|'}, {0xDB, '#'}, {0x11, '<'}};
+    for (auto [byte, ascii] : samples) EXPECT_EQ(cp437ToAscii(byte), ascii) << int(byte);
+}
+
+}  // namespace
+}  // namespace zv

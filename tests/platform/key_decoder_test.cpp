@@ -251,5 +251,46 @@ TEST(KeyDecoderTiming, BytesThatTimedOutBeforeMoreArrivedStayKeysOfTheirOwn) {
     EXPECT_EQ(shown(keys), shown({Esc, "[", "A"}));
 }
 
+// An unfinished "ESC [" followed by a flood of digits (a stuck paste, line noise)
+// is no key: it is dropped up to its final byte, and what follows is read as keys.
+// The decoder holds only the start of it, so the work stays linear in its length.
+struct Flood {
+    const char* what;
+    std::string after;  // bytes after the digits, in the same burst
+    int laterMs;        // then these bytes, that much later
+    std::string later;
+    std::vector<std::string> keys;
+};
+
+class OverlongSequences : public ::testing::TestWithParam<Flood> {};
+
+TEST_P(OverlongSequences, AreDroppedWithoutLeakingDigits) {
+    const Flood& f = GetParam();
+    KeyDecoder d;
+    const KeyDecoder::Time t0{};
+    std::vector<std::string> keys;
+    auto take = [&](KeyDecoder::Time t) {
+        for (std::string k = d.next(t); !k.empty(); k = d.next(t)) keys.push_back(k);
+    };
+    // As a terminal's reads deliver it: pieces of 4096 bytes, keys taken after each.
+    const std::string flood = "\x1b[" + std::string(2'000'000, '7') + f.after;
+    for (std::size_t at = 0; at < flood.size(); at += 4096) {
+        d.feed(std::string_view(flood).substr(at, 4096), t0);
+        take(t0);
+    }
+    const auto later = t0 + milliseconds(f.laterMs);
+    if (!f.later.empty()) d.feed(f.later, later);
+    take(later + milliseconds(100));
+    EXPECT_EQ(shown(keys), shown(f.keys)) << f.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(KeyDecoder, OverlongSequences,
+    ::testing::Values(
+        Flood{"ended by its final byte, then a key", "~x", 0, "", {"x"}},
+        Flood{"ended by a control byte, read afresh", "\r", 0, "", {Enter}},
+        Flood{"never ended; a key typed later is a key", "", 200, "x", {"x"}},
+        Flood{"an Up after it is an Up", "A\x1b[A", 0, "", {ext(72)}}),
+    [](const auto& info) { return "Case" + std::to_string(info.index); });
+
 }  // namespace
 }  // namespace zv

@@ -11,6 +11,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/eventfd.h>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -24,6 +25,7 @@
 #include <ostream>
 #include <stdexcept>
 #include <string>
+#include <thread>
 
 namespace zv {
 namespace {
@@ -285,6 +287,44 @@ TEST(Terminal, GrowingTheWindowRedrawsTheWholeScreen) {
     ASSERT_NE(notice, std::string::npos);
     EXPECT_NE(run.output.find("MAIN MENU", notice), std::string::npos);
     EXPECT_NE(run.output.find("BOTTOM ROW", notice), std::string::npos);
+}
+
+// A long wait ends for a wake source's input, for a key, or at its limit; a resize
+// meanwhile redraws without ending it.
+TEST(Terminal, ALongWaitEndsForAWakeSourceOrAKeyAndRedrawsOnAResize) {
+    const PtyRun run = runOnPty(
+        70, 20, "xterm-256color",
+        [](std::function<void()> ready) {
+            auto mark = [](const char* m) { (void)!::write(STDOUT_FILENO, m, std::strlen(m)); };
+            TextScreen screen;
+            Terminal t(screen);
+            screen.print("MAIN MENU");
+            const int wake = ::eventfd(0, EFD_NONBLOCK);
+            t.addWakeSource(wake);
+            std::thread writer([wake] {
+                ::usleep(50'000);
+                const std::uint64_t one = 1;
+                (void)!::write(wake, &one, sizeof one);
+            });
+            mark(t.waitKey(30).empty() ? "<WOKEN>" : "<KEY>");
+            writer.join();
+            t.removeWakeSource(wake);
+            ::close(wake);
+            mark(t.waitKey(0.05).empty() ? "<TIMED OUT>" : "<KEY>");
+            ready();
+            const std::string k = t.waitKey(30);  // the window grows, then a key comes
+            mark(("<GOT " + k + ">").c_str());
+        },
+        [](pid_t, int& master) {
+            const winsize grown{25, 80, 0, 0};
+            ::ioctl(master, TIOCSWINSZ, &grown);
+            ::usleep(100'000);
+            (void)!::write(master, "k", 1);
+        });
+    EXPECT_NE(run.output.find("<WOKEN><TIMED OUT>"), std::string::npos) << run.output;
+    const auto got = run.output.find("<GOT k>");
+    ASSERT_NE(got, std::string::npos) << run.output;
+    EXPECT_LT(run.output.find("MAIN MENU"), got) << "redrawn on the resize, before the key";
 }
 
 TEST(Terminal, RefusesTerminalsItCannotDrive) {

@@ -47,7 +47,19 @@ TEST_F(MenuBoxTest, DateAtRow25IsRewrittenWhileWaiting) {
     menuBox(menu, screen, lateKeys, lateClock);
     EXPECT_EQ(text(25, 70, 8), "01-01-90");
     EXPECT_TRUE(coloured(25, 70, 8, 7, 0));
-    EXPECT_GT(lateKeys.polls(), 100);
+    // One wait up to just past midnight, one up to the key: no wake-up every 10 ms.
+    EXPECT_EQ(lateKeys.waits(), 2);
+}
+
+TEST_F(MenuBoxTest, WaitsForTheNextKeyAtMostAMinuteAndShowsTheDateFirst) {
+    mainMenu();
+    keys.at(600.0, Esc);  // ten minutes of rest
+    run();
+    ASSERT_EQ(tapped.seen.size(), 1u);
+    EXPECT_EQ(tapped.seen[0].rowText(25, 70, 77), "01-15-90") << "the date is up before the first wait";
+    EXPECT_EQ(keys.waits(), 10) << "a wait lasts until the date can change, a minute at most";
+    EXPECT_DOUBLE_EQ(keys.lastLimit(), 60.0);
+    EXPECT_EQ(keys.polls(), keys.waits()) << "no polling between the waits";
 }
 
 TEST_F(MenuBoxTest, DateShownBeforeTheFirstKey) {

@@ -18,14 +18,15 @@ namespace zv::test {
 class TappedKeyboard : public Keyboard {
 public:
     TappedKeyboard(FakeKeyboard& keys, const TextScreen& screen) : keys_(keys), screen_(screen) {}
-    std::string poll() override {
-        std::string k = keys_.poll();
-        if (!k.empty()) seen.push_back(screen_);
-        return k;
-    }
+    std::string poll() override { return tap(keys_.poll()); }
+    std::string waitKey(double seconds) override { return tap(keys_.waitKey(seconds)); }
     std::vector<TextScreen> seen;
 
 private:
+    std::string tap(std::string k) {
+        if (!k.empty()) seen.push_back(screen_);
+        return k;
+    }
     FakeKeyboard& keys_;
     const TextScreen& screen_;
 };
