@@ -21,12 +21,16 @@ namespace {
 
 [[noreturn]] void fail(const char* what) { zv::fuzz::fail("dialer_call_fuzz", what); }
 
-// The result word after "THE CALL WAS NOT PLACED: " on the screen, or "" for none.
-std::string notPlacedWord(const zv::TextScreen& screen) {
-    const std::string notice = "THE CALL WAS NOT PLACED: ";
-    for (int row = 1; row <= zv::TextScreen::Rows; ++row) {
-        const std::string text = screen.rowText(row);
-        if (text.rfind(notice, 0) == 0) return zv::withoutTrailingBlanks(text.substr(notice.size()));
+constexpr std::string_view NotPlaced = "THE CALL WAS NOT PLACED: ";
+constexpr std::string_view PickUp = "PICK UP THE PHONE";
+
+// The last row on the screen that starts with the notice of a call not placed or
+// the request to pick up ("" for none). Rows the modem's echo filled come before
+// it: nothing the modem says is shown after the dial's result.
+std::string outcomeRow(const zv::TextScreen& screen) {
+    for (int row = zv::TextScreen::Rows; row >= 1; --row) {
+        const std::string text = zv::withoutTrailingBlanks(screen.rowText(row));
+        if (text.starts_with(NotPlaced) || text.starts_with(PickUp)) return text;
     }
     return {};
 }
@@ -64,15 +68,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (p.clock.elapsed() - start > limit) fail("the call took longer than it may");
     if (modem.lines.empty() || modem.lines.back() != "ATH0") fail("the modem was not told to hang up last");
 
-    const std::string word = notPlacedWord(p.screen);
+    const std::string outcome = outcomeRow(p.screen);
     const std::string logged = zv::fuzz::readFile(log);
     if (placed) {
         const std::string head = zv::fitToWidth(entry.name, zv::DialerNameWidth) +
                                  zv::fitToWidth(entry.number, zv::DialerNumberWidth);
-        if (!word.empty()) fail("a placed call said it was not placed");
+        if (!outcome.starts_with(PickUp)) fail("a placed call without the request to pick up");
         if (logged.rfind(head, 0) != 0 || logged.find("\r\n") != logged.size() - 2)
             fail("a placed call without exactly one log line for the entry");
     } else {
+        const std::string word = outcome.starts_with(NotPlaced) ? outcome.substr(NotPlaced.size()) : "";
         if (word != "NO CARRIER" && word != "ERROR" && word != "NO DIALTONE" && word != "BUSY" && word != "NO ANSWER")
             fail("a call not placed without a result word");
         if (!logged.empty()) fail("a call not placed was logged");
