@@ -303,13 +303,17 @@ void KeyDecoder::feed(std::string_view bytes, Time now) {
     // Bytes held back that timed out before these arrived are resolved first, so
     // that a later key cannot complete them into a sequence.
     if (now - lastArrival_ >= escapeTimeout) {
-        discarding_ = false;  // an overlong sequence ends with its burst
         while (!pending().empty()) {
+            if (discarding_) {  // the rest of an overlong sequence of that burst
+                skipOverlongRest();
+                continue;
+            }
             Parse p = front(pending());
             if (p.kind == Parse::Incomplete) p = timedOut(pending());
             take(p.length, p.kind == Parse::Overlong);
             if (p.kind == Parse::Key) ready_.push_back(std::move(p.key));
         }
+        discarding_ = false;  // an overlong sequence ends with its burst
     }
     pending_.append(bytes);
     lastArrival_ = now;
