@@ -48,9 +48,12 @@ for i in "${!targets[@]}"; do
     echo "fuzz $t: ${runs:-?} inputs in ${seconds} s, nothing found"
   else
     failed=1
-    echo "fuzz $t: FAILED (log $work/logs/$t.log)"
-    tail -n 30 "$work/logs/$t.log"
-    grep -h 'Test unit written to' "$work/logs/$t.log" || true
+    tail -n 20 "$work/logs/$t.log"
+    echo "fuzz $t: FAILED (whole output in $work/logs/$t.log)"
+    for input in $(sed -n 's/.*Test unit written to //p' "$work/logs/$t.log"); do
+      echo "  the input that shows it: $input"
+      echo "  replay it: build/fuzz/fuzz_replay_$t $input"
+    done
   fi
 done
 exit "$failed"
