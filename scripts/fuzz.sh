@@ -15,7 +15,7 @@ if ! command -v clang++ >/dev/null 2>&1; then
   echo "fuzz: clang++ not found, fuzzers not run" >&2
   exit 0
 fi
-CXX=clang++ cmake -S . -B "$build" -DZADOVAZI_FUZZ=ON -DZADOVAZI_TESTS=OFF -DZADOVAZI_BENCH=OFF >/dev/null 2>&1
+CXX=clang++ cmake -S . -B "$build" -DZADOVAZI_FUZZ=ON -DZADOVAZI_TESTS=OFF -DZADOVAZI_BENCH=OFF >/dev/null
 if ! grep -q '^ZADOVAZI_HAVE_LIBFUZZER:INTERNAL=1$' "$build/CMakeCache.txt"; then
   echo "fuzz: clang has no libFuzzer here, fuzzers not run" >&2
   exit 0
