@@ -21,11 +21,24 @@ using namespace zv::test;
 
 constexpr double Noon = 12 * 3600.0;
 
+// A stop requested at a set time. A wait answers at once: the clock moves to its
+// limit, the stop, or the next modem reply when the channel is a wake source.
 class StopAt final : public StopRequest {
 public:
     explicit StopAt(FakeClock& clock) : clock_(clock) {}
     bool requested() override { return clock_.elapsed() >= at; }
+    bool waitFor(double seconds, const std::vector<int>& wakeSources) override {
+        limits.push_back(seconds);
+        double end = std::min(clock_.elapsed() + seconds, std::max(at, clock_.elapsed()));
+        if (modem && std::count(wakeSources.begin(), wakeSources.end(), FakeSerial::ChannelFd))
+            end = std::min(end, std::max(modem->nextArrival(), clock_.elapsed()));
+        const bool early = end < clock_.elapsed() + seconds;
+        clock_.advance(end - clock_.elapsed());
+        return early;
+    }
     double at = 1e18;
+    FakeSerial* modem = nullptr;
+    std::vector<double> limits;  // of every wait
 
 private:
     FakeClock& clock_;
@@ -33,9 +46,20 @@ private:
 
 struct CountingManager final : ServiceManager {
     void ready() override { ++readies; }
-    void alive() override { ++alives; }
+    void alive() override {
+        ++alives;
+        if (clock) aliveAt.push_back(clock->elapsed());
+    }
     void stopping() override { ++stoppings; }
     int readies = 0, alives = 0, stoppings = 0;
+    FakeClock* clock = nullptr;
+    std::vector<double> aliveAt;
+    // The longest time the watchdog went without a ping.
+    double longestGap() const {
+        double gap = 0;
+        for (std::size_t i = 1; i < aliveAt.size(); ++i) gap = std::max(gap, aliveAt[i] - aliveAt[i - 1]);
+        return gap;
+    }
 };
 
 // A modem whose channel will not open until the fault is over; every attempt is timed.
@@ -75,6 +99,8 @@ struct WatchRig {
     std::string modemAnswer = "1\r";  // CONNECT
 
     WatchRig() {
+        stop.modem = &serial;
+        manager.clock = &clock;
         serial.onLine = [this](const std::string& line) {
             if (line.rfind("ATZ0", 0) == 0) serial.reply("0\r\n", 0.3);
             if (line.rfind("ATD", 0) == 0) serial.reply(modemAnswer, 0.5);
@@ -152,7 +178,8 @@ TEST(WatchMode, AFailureIsToldOnceAndRetriedWithAGrowingPause) {
     const std::vector<double> want{5, 10, 20, 40, 80, 160, 300, 300};
     ASSERT_EQ(pauses.size(), want.size());
     for (std::size_t i = 0; i < want.size(); ++i) EXPECT_NEAR(pauses[i], want[i], 0.05) << "pause " << i;
-    EXPECT_GT(rig.manager.alives, 1000) << "fed during the pauses too";
+    EXPECT_LE(rig.manager.longestGap(), Heartbeat::Interval + 0.05) << "fed during the pauses too";
+    EXPECT_LT(rig.stop.limits.size(), 200u) << "a pause is waited in few waits, not in steps of 10 ms";
 }
 
 TEST(WatchMode, AStopDuringAPauseEndsTheRun) {

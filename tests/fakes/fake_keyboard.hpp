@@ -49,6 +49,13 @@ public:
     // Waits taken, and the limit of the last one.
     long waits() const { return waits_; }
     double lastLimit() const { return lastLimit_; }
+    // The wake sources there were during the last wait.
+    const std::vector<int>& lastSources() const { return lastSources_; }
+
+    void addWakeSource(int fd) override {
+        if (std::find(sources_.begin(), sources_.end(), fd) == sources_.end()) sources_.push_back(fd);
+    }
+    void removeWakeSource(int fd) override { std::erase(sources_, fd); }
 
     std::string poll() override {
         ++polls_;
@@ -67,6 +74,7 @@ public:
         ++polls_;
         ++waits_;
         lastLimit_ = seconds;
+        lastSources_ = sources_;
         if (keyDue()) return nextKey();
         if (script_.empty() && wakes_.empty()) {
             if (++idle_ > idleLimit_) throw ScriptExhausted();
@@ -102,6 +110,8 @@ private:
     long waits_ = 0;
     double lastLimit_ = 0;
     std::vector<double> wakes_;
+    std::vector<int> sources_;
+    std::vector<int> lastSources_;
 };
 
 }  // namespace zv::test

@@ -1,22 +1,29 @@
 #pragma once
+#include <algorithm>
 #include <array>
 #include <deque>
 #include <functional>
+#include <limits>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "fakes/fake_clock.hpp"
+#include "fakes/fake_keyboard.hpp"
 #include "platform/error_trap.hpp"
 #include "platform/serial.hpp"
 
 namespace zv::test {
 
 // A scripted serial layer: which ports exist, when the ring indicator is on, and a
-// modem that answers each line the program sends.
+// modem that answers each line the program sends. With a keyboard, each reply's
+// arrival ends the wait running then, as the modem channel's input would.
 class FakeSerial : public Serial {
 public:
-    explicit FakeSerial(FakeClock& clock) : clock_(clock) {}
+    explicit FakeSerial(FakeClock& clock, FakeKeyboard* keyboard = nullptr) : clock_(clock), keyboard_(keyboard) {}
+
+    // The open channel's made-up descriptor, for a keyboard's wake sources.
+    static constexpr int ChannelFd = 1000;
 
     static constexpr std::array<std::uint16_t, 5> Bases{0, 0x3F8, 0x2F8, 0x3E8, 0x2E8};
 
@@ -41,6 +48,14 @@ public:
     // Bytes that arrive the given number of seconds from now.
     void reply(const std::string& bytes, double delay = 0.1) {
         arriving_.push_back({clock_.elapsed() + delay, bytes});
+        if (keyboard_) keyboard_->wakeAt(delay);
+    }
+
+    // When the next reply still on its way arrives (fake clock seconds; infinity when none is).
+    double nextArrival() const {
+        double first = std::numeric_limits<double>::infinity();
+        for (const auto& a : arriving_) first = std::min(first, a.first);
+        return first;
     }
 
     std::uint16_t comBaseAddress(int port) override {
@@ -56,6 +71,7 @@ public:
         return static_cast<std::uint16_t>(0x6000 | 0x30 | (ri ? 0x40 : 0));
     }
     bool channelOpen() const override { return open_; }
+    int channelFd() const override { return open_ ? ChannelFd : -1; }
     void openChannel(const std::string& device) override {
         if (failOpen) {
             int code = failOpen;
@@ -95,6 +111,7 @@ public:
 
 private:
     FakeClock& clock_;
+    FakeKeyboard* keyboard_;
     bool open_ = false;
     std::deque<std::pair<double, std::string>> arriving_;
     std::deque<char> rx_;

@@ -36,7 +36,7 @@ struct TestProgram {
     FakeKeyboard keyboard{clock};
     TextScreen screen;
     PosixFiles files;
-    FakeSerial serial{clock};
+    FakeSerial serial{clock, &keyboard};
     FakeTrap trap;
     Services sys{screen, keyboard, clock, files, serial, trap};
 };
