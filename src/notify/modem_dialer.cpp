@@ -84,10 +84,9 @@ bool busyWait(Services& sys, int& redialTries, std::string& dialResult) {
         const double elapsed = secondsSince(t, dayClock(sys.clock));
         if (elapsed >= modem_timing::RedialWait) break;
         showRedialLine(sys, row, static_cast<long>(std::floor(modem_timing::RedialWait - elapsed)), redialTries);
-        // The count changes, and the wait ends, on a whole second from the stamp: the
-        // next whole second of the clock. The modem is not read here, so its input
-        // does not end the wait.
-        if (isCtrlC(sys.keyboard.waitKey(secondsToNextSecond(sys.clock)))) {
+        // The count goes down, and the wait ends, as a whole second from the stamp
+        // begins. The modem is not read here, so its input does not end the wait.
+        if (isCtrlC(sys.keyboard.waitKey(secondsToCountdownStep(sys.clock)))) {
             sys.screen.color(7, 0);
             dialResult = "NO CARRIER";
             return false;

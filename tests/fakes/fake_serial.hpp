@@ -9,18 +9,16 @@
 #include <vector>
 
 #include "fakes/fake_clock.hpp"
-#include "fakes/fake_keyboard.hpp"
 #include "platform/error_trap.hpp"
 #include "platform/serial.hpp"
 
 namespace zv::test {
 
 // A scripted serial layer: which ports exist, when the ring indicator is on, and a
-// modem that answers each line the program sends. With a keyboard, each reply's
-// arrival ends the wait running then, as the modem channel's input would.
+// modem that answers each line the program sends.
 class FakeSerial : public Serial {
 public:
-    explicit FakeSerial(FakeClock& clock, FakeKeyboard* keyboard = nullptr) : clock_(clock), keyboard_(keyboard) {}
+    explicit FakeSerial(FakeClock& clock) : clock_(clock) {}
 
     // The open channel's made-up descriptor, for a keyboard's wake sources.
     static constexpr int ChannelFd = 1000;
@@ -48,10 +46,10 @@ public:
     // Bytes that arrive the given number of seconds from now.
     void reply(const std::string& bytes, double delay = 0.1) {
         arriving_.push_back({clock_.elapsed() + delay, bytes});
-        if (keyboard_) keyboard_->wakeAt(delay);
     }
 
-    // When the next reply still on its way arrives (fake clock seconds; infinity when none is).
+    // When the channel's descriptor is next readable: when the first reply not yet
+    // taken in arrives (fake clock seconds; infinity when none is on its way).
     double nextArrival() const {
         double first = std::numeric_limits<double>::infinity();
         for (const auto& a : arriving_) first = std::min(first, a.first);
@@ -111,7 +109,6 @@ public:
 
 private:
     FakeClock& clock_;
-    FakeKeyboard* keyboard_;
     bool open_ = false;
     std::deque<std::pair<double, std::string>> arriving_;
     std::deque<char> rx_;

@@ -36,9 +36,14 @@ struct TestProgram {
     FakeKeyboard keyboard{clock};
     TextScreen screen;
     PosixFiles files;
-    FakeSerial serial{clock, &keyboard};
+    FakeSerial serial{clock};
     FakeTrap trap;
     Services sys{screen, keyboard, clock, files, serial, trap};
+
+    // The modem's replies end a wait that has the channel among its wake sources.
+    TestProgram() {
+        keyboard.inputOn(FakeSerial::ChannelFd, [this] { return serial.nextArrival(); });
+    }
 };
 
 }  // namespace zv::test
