@@ -203,6 +203,44 @@ TEST(WatchMode, AStopDuringThePagerCallEndsTheRun) {
     EXPECT_FALSE(rig.serial.channelOpen());
 }
 
+// A wait blocks until its limit, but never longer than the watchdog allows, or until
+// a stop or the modem's input; one that only a key could end goes on at once.
+TEST(WatchKeyboard, AWaitLastsUntilItsLimitTheNextHeartbeatAStopOrTheModem) {
+    const double Never = 1e9;
+    struct Case {
+        const char* what;
+        double limit, stopAfter, modemAfter;
+        std::string key;
+        double lasts;
+    } cases[] = {
+        {"a short wait", 5, Never, Never, "", 5},
+        {"a long one, cut for the watchdog", 90, Never, Never, "", Heartbeat::Interval},
+        {"a stop during the wait", 90, 3, Never, "\x03", 3},
+        {"the modem's input", 90, Never, 2, "", 2},
+        {"a wait for any key", WaitForever, Never, Never, IdleKey, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WatchRig rig;
+        rig.stop.at = Noon + c.stopAfter;
+        if (c.modemAfter < Never) rig.serial.reply("2\r", c.modemAfter);
+        const WakeSource modem(rig.keyboard, FakeSerial::ChannelFd);
+        EXPECT_EQ(rig.keyboard.waitKey(c.limit), c.key);
+        EXPECT_NEAR(rig.clock.elapsed() - Noon, c.lasts, 1e-6);
+        EXPECT_EQ(rig.manager.alives, 1) << "the watchdog is fed as each wait begins";
+    }
+}
+
+// Once a stop is requested, every read gives Ctrl-C and ESC in turn, at once.
+TEST(WatchKeyboard, AStopGivesCtrlCAndEscInTurn) {
+    WatchRig rig;
+    rig.stop.at = Noon;
+    EXPECT_EQ(rig.keyboard.waitKey(60), "\x03");
+    EXPECT_EQ(rig.keyboard.waitKey(60), "\x1b");
+    EXPECT_EQ(rig.keyboard.poll(), "\x03");
+    EXPECT_TRUE(rig.stop.limits.empty()) << "no wait once a stop is there";
+}
+
 TEST(WatchMode, APortThatIsNotAvailableEndsAtOnce) {
     for (const std::string port : {"1", "0", "7"}) {
         SCOPED_TRACE(port);
