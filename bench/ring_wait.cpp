@@ -102,6 +102,7 @@ public:
     void writeLine(const std::string& text) override { real_.writeLine(text); }
     int received() override { return real_.received(); }
     char take() override { return real_.take(); }
+    int channelFd() const override { return real_.channelFd(); }
     void closeChannel() override { real_.closeChannel(); }
     void dropLine(double seconds) override { real_.dropLine(seconds); }
     long samples = 0;

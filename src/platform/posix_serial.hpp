@@ -64,6 +64,7 @@ public:
     void writeLine(const std::string& text) override;
     int received() override;
     char take() override;
+    int channelFd() const override { return channel_.fd; }
     void closeChannel() override;
     void dropLine(double seconds) override;
 

@@ -28,6 +28,9 @@ public:
     virtual int received() = 0;
     // Takes the next received character; only when received() > 0.
     virtual char take() = 0;
+    // The open channel's descriptor, readable when the modem has sent something, for a
+    // wait to wake on (Keyboard::addWakeSource); -1 when closed or when there is none.
+    virtual int channelFd() const { return -1; }
     // Drains pending output, drops DTR and RTS, releases the port. No-op when closed.
     virtual void closeChannel() = 0;
     // Frees the phone line and keeps the channel: DTR low for the given seconds, then

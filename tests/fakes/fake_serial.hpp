@@ -1,7 +1,9 @@
 #pragma once
+#include <algorithm>
 #include <array>
 #include <deque>
 #include <functional>
+#include <limits>
 #include <string>
 #include <utility>
 #include <vector>
@@ -17,6 +19,9 @@ namespace zv::test {
 class FakeSerial : public Serial {
 public:
     explicit FakeSerial(FakeClock& clock) : clock_(clock) {}
+
+    // The open channel's made-up descriptor, for a keyboard's wake sources.
+    static constexpr int ChannelFd = 1000;
 
     static constexpr std::array<std::uint16_t, 5> Bases{0, 0x3F8, 0x2F8, 0x3E8, 0x2E8};
 
@@ -43,6 +48,14 @@ public:
         arriving_.push_back({clock_.elapsed() + delay, bytes});
     }
 
+    // When the channel's descriptor is next readable: when the first reply not yet
+    // taken in arrives (fake clock seconds; infinity when none is on its way).
+    double nextArrival() const {
+        double first = std::numeric_limits<double>::infinity();
+        for (const auto& a : arriving_) first = std::min(first, a.first);
+        return first;
+    }
+
     std::uint16_t comBaseAddress(int port) override {
         if (port < 1 || port > 4 || !present[port]) return 0;
         return Bases[port];
@@ -56,6 +69,7 @@ public:
         return static_cast<std::uint16_t>(0x6000 | 0x30 | (ri ? 0x40 : 0));
     }
     bool channelOpen() const override { return open_; }
+    int channelFd() const override { return open_ ? ChannelFd : -1; }
     void openChannel(const std::string& device) override {
         if (failOpen) {
             int code = failOpen;

@@ -39,6 +39,11 @@ struct TestProgram {
     FakeSerial serial{clock};
     FakeTrap trap;
     Services sys{screen, keyboard, clock, files, serial, trap};
+
+    // The modem's replies end a wait that has the channel among its wake sources.
+    TestProgram() {
+        keyboard.inputOn(FakeSerial::ChannelFd, [this] { return serial.nextArrival(); });
+    }
 };
 
 }  // namespace zv::test
