@@ -30,7 +30,7 @@ int showPage(Services& sys, MenuState& menu, const std::vector<DialerEntry>& ent
     const int count = entries.empty() ? 1 : std::min(PageSize, static_cast<int>(entries.size()) - first);
     menu.help[0] = Instructions;
     for (int i = 1; i <= count; ++i) {
-        menu.kind[i] = 0;
+        menu.kind[i] = fieldkind::Menu;
         menu.itemRow[i] = FirstRow + i - 1;
         menu.itemCol[i] = 1;
         if (entries.empty()) {
@@ -76,7 +76,7 @@ bool editEntry(Services& sys, MenuState& menu, DialerEntry& entry) {
         menu.help[0] = "Press the arrow keys to move the cursor. Press [ESC] when done";
         menu.help[1] = "Type the name of the person or place";
         menu.help[2] = "Type the number to dial: digits and , W T P * #";
-        menu.kind[1] = menu.kind[2] = 1;
+        menu.kind[1] = menu.kind[2] = fieldkind::Text;
         menuBox(menu, sys.screen, sys.keyboard, sys.clock);
     } while (menu.endKey() != key::Esc);
     std::string name = withoutBlanksAround(menu.items[1]);

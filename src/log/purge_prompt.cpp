@@ -18,7 +18,7 @@ void askPurgeDate(Services& sys, MenuState& menu) {
     menu.count = 1;
     menu.items[1] = std::string(PurgeDateWidth, ' ');
     menu.help[1] = PurgeDateHelp;
-    menu.kind[1] = 3;  // date field shown and stored as MM-DD-YY
+    menu.kind[1] = fieldkind::DateDash;
     menuBox(menu, sys.screen, sys.keyboard, sys.clock);
 }
 }  // namespace
