@@ -30,17 +30,17 @@ void errorScreen(TextScreen& screen, Keyboard& keyboard, int code, int& answer) 
         screen.printLine("\xAF " + message + ": TRY AGAIN? \xAE");
         screen.locate(2, 1);
         if (!noHighlighted) {
-            screen.color(0, 7);
+            screen.color(colour::Highlight);
             screen.print("YES");
-            screen.color(7, 0);
+            screen.color(colour::Normal);
             screen.print("  NO");
         } else {
-            screen.color(7, 0);
+            screen.color(colour::Normal);
             screen.print("YES  ");
-            screen.color(0, 7);
+            screen.color(colour::Highlight);
             screen.print("NO");
         }
-        screen.color(7, 0);
+        screen.color(colour::Normal);
         // 5. The key code is the code of the key's last character.
         const std::string k = waitForKey(keyboard);
         const int code = static_cast<unsigned char>(k.back());

@@ -32,7 +32,7 @@ void closeEverything(Services& sys) {
 }
 
 void showExitBanner(Services& sys) {
-    sys.screen.color(7, 0);
+    sys.screen.color(colour::Normal);
     sys.screen.clear();
     for (const std::string& line : exitBanner()) sys.screen.printLine(line);
 }
@@ -47,7 +47,7 @@ bool mainMenuPass(Services& sys, ProgramState& state) {
 bool mainMenuPass(Services& sys, ProgramState& state, Notifier& notifier) {
     MenuState& menu = state.menu;
     // 1. to 4.
-    sys.screen.color(7, 0);
+    sys.screen.color(colour::Normal);
     sys.screen.clear();
     for (int i = 1; i <= 5; ++i) {
         menu.items[i] = MainItems[i - 1].item;
@@ -90,7 +90,7 @@ void runProgram(Services& sys, ProgramState& state, const std::string& commandLi
         // 3. to 7. NO in the error trap skips the rest of start-up.
         loadConfig(sys, configFileName(state.configBaseName), state.settings);
         state.calls.callCount = 0;
-        sys.screen.color(7, 0);
+        sys.screen.color(colour::Normal);
         sys.screen.clear();
         titleScreen(sys);
     } catch (const BackToMainMenu&) {

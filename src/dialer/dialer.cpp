@@ -24,7 +24,7 @@ constexpr const char* Instructions = "ENTER DIAL  INS ADD  F2 EDIT  DEL REMOVE  
 // One page of the list through MenuBox; returns the ending key. `current` is the
 // entry index the highlight is on, before and after.
 int showPage(Services& sys, MenuState& menu, const std::vector<DialerEntry>& entries, int& current) {
-    sys.screen.color(7, 0);
+    sys.screen.color(colour::Normal);
     sys.screen.clear();
     const int first = entries.empty() ? 0 : current / PageSize * PageSize;
     const int count = entries.empty() ? 1 : std::min(PageSize, static_cast<int>(entries.size()) - first);
@@ -55,7 +55,7 @@ int showPage(Services& sys, MenuState& menu, const std::vector<DialerEntry>& ent
 // The NAME and NUMBER form; false when the name was left blank.
 bool editEntry(Services& sys, MenuState& menu, DialerEntry& entry) {
     TextScreen& s = sys.screen;
-    s.color(7, 0);
+    s.color(colour::Normal);
     s.clear();
     s.locate(6, 12);
     s.print("NAME: ");

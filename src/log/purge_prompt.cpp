@@ -33,9 +33,9 @@ void purgeLog(Services& sys, MenuState& menu, const std::string& logFileName) {
 
     // The LOG menu and the prompt stay on the screen under the message.
     sys.screen.locate(5, 1);
-    sys.screen.color(30, 0);  // blinking yellow
+    sys.screen.color(colour::PurgeMessage);
     sys.screen.print(PurgeWaitMessage);
-    sys.screen.color(7, 0);
+    sys.screen.color(colour::Normal);
 
     purgeLogFile(sys.files, sys.trap, logFileName, cutoffKey(menu.items[1]));
 }

@@ -38,7 +38,7 @@ void drawForm(TextScreen& screen, MenuState& menu) {
 void settingsForm(Services& sys, MenuState& menu, SettingsValues& values, const std::string& configFile) {
     // 1. and 2. The form is drawn over the main menu screen.
     menu.title = "SETTINGS";
-    sys.screen.color(7, 0);
+    sys.screen.color(colour::Normal);
     drawForm(sys.screen, menu);
     // 3. The values, at their field widths.
     for (int n = 1; n <= FieldCount; ++n) menu.items[n] = fitToWidth(values[n], field(n).width);

@@ -124,16 +124,16 @@ void FieldEditor::showAndStore(int item) {
     }
 
     screen_.locate(menu_.itemRow[item], menu_.itemCol[item]);
-    screen_.color(0, 7);
+    screen_.color(colour::Highlight);
     if (kind == fieldkind::DateDash) {
         screen_.print(text_.display);  // the whole date, whatever the width
     } else {
         screen_.print(fitted(text_.typed + Arrow, width));
-        screen_.color(7, 0);
+        screen_.color(colour::Normal);
     }
 
     menu_.items[item] = fitted(text_.display, width);
-    screen_.color(7, 0);
+    screen_.color(colour::Normal);
 }
 
 void FieldEditor::choiceStep(int item, const std::string& previousKeyText) {
@@ -176,19 +176,19 @@ void FieldEditor::choiceStep(int item, const std::string& previousKeyText) {
 
     // The description again, with the chosen word's first letters in reverse video.
     screen_.locate(1, 3);
-    screen_.color(7, 0);
+    screen_.color(colour::Normal);
     screen_.print(description);
     const std::string chosen = withoutTrailingSpaces(value);
     const std::size_t at = chosen.empty() ? std::string::npos : description.find(chosen, choiceListStart(description));
     if (at != std::string::npos) {
         screen_.locate(1, 3 + static_cast<int>(at));
-        screen_.color(0, 7);
+        screen_.color(colour::Highlight);
         screen_.print(chosen);
     }
     screen_.locate(menu_.itemRow[item], menu_.itemCol[item]);
-    screen_.color(0, 7);
+    screen_.color(colour::Highlight);
     screen_.print(value);
-    screen_.color(7, 0);
+    screen_.color(colour::Normal);
 
     text_.display = value;
 }
