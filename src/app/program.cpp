@@ -8,6 +8,7 @@
 #include "settings/config_file.hpp"
 #include "settings/settings_form.hpp"
 #include "ui/menu_box.hpp"
+#include "ui/menu_slots.hpp"
 
 namespace zv {
 
@@ -53,7 +54,7 @@ bool mainMenuPass(Services& sys, ProgramState& state, Notifier& notifier) {
         menu.items[i] = MainItems[i - 1].item;
         menu.help[i] = MainItems[i - 1].description;
     }
-    menu.slot = 1;
+    menu.slot = menuslot::Main;
     menu.title = "  MAIN  ";
     menu.menuStyle = style::Bar;
     menu.count = 5;
@@ -64,7 +65,7 @@ bool mainMenuPass(Services& sys, ProgramState& state, Notifier& notifier) {
     if (menu.endKey() != key::Enter) return false;
     // 7. The derived settings, then 8. the chosen function.
     state.derived = deriveSettings(state.settings);
-    switch (menu.result[1]) {
+    switch (menu.result[menuslot::Main]) {
     case 1: ringMonitor(sys, state.derived, state.calls, notifier); break;
     case 2: dialer(sys, menu, state.settings, state.derived); break;
     case 3: callLog(sys, menu, state.derived.logFileName); break;

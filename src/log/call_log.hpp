@@ -8,7 +8,6 @@
 namespace zv {
 
 inline constexpr const char* LogMenuTitle = "  LOG  ";
-inline constexpr int LogMenuSlot = 1;  // shared with the main menu
 inline constexpr int LogMenuList = 1;
 inline constexpr int LogMenuPurge = 2;
 

@@ -3,6 +3,7 @@
 #include "log/date_key.hpp"
 #include "log/log_purge.hpp"
 #include "ui/menu_box.hpp"
+#include "ui/menu_slots.hpp"
 
 namespace zv {
 
@@ -12,8 +13,8 @@ bool allBlanks(const std::string& text) { return text.find_first_not_of(' ') == 
 // One date prompt. The field stands where the LOG menu left its first item (row 2,
 // column 1), so ItemRow and ItemCol are not set; the title stays "  LOG  ".
 void askPurgeDate(Services& sys, MenuState& menu) {
-    menu.slot = PurgeSlot;
-    menu.result[PurgeSlot] = 1;
+    menu.slot = menuslot::PurgeDate;
+    menu.result[menuslot::PurgeDate] = 1;
     menu.menuStyle = style::Prompt;
     menu.count = 1;
     menu.items[1] = std::string(PurgeDateWidth, ' ');

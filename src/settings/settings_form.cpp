@@ -4,6 +4,7 @@
 #include "settings/config_file.hpp"
 #include "settings/field_table.hpp"
 #include "ui/menu_box.hpp"
+#include "ui/menu_slots.hpp"
 
 namespace zv {
 
@@ -43,10 +44,10 @@ void settingsForm(Services& sys, MenuState& menu, SettingsValues& values, const 
     // 3. The values, at their field widths.
     for (int n = 1; n <= FieldCount; ++n) menu.items[n] = fitToWidth(values[n], field(n).width);
     // 4. Editing starts on COMM PORT.
-    menu.slot = 3;
+    menu.slot = menuslot::Settings;
     menu.menuStyle = style::Form;
     menu.count = FieldCount;
-    menu.result[3] = 1;
+    menu.result[menuslot::Settings] = 1;
     // 5. Only ESC ends the form; any other ending key resumes on the same field.
     do {
         menu.help[0] = Instructions;
