@@ -1,5 +1,7 @@
 #include "app/program.hpp"
 
+#include <iterator>
+
 #include "app/base_name.hpp"
 #include "app/screens.hpp"
 #include "dialer/dialer.hpp"
@@ -25,6 +27,7 @@ constexpr MainItem MainItems[] = {
     {"SETTINGS", "Set Modem, Phone & File information"},
     {"QUIT", "Leave program"},
 };
+constexpr int MainItemCount = static_cast<int>(std::size(MainItems));
 
 // NO in the error trap closes every open file and device.
 void closeEverything(Services& sys) {
@@ -50,14 +53,14 @@ bool mainMenuPass(Services& sys, ProgramState& state, Notifier& notifier) {
     // 1. to 4.
     sys.screen.color(colour::Normal);
     sys.screen.clear();
-    for (int i = 1; i <= 5; ++i) {
+    for (int i = 1; i <= MainItemCount; ++i) {
         menu.items[i] = MainItems[i - 1].item;
         menu.help[i] = MainItems[i - 1].description;
     }
     menu.slot = menuslot::Main;
     menu.title = "  MAIN  ";
     menu.menuStyle = style::Bar;
-    menu.count = 5;
+    menu.count = MainItemCount;
     sys.screen.locate(25, 1);
     sys.screen.print(state.blankLine);
     // 5. and 6.
