@@ -88,7 +88,6 @@ void runProgram(Services& sys, ProgramState& state, const std::string& commandLi
 
 void runProgram(Services& sys, ProgramState& state, const std::string& commandLine, Notifier& notifier) {
     // 1. and 2.
-    state.blankLine = std::string(79, ' ');
     state.configBaseName = configBaseName(commandLine);
     try {
         // 3. to 7. NO in the error trap skips the rest of start-up.

@@ -8,9 +8,7 @@ namespace zv {
 
 namespace {
 
-// The filler that pads values and displays, and the blank line the date
-// formatting pads typed text with.
-const std::string Filler(66, ' ');
+// The blank line the date formatting pads typed text with.
 const std::string BlankLine(79, ' ');
 
 // The characters number, date and choice fields accept besides the space.
