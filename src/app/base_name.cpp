@@ -10,10 +10,10 @@ std::string configBaseName(const std::string& commandLine) {
         if (text.empty() && (c == ' ' || c == '\t')) continue;
         text += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
     }
-    // 1. Everything after the first slash.
+    // Everything after the first slash.
     auto slash = text.find('/');
     std::string base = slash == std::string::npos ? text : text.substr(slash + 1);
-    // 2. The default name.
+    // The default name.
     if (base.empty() || base == "CODE") base = "VIVARIZ";
     return base;
 }

@@ -18,12 +18,11 @@ std::string errorMessage(int code) {
 
 void errorScreen(TextScreen& screen, Keyboard& keyboard, int code, int& answer) {
     const std::string blanks(70, ' ');
-    // 1. to 3.
     screen.beep();
     const std::string message = errorMessage(code);
     bool noHighlighted = false;
     for (;;) {
-        // 4. Rows 1 and 2.
+        // The message on row 1, the choice on row 2 with the current answer highlighted.
         screen.locate(1, 1);
         screen.printLine(blanks);
         screen.locate(1, 1);
@@ -41,14 +40,14 @@ void errorScreen(TextScreen& screen, Keyboard& keyboard, int code, int& answer) 
             screen.print("NO");
         }
         screen.color(colour::Normal);
-        // 5. The key code is the code of the key's last character.
+        // The key code is the code of the key's last character.
         const std::string k = waitForKey(keyboard);
         const int code = static_cast<unsigned char>(k.back());
         const bool ordinary = k.size() == 1;
         const char upper = ordinary && k[0] >= 'a' && k[0] <= 'z' ? static_cast<char>(k[0] - 32) : k[0];
-        // 6. The arrows, and capital K and M, switch the choice.
+        // The arrows (whose last characters are capital K and M) switch the choice.
         if (code == key::Left || code == key::Right) noHighlighted = !noHighlighted;
-        // 7. and 8.
+        // Y or N answers at once; Enter takes the highlighted answer.
         if ((ordinary && upper == 'Y') || (code == key::Enter && !noHighlighted)) {
             answer = 0;
             break;
@@ -57,9 +56,9 @@ void errorScreen(TextScreen& screen, Keyboard& keyboard, int code, int& answer) 
             answer = 1;
             break;
         }
-        // 9. Any other key draws the rows again.
+        // Any other key draws the rows again.
     }
-    // 10.
+    // The answer clears both rows.
     screen.locate(1, 1);
     screen.printLine(blanks);
     screen.printLine(blanks);

@@ -50,7 +50,7 @@ bool mainMenuPass(Services& sys, ProgramState& state) {
 
 bool mainMenuPass(Services& sys, ProgramState& state, Notifier& notifier) {
     MenuState& menu = state.menu;
-    // 1. to 4.
+    // A clear screen, the main menu's items and a blank bottom line.
     sys.screen.color(colour::Normal);
     sys.screen.clear();
     for (int i = 1; i <= MainItemCount; ++i) {
@@ -63,10 +63,9 @@ bool mainMenuPass(Services& sys, ProgramState& state, Notifier& notifier) {
     menu.count = MainItemCount;
     sys.screen.locate(25, 1);
     sys.screen.print(state.blankLine);
-    // 5. and 6.
     menuBox(menu, sys.screen, sys.keyboard, sys.clock);
     if (menu.endKey() != key::Enter) return false;
-    // 7. The derived settings, then 8. the chosen function.
+    // The derived settings, then the chosen function.
     state.derived = deriveSettings(state.settings);
     switch (menu.result[menuslot::Main]) {
     case 1: ringMonitor(sys, state.derived, state.calls, notifier); break;
@@ -87,10 +86,9 @@ void runProgram(Services& sys, ProgramState& state, const std::string& commandLi
 }
 
 void runProgram(Services& sys, ProgramState& state, const std::string& commandLine, Notifier& notifier) {
-    // 1. and 2.
     state.configBaseName = configBaseName(commandLine);
     try {
-        // 3. to 7. NO in the error trap skips the rest of start-up.
+        // The configuration and the title screen; NO in the error trap skips the rest of start-up.
         loadConfig(sys, configFileName(state.configBaseName), state.settings);
         state.calls.callCount = 0;
         sys.screen.color(colour::Normal);
@@ -99,7 +97,7 @@ void runProgram(Services& sys, ProgramState& state, const std::string& commandLi
     } catch (const BackToMainMenu&) {
         closeEverything(sys);
     }
-    // 8. The main menu loop; NO in the error trap starts its next pass.
+    // The main menu loop; NO in the error trap starts its next pass.
     for (;;) {
         try {
             if (mainMenuPass(sys, state, notifier)) break;

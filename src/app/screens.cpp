@@ -47,7 +47,7 @@ const std::vector<std::string>& exitBanner() {
 
 bool quitConfirm(Services& sys, MenuState& menu) {
     for (;;) {
-        // 1. The bar opens on NO.
+        // The bar opens on NO.
         menu.slot = menuslot::Quit;
         menu.title = "  QUIT ";
         menu.items[1] = "NO";
@@ -56,10 +56,9 @@ bool quitConfirm(Services& sys, MenuState& menu) {
         menu.count = 2;
         menu.result[menuslot::Quit] = 1;
         menu.menuStyle = style::Bar;
-        // 2. and 3. Only Enter answers.
+        // Only Enter answers.
         menuBox(menu, sys.screen, sys.keyboard, sys.clock);
         if (menu.endKey() != key::Enter) continue;
-        // 4. and 5.
         return menu.result[menuslot::Quit] != 1;
     }
 }

@@ -261,10 +261,10 @@ Terminal::Terminal(TextScreen& screen) : screen_(screen), beepsRung_(screen.beep
     if (inFullScreen) throw std::logic_error("the terminal is already in full-screen mode");
     pairs_.fill(0);
 
-    // 1. The shell's modes, kept for putting them back on every way out.
+    // The shell's modes, kept for putting them back on every way out.
     ::tcgetattr(STDIN_FILENO, &shellModesIn);
     ::tcgetattr(STDOUT_FILENO, &shellModesOut);
-    // 2. Our handlers go in first, so ncurses leaves those signals to us.
+    // Our handlers go in first, so ncurses leaves those signals to us.
     catchSignals();
     std::fflush(stdout);
     ncurses_ = ::newterm(nullptr, stdout, stdin);
@@ -279,7 +279,7 @@ Terminal::Terminal(TextScreen& screen) : screen_(screen), beepsRung_(screen.beep
         throw std::runtime_error(std::string("ZADOVAZI cannot drive this terminal (TERM=") +
                                  (term && *term ? term : "not set") + "): it needs a full-screen terminal.");
     }
-    // 3. Full-screen mode: raw keys, no echo, output as we give it.
+    // Full-screen mode: raw keys, no echo, output as we give it.
     ::raw();
     ::noecho();
     ::nonl();
@@ -291,7 +291,7 @@ Terminal::Terminal(TextScreen& screen) : screen_(screen), beepsRung_(screen.beep
     rawKeys();
     ::def_prog_mode();
     ::curs_set(1);
-    // 4. Colours: 16 foregrounds on 8 backgrounds, or 8 with bold for the bright ones.
+    // Colours: 16 foregrounds on 8 backgrounds, or 8 with bold for the bright ones.
     if (::has_colors() && ::start_color() == OK) colours_ = COLORS >= 16 ? 16 : (COLORS >= 8 ? 8 : 0);
     prepareResetBytes();
     inFullScreen = 1;
