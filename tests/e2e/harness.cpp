@@ -86,40 +86,6 @@ int dosColour(int ansi) {
 
 int ansiColour(int dos) { return dosColour(dos); }  // the swap is its own inverse
 
-// ------------------------------------------------------------------ WorkingFolder
-
-WorkingFolder::WorkingFolder() {
-    std::string pattern = (fs::temp_directory_path() / "zadovazi-e2e-XXXXXX").string();
-    std::vector<char> buf(pattern.begin(), pattern.end());
-    buf.push_back('\0');
-    if (!::mkdtemp(buf.data())) throw std::runtime_error("mkdtemp failed");
-    path_ = buf.data();
-}
-
-WorkingFolder::~WorkingFolder() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-}
-
-bool WorkingFolder::exists(const std::string& name) const {
-    std::error_code ec;
-    return fs::exists(fs::symlink_status(path_ / name, ec));
-}
-
-std::string WorkingFolder::read(const std::string& name) const {
-    std::ifstream in(path_ / name, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void WorkingFolder::write(const std::string& name, const std::string& bytes) const {
-    fs::path p = path_ / name;
-    fs::create_directories(p.parent_path());
-    std::ofstream out(p, std::ios::binary | std::ios::trunc);
-    out << bytes;
-}
-
 // ------------------------------------------------------------------ libvterm glue
 
 struct VTermCallbacks {
