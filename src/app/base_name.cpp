@@ -1,5 +1,7 @@
 #include "app/base_name.hpp"
 
+#include "platform/ascii_case.hpp"
+
 namespace zv {
 
 std::string configBaseName(const std::string& commandLine) {
@@ -8,7 +10,7 @@ std::string configBaseName(const std::string& commandLine) {
     for (char c : commandLine) {
         if (c == '\r' || c == '\0') break;
         if (text.empty() && (c == ' ' || c == '\t')) continue;
-        text += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+        text += upperCaseLetter(c);
     }
     // Everything after the first slash.
     auto slash = text.find('/');

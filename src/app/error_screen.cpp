@@ -2,6 +2,8 @@
 
 #include <map>
 
+#include "platform/ascii_case.hpp"
+
 namespace zv {
 
 std::string errorMessage(int code) {
@@ -44,7 +46,7 @@ void errorScreen(TextScreen& screen, Keyboard& keyboard, int code, int& answer) 
         const std::string k = waitForKey(keyboard);
         const int code = static_cast<unsigned char>(k.back());
         const bool ordinary = k.size() == 1;
-        const char upper = ordinary && k[0] >= 'a' && k[0] <= 'z' ? static_cast<char>(k[0] - 32) : k[0];
+        const char upper = ordinary ? upperCaseLetter(k[0]) : k[0];
         // The arrows (whose last characters are capital K and M) switch the choice.
         if (code == key::Left || code == key::Right) noHighlighted = !noHighlighted;
         // Y or N answers at once; Enter takes the highlighted answer.
