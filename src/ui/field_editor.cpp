@@ -2,6 +2,7 @@
 
 #include <cstddef>
 
+#include "platform/blank_text.hpp"
 #include "ui/key_text.hpp"
 
 namespace zv {
@@ -26,11 +27,6 @@ std::string fitted(std::string text, std::size_t width) {
 std::string rightAligned(const std::string& text, std::size_t width) {
     if (text.size() >= width) return text.substr(text.size() - width);
     return std::string(width - text.size(), ' ') + text;
-}
-
-std::string withoutTrailingSpaces(std::string text) {
-    text.erase(text.find_last_not_of(' ') + 1);
-    return text;
 }
 
 std::string formatDate(std::string_view typed, char separator) {
@@ -146,7 +142,7 @@ void FieldEditor::choiceStep(int item, const std::string& previousKeyText) {
     }
 
     // The current choice: the last one that the stored value names.
-    const std::string shown = withoutTrailingSpaces(value);
+    const std::string shown = withoutTrailingBlanks(value);
     std::size_t current = 0;
     for (std::size_t i = 0; i < choices.size(); ++i)
         if (choices[i].substr(0, width) == shown) current = i;
@@ -176,7 +172,7 @@ void FieldEditor::choiceStep(int item, const std::string& previousKeyText) {
     screen_.locate(1, 3);
     screen_.color(colour::Normal);
     screen_.print(description);
-    const std::string chosen = withoutTrailingSpaces(value);
+    const std::string chosen = withoutTrailingBlanks(value);
     const std::size_t at = chosen.empty() ? std::string::npos : description.find(chosen, choiceListStart(description));
     if (at != std::string::npos) {
         screen_.locate(1, 3 + static_cast<int>(at));
