@@ -9,6 +9,7 @@
 #include "fakes/fake_clock.hpp"
 #include "platform/error_trap.hpp"
 #include "platform/serial.hpp"
+#include "platform/serial_port_table.hpp"
 
 namespace zv::test {
 
@@ -18,7 +19,7 @@ class FakeSerial : public Serial {
 public:
     explicit FakeSerial(FakeClock& clock) : clock_(clock) {}
 
-    static constexpr std::array<std::uint16_t, 5> Bases{0, 0x3F8, 0x2F8, 0x3E8, 0x2E8};
+    static constexpr std::array<std::uint16_t, 5> Bases = ComBases;
 
     // Ports 1..4 that exist (all by default).
     std::array<bool, 5> present{false, true, true, true, true};
