@@ -36,6 +36,9 @@ public:
     int failOpen = 0;
     // Error code raised by the next writeLine (0 = none).
     int failWrite = 0;
+    // Error code raised by the next received() and the next take() (0 = none).
+    int failReceived = 0;
+    int failTake = 0;
     // When each dropLine came (fake clock seconds), and how long DTR stayed low.
     std::vector<std::pair<double, double>> lineDrops;
 
@@ -72,7 +75,10 @@ public:
         sent += text + "\r";
         if (onLine) onLine(text);
     }
+    // As the real layer: a closed channel is error 52, taking past what arrived 62.
     int received() override {
+        if (!open_) raise(err::BadFileNumber, "channel not open");
+        if (failReceived) raise(std::exchange(failReceived, 0), "receive failed");
         while (!arriving_.empty() && arriving_.front().first <= clock_.elapsed() + 1e-9) {
             for (char c : arriving_.front().second) rx_.push_back(c);
             arriving_.pop_front();
@@ -80,6 +86,9 @@ public:
         return static_cast<int>(rx_.size());
     }
     char take() override {
+        if (!open_) raise(err::BadFileNumber, "channel not open");
+        if (failTake) raise(std::exchange(failTake, 0), "receive failed");
+        if (rx_.empty()) raise(err::InputPastEnd, "nothing received");
         char c = rx_.front();
         rx_.pop_front();
         return c;
