@@ -388,7 +388,11 @@ bool Terminal::waitForInput(KeyDecoder::Time until) {
 // spinning on a dead input.
 void Terminal::hungUp() {
     leave();
-    std::signal(SIGHUP, SIG_DFL);
+    // The signal goes through the handlers in place, so that the lock files' handler
+    // removes them; one the parent set to be ignored gets its default action.
+    struct sigaction now{};
+    ::sigaction(SIGHUP, nullptr, &now);
+    if (now.sa_handler == SIG_IGN) std::signal(SIGHUP, SIG_DFL);
     std::raise(SIGHUP);
     std::_Exit(128 + SIGHUP);
 }
