@@ -223,7 +223,7 @@ TEST(Terminal, AProgramWhoseTerminalGoesAwayRemovesItsLockFiles) {
     const test::TempFolder locks("zadovazi-locks-");
     const PtyRun run = runOnPty(
         80, 25, "xterm-256color",
-        [&](std::function<void()> ready) {
+        [&](const std::function<void()>& ready) {
             std::signal(SIGHUP, SIG_IGN);  // giving the terminal up hangs up its session once
             ::ioctl(STDIN_FILENO, TIOCNOTTY);
             std::signal(SIGHUP, SIG_DFL);
@@ -252,7 +252,7 @@ TEST(Terminal, LeavingKeepsTheLockFilesHandlerThatCameAfterIt) {
     const test::TempFolder locks("zadovazi-locks-");
     const PtyRun run = runOnPty(
         80, 25, "xterm-256color",
-        [&](std::function<void()> ready) {
+        [&](const std::function<void()>& ready) {
             TextScreen screen;
             Terminal t(screen);
             UucpLock lock;
