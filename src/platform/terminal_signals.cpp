@@ -29,9 +29,8 @@ std::size_t endLength = 0;
 
 // Signals whose default action ends the program: the terminal is put back, then
 // the signal goes on to what would have handled it without us.
-constexpr int endingSignals[] = {SIGTERM, SIGHUP,  SIGINT,  SIGQUIT, SIGABRT, SIGSEGV,
-                                 SIGBUS,  SIGFPE,  SIGILL,  SIGTRAP, SIGSYS,  SIGXCPU,
-                                 SIGXFSZ, SIGALRM, SIGUSR1, SIGUSR2, SIGPIPE};
+constexpr int endingSignals[] = {SIGTERM, SIGHUP, SIGINT,  SIGQUIT, SIGABRT, SIGSEGV, SIGBUS,  SIGFPE, SIGILL,
+                                 SIGTRAP, SIGSYS, SIGXCPU, SIGXFSZ, SIGALRM, SIGUSR1, SIGUSR2, SIGPIPE};
 constexpr std::size_t endingCount = std::size(endingSignals);
 struct sigaction previousAction[endingCount];
 // Our handler is in the signal's chain: installed, or left behind a later one.
@@ -90,7 +89,7 @@ extern "C" void onWindowChange(int) {
 extern "C" void onExit() { restoreFromAnywhere(); }
 
 bool isOurs(int sig, void (*handler)(int)) {
-    struct sigaction now{};
+    struct sigaction now {};
     ::sigaction(sig, nullptr, &now);
     return (now.sa_flags & SA_SIGINFO) == 0 && now.sa_handler == handler;
 }
@@ -118,11 +117,11 @@ void markFullScreen(bool on) { inFullScreen = on ? 1 : 0; }
 void catchTerminalSignals() {
     for (std::size_t i = 0; i < endingCount; ++i) {
         if (chained[i]) continue;  // still behind a later handler, which hands the signal on to ours
-        struct sigaction old{};
+        struct sigaction old {};
         ::sigaction(endingSignals[i], nullptr, &old);
         // A signal the parent set to be ignored (nohup) stays ignored.
         if (old.sa_handler == SIG_IGN) continue;
-        struct sigaction sa{};
+        struct sigaction sa {};
         sa.sa_handler = onEndingSignal;
         sigemptyset(&sa.sa_mask);
         ::sigaction(endingSignals[i], &sa, &previousAction[i]);
@@ -130,7 +129,7 @@ void catchTerminalSignals() {
     }
     // No SA_RESTART: the wait for a key wakes up and redraws at once.
     if (resizePipe[0] < 0 && ::pipe2(resizePipe, O_NONBLOCK | O_CLOEXEC) != 0) resizePipe[0] = resizePipe[1] = -1;
-    struct sigaction sa{};
+    struct sigaction sa {};
     sa.sa_handler = onWindowChange;
     sigemptyset(&sa.sa_mask);
     ::sigaction(SIGWINCH, &sa, &previousWinch);

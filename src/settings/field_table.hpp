@@ -19,9 +19,11 @@ struct FieldDef {
 inline constexpr std::array<FieldDef, 9> FieldTable{{
     {4, 78, fieldkind::Menu, 0, "<<HARDWARE INFORMATION>>", ""},
     {6, 40, fieldkind::Choice, 1, "COMM PORT [1]: ", "Select the communications port: 1 2 3 4 "},
-    {8, 40, fieldkind::Text, 25, "MODEM INITIALIZATION [ATV0]: ", "Type the initialization string to be sent to the modem"},
+    {8, 40, fieldkind::Text, 25,
+     "MODEM INITIALIZATION [ATV0]: ", "Type the initialization string to be sent to the modem"},
     {10, 40, fieldkind::Choice, 1, "RING COUNT [1]: ", "select number of rings before call: 1 2 3 4 5 6"},
-    {12, 40, fieldkind::Number, 3, "NOTIFICATION CALL WAIT [90]: ", "Wait how log before calling the pager number? (in seconds)"},
+    {12, 40, fieldkind::Number, 3,
+     "NOTIFICATION CALL WAIT [90]: ", "Wait how log before calling the pager number? (in seconds)"},
     {14, 40, fieldkind::Choice, 1, "PHONE TYPE [T]: ", "Select: Tone Pulse "},
     {16, 40, fieldkind::Text, 15, "PAGER PHONE #: ", "Type the phone number of the pager"},
     {18, 40, fieldkind::Text, 25, "LOG FILE NAME [ZADOVAZI.LOG]: ", "What is the name of the LOG FILE?"},

@@ -13,7 +13,7 @@ inline constexpr int Form = 2;
 
 // What an item is: a menu item, or one of the input fields the field editor changes.
 namespace fieldkind {
-inline constexpr int Menu = 0;       // a menu item, not a field
+inline constexpr int Menu = 0;  // a menu item, not a field
 inline constexpr int Text = 1;
 inline constexpr int Number = 2;
 inline constexpr int DateDash = 3;   // shown and stored as MM-DD-YY

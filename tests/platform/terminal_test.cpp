@@ -21,11 +21,11 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <ostream>
 #include <stdexcept>
 #include <string>
-#include <filesystem>
 #include <thread>
 
 #include "fakes/temp_folder.hpp"

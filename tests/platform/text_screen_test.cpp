@@ -16,9 +16,7 @@ namespace {
 std::string repeat(char c, int n) { return std::string(static_cast<std::size_t>(n), c); }
 
 // Row text without the trailing blanks, easier to compare.
-std::string trimmed(const TextScreen& s, int row) {
-    return withoutTrailingBlanks(s.rowText(row));
-}
+std::string trimmed(const TextScreen& s, int row) { return withoutTrailingBlanks(s.rowText(row)); }
 
 TEST(TextScreen, ClearBlanksEveryCellInTheCurrentColoursAndHomesTheCursor) {
     TextScreen s;

@@ -28,7 +28,8 @@ TEST(PortCheck, AMissingPortShowsTheNoticeAndGivesZero) {
     EXPECT_EQ(withoutTrailingBlanks(p.screen.rowText(1)), "COM port 3 is not available.");
     EXPECT_EQ(p.screen.cell(1, 1).bg, 7);
     EXPECT_EQ(p.screen.cell(1, 40).bg, 0) << "the screen is cleared in 7 on 0";
-    EXPECT_EQ(withoutTrailingBlanks(p.screen.rowText(2)), "Select SETTINGS on the main menu and select a valid COM PORT");
+    EXPECT_EQ(withoutTrailingBlanks(p.screen.rowText(2)),
+              "Select SETTINGS on the main menu and select a valid COM PORT");
     EXPECT_EQ(withoutTrailingBlanks(p.screen.rowText(4)), "Press any key to return to the menu...");
     EXPECT_TRUE(p.keyboard.empty());
     EXPECT_EQ(p.screen.foreground(), 7);
@@ -41,11 +42,13 @@ TEST(PortCheck, NoticeScreenWithOtherLines) {
     p.keyboard.press("x");
     portUnavailableScreen(p.sys, 2, "Select SETTINGS on the main menu and enter a DIALER FILE NAME");
     EXPECT_EQ(withoutTrailingBlanks(p.screen.rowText(1)), "COM port 2 is not available.");
-    EXPECT_EQ(withoutTrailingBlanks(p.screen.rowText(2)), "Select SETTINGS on the main menu and enter a DIALER FILE NAME");
+    EXPECT_EQ(withoutTrailingBlanks(p.screen.rowText(2)),
+              "Select SETTINGS on the main menu and enter a DIALER FILE NAME");
 
     p.keyboard.press("x");
     noticeScreen(p.sys, "", "Select SETTINGS on the main menu and enter a DIALER FILE NAME");
-    EXPECT_EQ(withoutTrailingBlanks(p.screen.rowText(1)), "Select SETTINGS on the main menu and enter a DIALER FILE NAME");
+    EXPECT_EQ(withoutTrailingBlanks(p.screen.rowText(1)),
+              "Select SETTINGS on the main menu and enter a DIALER FILE NAME");
     EXPECT_EQ(p.screen.cell(1, 1).bg, 0);
     EXPECT_EQ(withoutTrailingBlanks(p.screen.rowText(2)), "");
     EXPECT_EQ(withoutTrailingBlanks(p.screen.rowText(3)), "Press any key to return to the menu...");
