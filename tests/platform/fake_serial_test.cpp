@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "fakes/code_of.hpp"
 #include "fakes/fake_clock.hpp"
 #include "platform/error_trap.hpp"
 
@@ -13,38 +14,31 @@ namespace {
 using test::FakeClock;
 using test::FakeSerial;
 
-int errorOf(const std::function<void()>& operation) {
-    try {
-        operation();
-    } catch (const PlatformError& e) {
-        return e.code();
-    }
-    return 0;
-}
+using test::codeOf;
 
 TEST(FakeSerial, TakingWithNothingReceivedIsInputPastEnd) {
     FakeClock clock;
     FakeSerial serial(clock);
     serial.openChannel("COM1:");
     ASSERT_EQ(serial.received(), 0);
-    EXPECT_EQ(errorOf([&] { serial.take(); }), err::InputPastEnd);
+    EXPECT_EQ(codeOf([&] { serial.take(); }), err::InputPastEnd);
 
     serial.reply("A", 0);
     ASSERT_EQ(serial.received(), 1);
     EXPECT_EQ(serial.take(), 'A');
-    EXPECT_EQ(errorOf([&] { serial.take(); }), err::InputPastEnd);
+    EXPECT_EQ(codeOf([&] { serial.take(); }), err::InputPastEnd);
 }
 
 TEST(FakeSerial, AClosedChannelIsBadFileNumber) {
     FakeClock clock;
     FakeSerial serial(clock);
-    EXPECT_EQ(errorOf([&] { serial.received(); }), err::BadFileNumber);
-    EXPECT_EQ(errorOf([&] { serial.take(); }), err::BadFileNumber);
+    EXPECT_EQ(codeOf([&] { serial.received(); }), err::BadFileNumber);
+    EXPECT_EQ(codeOf([&] { serial.take(); }), err::BadFileNumber);
     serial.openChannel("COM1:");
     serial.reply("A", 0);
     ASSERT_EQ(serial.received(), 1);
     serial.closeChannel();
-    EXPECT_EQ(errorOf([&] { serial.take(); }), err::BadFileNumber);
+    EXPECT_EQ(codeOf([&] { serial.take(); }), err::BadFileNumber);
 }
 
 TEST(FakeSerial, ReceivedAndTakeFailOnceOnRequest) {
@@ -53,11 +47,11 @@ TEST(FakeSerial, ReceivedAndTakeFailOnceOnRequest) {
     serial.openChannel("COM1:");
     serial.reply("AB", 0);
     serial.failReceived = err::DeviceIoError;
-    EXPECT_EQ(errorOf([&] { serial.received(); }), err::DeviceIoError);
+    EXPECT_EQ(codeOf([&] { serial.received(); }), err::DeviceIoError);
     EXPECT_EQ(serial.received(), 2);
 
     serial.failTake = err::DeviceIoError;
-    EXPECT_EQ(errorOf([&] { serial.take(); }), err::DeviceIoError);
+    EXPECT_EQ(codeOf([&] { serial.take(); }), err::DeviceIoError);
     EXPECT_EQ(serial.take(), 'A');
     EXPECT_EQ(serial.take(), 'B');
 }
