@@ -4,9 +4,7 @@
 #include <utility>
 
 #include "platform/error_trap.hpp"
-#include "platform/files.hpp"
 #include "platform/keyboard.hpp"
-#include "platform/serial.hpp"
 #include "platform/text_screen.hpp"
 
 namespace zv {

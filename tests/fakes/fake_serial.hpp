@@ -11,6 +11,7 @@
 #include "fakes/fake_clock.hpp"
 #include "platform/error_trap.hpp"
 #include "platform/serial.hpp"
+#include "platform/serial_port_table.hpp"
 
 namespace zv::test {
 
@@ -23,7 +24,7 @@ public:
     // The open channel's made-up descriptor, for a keyboard's wake sources.
     static constexpr int ChannelFd = 1000;
 
-    static constexpr std::array<std::uint16_t, 5> Bases{0, 0x3F8, 0x2F8, 0x3E8, 0x2E8};
+    static constexpr std::array<std::uint16_t, 5> Bases = ComBases;
 
     // Ports 1..4 that exist (all by default).
     std::array<bool, 5> present{false, true, true, true, true};
@@ -40,6 +41,9 @@ public:
     int failOpen = 0;
     // Error code raised by the next writeLine (0 = none).
     int failWrite = 0;
+    // Error code raised by the next received() and the next take() (0 = none).
+    int failReceived = 0;
+    int failTake = 0;
     // When each dropLine came (fake clock seconds), and how long DTR stayed low.
     std::vector<std::pair<double, double>> lineDrops;
 
@@ -85,7 +89,10 @@ public:
         sent += text + "\r";
         if (onLine) onLine(text);
     }
+    // As the real layer: a closed channel is error 52, taking past what arrived 62.
     int received() override {
+        if (!open_) raise(err::BadFileNumber, "channel not open");
+        if (failReceived) raise(std::exchange(failReceived, 0), "receive failed");
         while (!arriving_.empty() && arriving_.front().first <= clock_.elapsed() + 1e-9) {
             for (char c : arriving_.front().second) rx_.push_back(c);
             arriving_.pop_front();
@@ -93,6 +100,9 @@ public:
         return static_cast<int>(rx_.size());
     }
     char take() override {
+        if (!open_) raise(err::BadFileNumber, "channel not open");
+        if (failTake) raise(std::exchange(failTake, 0), "receive failed");
+        if (rx_.empty()) raise(err::InputPastEnd, "nothing received");
         char c = rx_.front();
         rx_.pop_front();
         return c;
