@@ -78,7 +78,7 @@ bool busyWait(Services& sys, int& redialTries, std::string& dialResult) {
     sys.screen.newLine();
 
     dialResult.clear();
-    sys.screen.color(11, 0);
+    sys.screen.color(colour::Redial);
     const std::int32_t t = clockStamp(sys.clock);
     for (;;) {
         const double elapsed = secondsSince(t, dayClock(sys.clock));
@@ -87,12 +87,12 @@ bool busyWait(Services& sys, int& redialTries, std::string& dialResult) {
         // The count goes down, and the wait ends, as a whole second from the stamp
         // begins. The modem is not read here, so its input does not end the wait.
         if (isCtrlC(sys.keyboard.waitKey(secondsToCountdownStep(sys.clock)))) {
-            sys.screen.color(7, 0);
+            sys.screen.color(colour::Normal);
             dialResult = "NO CARRIER";
             return false;
         }
     }
-    sys.screen.color(7, 0);
+    sys.screen.color(colour::Normal);
     return true;
 }
 
