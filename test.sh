@@ -18,3 +18,6 @@ ctest --test-dir build --no-tests=error --output-on-failure -j"$jobs" --timeout 
 scripts/setup.sh build-sanitize -DZADOVAZI_SANITIZE=ON -DZADOVAZI_TESTS=ON -DZADOVAZI_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build-sanitize --no-tests=error --output-on-failure -j"$jobs" --timeout 240
+
+# Each fuzzer for a short run, where clang with libFuzzer is present.
+scripts/fuzz.sh

@@ -150,11 +150,11 @@ public:
     }
     long ringEvents(std::uint16_t base) override { return real_.ringEvents(base); }
     bool channelOpen() const override { return real_.channelOpen(); }
-    int channelDescriptor() const override { return real_.channelDescriptor(); }
     void openChannel(const std::string& device) override { real_.openChannel(device); }
     void writeLine(const std::string& text) override { real_.writeLine(text); }
     int received() override { return real_.received(); }
     char take() override { return real_.take(); }
+    int channelFd() const override { return real_.channelFd(); }
     void closeChannel() override { real_.closeChannel(); }
     void dropLine(double seconds) override { real_.dropLine(seconds); }
     long samples = 0;

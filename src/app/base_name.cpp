@@ -1,5 +1,7 @@
 #include "app/base_name.hpp"
 
+#include "platform/ascii_case.hpp"
+
 namespace zv {
 
 std::string configBaseName(const std::string& commandLine) {
@@ -8,12 +10,12 @@ std::string configBaseName(const std::string& commandLine) {
     for (char c : commandLine) {
         if (c == '\r' || c == '\0') break;
         if (text.empty() && (c == ' ' || c == '\t')) continue;
-        text += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+        text += upperCaseLetter(c);
     }
-    // 1. Everything after the first slash.
+    // Everything after the first slash.
     auto slash = text.find('/');
     std::string base = slash == std::string::npos ? text : text.substr(slash + 1);
-    // 2. The default name.
+    // The default name.
     if (base.empty() || base == "CODE") base = "VIVARIZ";
     return base;
 }

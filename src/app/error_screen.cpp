@@ -1,40 +1,41 @@
 #include "app/error_screen.hpp"
 
+#include "platform/ascii_case.hpp"
+
 namespace zv {
 
 void errorScreen(TextScreen& screen, Keyboard& keyboard, int code, int& answer) {
     const std::string blanks(70, ' ');
-    // 1. to 3.
     screen.beep();
     const std::string message = errorMessage(code);
     bool noHighlighted = false;
     for (;;) {
-        // 4. Rows 1 and 2.
+        // The message on row 1, the choice on row 2 with the current answer highlighted.
         screen.locate(1, 1);
         screen.printLine(blanks);
         screen.locate(1, 1);
         screen.printLine("\xAF " + message + ": TRY AGAIN? \xAE");
         screen.locate(2, 1);
         if (!noHighlighted) {
-            screen.color(0, 7);
+            screen.color(colour::Highlight);
             screen.print("YES");
-            screen.color(7, 0);
+            screen.color(colour::Normal);
             screen.print("  NO");
         } else {
-            screen.color(7, 0);
+            screen.color(colour::Normal);
             screen.print("YES  ");
-            screen.color(0, 7);
+            screen.color(colour::Highlight);
             screen.print("NO");
         }
-        screen.color(7, 0);
-        // 5. The key code is the code of the key's last character.
+        screen.color(colour::Normal);
+        // The key code is the code of the key's last character.
         const std::string k = waitForKey(keyboard);
         const int code = static_cast<unsigned char>(k.back());
         const bool ordinary = k.size() == 1;
-        const char upper = ordinary && k[0] >= 'a' && k[0] <= 'z' ? static_cast<char>(k[0] - 32) : k[0];
-        // 6. The arrows, and capital K and M, switch the choice.
+        const char upper = ordinary ? upperCaseLetter(k[0]) : k[0];
+        // The arrows (whose last characters are capital K and M) switch the choice.
         if (code == key::Left || code == key::Right) noHighlighted = !noHighlighted;
-        // 7. and 8.
+        // Y or N answers at once; Enter takes the highlighted answer.
         if ((ordinary && upper == 'Y') || (code == key::Enter && !noHighlighted)) {
             answer = 0;
             break;
@@ -43,9 +44,9 @@ void errorScreen(TextScreen& screen, Keyboard& keyboard, int code, int& answer) 
             answer = 1;
             break;
         }
-        // 9. Any other key draws the rows again.
+        // Any other key draws the rows again.
     }
-    // 10.
+    // The answer clears both rows.
     screen.locate(1, 1);
     screen.printLine(blanks);
     screen.printLine(blanks);

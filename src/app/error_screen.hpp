@@ -5,9 +5,7 @@
 
 #include "platform/error_messages.hpp"
 #include "platform/error_trap.hpp"
-#include "platform/files.hpp"
 #include "platform/keyboard.hpp"
-#include "platform/serial.hpp"
 #include "platform/text_screen.hpp"
 
 namespace zv {

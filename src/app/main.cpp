@@ -28,7 +28,7 @@ namespace {
 
 // A failure while the error screen was showing: name it, wait for a key.
 void showFatal(zv::TextScreen& screen, zv::Terminal& terminal, const std::string& text) {
-    screen.color(7, 0);
+    screen.color(zv::colour::Normal);
     screen.clear();
     screen.printLine("ZADOVAZI has to stop: " + text);
     screen.printLine();

@@ -1,5 +1,7 @@
 #include "app/program.hpp"
 
+#include <iterator>
+
 #include "app/base_name.hpp"
 #include "app/screens.hpp"
 #include "dialer/dialer.hpp"
@@ -8,6 +10,7 @@
 #include "settings/config_file.hpp"
 #include "settings/settings_form.hpp"
 #include "ui/menu_box.hpp"
+#include "ui/menu_slots.hpp"
 
 namespace zv {
 
@@ -24,6 +27,7 @@ constexpr MainItem MainItems[] = {
     {"SETTINGS", "Set Modem, Phone & File information"},
     {"QUIT", "Leave program"},
 };
+constexpr int MainItemCount = static_cast<int>(std::size(MainItems));
 
 // NO in the error trap closes every open file and device.
 void closeEverything(Services& sys) {
@@ -32,7 +36,7 @@ void closeEverything(Services& sys) {
 }
 
 void showExitBanner(Services& sys) {
-    sys.screen.color(7, 0);
+    sys.screen.color(colour::Normal);
     sys.screen.clear();
     for (const std::string& line : exitBanner()) sys.screen.printLine(line);
 }
@@ -46,25 +50,24 @@ bool mainMenuPass(Services& sys, ProgramState& state) {
 
 bool mainMenuPass(Services& sys, ProgramState& state, Notifier& notifier) {
     MenuState& menu = state.menu;
-    // 1. to 4.
-    sys.screen.color(7, 0);
+    // A clear screen, the main menu's items and a blank bottom line.
+    sys.screen.color(colour::Normal);
     sys.screen.clear();
-    for (int i = 1; i <= 5; ++i) {
+    for (int i = 1; i <= MainItemCount; ++i) {
         menu.items[i] = MainItems[i - 1].item;
         menu.help[i] = MainItems[i - 1].description;
     }
-    menu.slot = 1;
+    menu.slot = menuslot::Main;
     menu.title = "  MAIN  ";
     menu.menuStyle = style::Bar;
-    menu.count = 5;
+    menu.count = MainItemCount;
     sys.screen.locate(25, 1);
     sys.screen.print(state.blankLine);
-    // 5. and 6.
     menuBox(menu, sys.screen, sys.keyboard, sys.clock);
     if (menu.endKey() != key::Enter) return false;
-    // 7. The derived settings, then 8. the chosen function.
+    // The derived settings, then the chosen function.
     state.derived = deriveSettings(state.settings);
-    switch (menu.result[1]) {
+    switch (menu.result[menuslot::Main]) {
     case 1: ringMonitor(sys, state.derived, state.calls, notifier); break;
     case 2: dialer(sys, menu, state.settings, state.derived); break;
     case 3: callLog(sys, menu, state.derived.logFileName); break;
@@ -83,20 +86,18 @@ void runProgram(Services& sys, ProgramState& state, const std::string& commandLi
 }
 
 void runProgram(Services& sys, ProgramState& state, const std::string& commandLine, Notifier& notifier) {
-    // 1. and 2.
-    state.blankLine = std::string(79, ' ');
     state.configBaseName = configBaseName(commandLine);
     try {
-        // 3. to 7. NO in the error trap skips the rest of start-up.
+        // The configuration and the title screen; NO in the error trap skips the rest of start-up.
         loadConfig(sys, configFileName(state.configBaseName), state.settings);
         state.calls.callCount = 0;
-        sys.screen.color(7, 0);
+        sys.screen.color(colour::Normal);
         sys.screen.clear();
         titleScreen(sys);
     } catch (const BackToMainMenu&) {
         closeEverything(sys);
     }
-    // 8. The main menu loop; NO in the error trap starts its next pass.
+    // The main menu loop; NO in the error trap starts its next pass.
     for (;;) {
         try {
             if (mainMenuPass(sys, state, notifier)) break;

@@ -1,6 +1,7 @@
 #include "app/screens.hpp"
 
 #include "ui/menu_box.hpp"
+#include "ui/menu_slots.hpp"
 
 namespace zv {
 
@@ -46,20 +47,19 @@ const std::vector<std::string>& exitBanner() {
 
 bool quitConfirm(Services& sys, MenuState& menu) {
     for (;;) {
-        // 1. The bar opens on NO.
-        menu.slot = 10;
+        // The bar opens on NO.
+        menu.slot = menuslot::Quit;
         menu.title = "  QUIT ";
         menu.items[1] = "NO";
         menu.items[2] = "YES";
         menu.help[1] = menu.help[2] = "Are you sure you want to leave the program?";
         menu.count = 2;
-        menu.result[10] = 1;
+        menu.result[menuslot::Quit] = 1;
         menu.menuStyle = style::Bar;
-        // 2. and 3. Only Enter answers.
+        // Only Enter answers.
         menuBox(menu, sys.screen, sys.keyboard, sys.clock);
         if (menu.endKey() != key::Enter) continue;
-        // 4. and 5.
-        return menu.result[10] != 1;
+        return menu.result[menuslot::Quit] != 1;
     }
 }
 

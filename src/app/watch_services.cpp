@@ -18,6 +18,26 @@ std::string WatchKeyboard::poll() {
     heartbeat_.beat();
     clock_.sleep(0.01);
     if (!stop_.requested()) return IdleKey;
+    return stopKey();
+}
+
+std::string WatchKeyboard::waitKey(double seconds) {
+    heartbeat_.beat();
+    if (stop_.requested()) return stopKey();
+    // Only a key could end this wait, and none ever comes: it ends at once.
+    if (seconds >= WaitForever) return IdleKey;
+    stop_.waitFor(std::min(seconds, Heartbeat::Interval), wakeSources_);
+    return stop_.requested() ? stopKey() : "";
+}
+
+void WatchKeyboard::addWakeSource(int fd) {
+    if (std::find(wakeSources_.begin(), wakeSources_.end(), fd) == wakeSources_.end()) wakeSources_.push_back(fd);
+}
+
+void WatchKeyboard::removeWakeSource(int fd) { std::erase(wakeSources_, fd); }
+
+// Ctrl-C and ESC in turn, so that whichever the running loop looks for comes.
+std::string WatchKeyboard::stopKey() {
     escNext_ = !escNext_;
     return escNext_ ? std::string(1, static_cast<char>(key::CtrlC)) : std::string(1, static_cast<char>(key::Esc));
 }
@@ -28,14 +48,16 @@ void WatchTrap::handle(const PlatformError& failure) {
     failing_ = true;
     const double pause = nextPause_;
     nextPause_ = std::min(nextPause_ * 2, LongestPause);
-    // The pause in steps of a second, so that a stop ends it and the watchdog is fed.
+    // The pause in waits that a stop ends and that are short enough to feed the watchdog.
     const double start = dayClock(clock_);
     for (double waited = 0; waited < pause; waited = secondsBetween(start, dayClock(clock_))) {
         if (stop_.requested()) throw BackToMainMenu{};
         heartbeat_.beat();
-        clock_.sleep(std::min(1.0, pause - waited));
+        stop_.waitFor(std::min(Heartbeat::Interval, pause - waited), {});
     }
     if (stop_.requested()) throw BackToMainMenu{};
+    // Fed once more before the operation runs again, which may take its time.
+    heartbeat_.beat();
 }
 
 void WatchTrap::recovered() {

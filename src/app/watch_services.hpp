@@ -1,17 +1,20 @@
 #pragma once
 // The services the watch mode hands the ring monitor in place of the terminal's.
 //
-// WatchKeyboard has no keys. Its reads pace the loops as a keyboard's do (each waits
-// 10 ms on the clock), keep the service manager's watchdog fed, and answer the one
+// WatchKeyboard has no keys. Its reads pace the loops as a keyboard's do (a poll
+// waits 10 ms on the clock; a wait blocks until its limit, a stop request or input
+// on a wake source), keep the service manager's watchdog fed, and answer the one
 // thing that matters: once a stop is requested they give Ctrl-C and ESC in turn, so
 // that the waiting phase and the countdown (ESC) and a running pager call (Ctrl-C)
 // all end. Until then they give IdleKey, a key no routine acts on; a routine that
-// waits for any key (the NO DIALTONE notice) goes on at once.
+// waits for any key (the NO DIALTONE notice) goes on at once. A wait with a limit
+// gives "" when it ends without a stop, as a keyboard's wait without a key does.
 //
 // WatchTrap asks nobody: it reports a failure once, then runs the operation again
 // after a pause that grows from 5 s to 5 min, until it goes through, which it
 // reports as recovered. A stop request during a pause gives up (BackToMainMenu).
 #include <string>
+#include <vector>
 
 #include "notify/event_sink.hpp"
 #include "platform/clock.hpp"
@@ -28,6 +31,10 @@ inline const std::string IdleKey = key::extended(0);
 // Feeds the watchdog at most once a second.
 class Heartbeat {
 public:
+    // The longest a wait may block without feeding it: a third of the service's
+    // watchdog time (60 s), so that a late ping still comes in time.
+    static constexpr double Interval = 20;
+
     Heartbeat(Clock& clock, ServiceManager& manager) : clock_(clock), manager_(manager) {}
     void beat();
 
@@ -42,12 +49,18 @@ public:
     WatchKeyboard(Clock& clock, StopRequest& stop, Heartbeat& heartbeat)
         : clock_(clock), stop_(stop), heartbeat_(heartbeat) {}
     std::string poll() override;
+    std::string waitKey(double seconds) override;
+    void addWakeSource(int fd) override;
+    void removeWakeSource(int fd) override;
 
 private:
+    std::string stopKey();
+
     Clock& clock_;
     StopRequest& stop_;
     Heartbeat& heartbeat_;
     bool escNext_ = false;
+    std::vector<int> wakeSources_;
 };
 
 class WatchTrap final : public ErrorTrap {

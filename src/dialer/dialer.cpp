@@ -8,14 +8,12 @@
 #include "ui/port_check.hpp"
 #include "platform/blank_text.hpp"
 #include "ui/menu_box.hpp"
+#include "ui/menu_slots.hpp"
 
 namespace zv {
 
 namespace {
 
-constexpr int ListSlot = 4;
-constexpr int EntrySlot = 5;
-constexpr int RemoveSlot = 11;
 constexpr int PageSize = 20;
 constexpr int FirstRow = 5;
 constexpr const char* Title = "DIALER";
@@ -24,13 +22,13 @@ constexpr const char* Instructions = "ENTER DIAL  INS ADD  F2 EDIT  DEL REMOVE  
 // One page of the list through MenuBox; returns the ending key. `current` is the
 // entry index the highlight is on, before and after.
 int showPage(Services& sys, MenuState& menu, const std::vector<DialerEntry>& entries, int& current) {
-    sys.screen.color(7, 0);
+    sys.screen.color(colour::Normal);
     sys.screen.clear();
     const int first = entries.empty() ? 0 : current / PageSize * PageSize;
     const int count = entries.empty() ? 1 : std::min(PageSize, static_cast<int>(entries.size()) - first);
     menu.help[0] = Instructions;
     for (int i = 1; i <= count; ++i) {
-        menu.kind[i] = 0;
+        menu.kind[i] = fieldkind::Menu;
         menu.itemRow[i] = FirstRow + i - 1;
         menu.itemCol[i] = 1;
         if (entries.empty()) {
@@ -42,20 +40,20 @@ int showPage(Services& sys, MenuState& menu, const std::vector<DialerEntry>& ent
             menu.help[i] = "Dial " + e.name + " at " + e.number;
         }
     }
-    menu.slot = ListSlot;
+    menu.slot = menuslot::DialerList;
     menu.title = Title;
     menu.menuStyle = style::Form;
     menu.count = count;
-    menu.result[ListSlot] = entries.empty() ? 1 : current - first + 1;
+    menu.result[menuslot::DialerList] = entries.empty() ? 1 : current - first + 1;
     menuBox(menu, sys.screen, sys.keyboard, sys.clock);
-    if (!entries.empty()) current = first + menu.result[ListSlot] - 1;
+    if (!entries.empty()) current = first + menu.result[menuslot::DialerList] - 1;
     return menu.endKey();
 }
 
 // The NAME and NUMBER form; false when the name was left blank.
 bool editEntry(Services& sys, MenuState& menu, DialerEntry& entry) {
     TextScreen& s = sys.screen;
-    s.color(7, 0);
+    s.color(colour::Normal);
     s.clear();
     s.locate(6, 12);
     s.print("NAME: ");
@@ -67,16 +65,16 @@ bool editEntry(Services& sys, MenuState& menu, DialerEntry& entry) {
     menu.itemCol[1] = 18;
     menu.itemRow[2] = 8;
     menu.itemCol[2] = 18;
-    menu.slot = EntrySlot;
+    menu.slot = menuslot::DialerEntry;
     menu.title = Title;
     menu.menuStyle = style::Form;
     menu.count = 2;
-    menu.result[EntrySlot] = 1;
+    menu.result[menuslot::DialerEntry] = 1;
     do {
         menu.help[0] = "Press the arrow keys to move the cursor. Press [ESC] when done";
         menu.help[1] = "Type the name of the person or place";
         menu.help[2] = "Type the number to dial: digits and , W T P * #";
-        menu.kind[1] = menu.kind[2] = 1;
+        menu.kind[1] = menu.kind[2] = fieldkind::Text;
         menuBox(menu, sys.screen, sys.keyboard, sys.clock);
     } while (menu.endKey() != key::Esc);
     std::string name = withoutBlanksAround(menu.items[1]);
@@ -88,17 +86,17 @@ bool editEntry(Services& sys, MenuState& menu, DialerEntry& entry) {
 // A NO/YES bar that opens on NO.
 bool confirmRemove(Services& sys, MenuState& menu, const DialerEntry& entry) {
     for (;;) {
-        menu.slot = RemoveSlot;
+        menu.slot = menuslot::DialerRemove;
         menu.title = " REMOVE ";
         menu.items[1] = "NO";
         menu.items[2] = "YES";
         menu.help[1] = menu.help[2] = "Remove " + entry.name + " from the list?";
         menu.count = 2;
-        menu.result[RemoveSlot] = 1;
+        menu.result[menuslot::DialerRemove] = 1;
         menu.menuStyle = style::Bar;
         menuBox(menu, sys.screen, sys.keyboard, sys.clock);
         if (menu.endKey() == key::Esc) return false;
-        if (menu.endKey() == key::Enter) return menu.result[RemoveSlot] == 2;
+        if (menu.endKey() == key::Enter) return menu.result[menuslot::DialerRemove] == 2;
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include "log/log_line.hpp"
 #include "modem/modem_session.hpp"
+#include "modem/modem_timing.hpp"
 #include "modem/result_codes.hpp"
 #include "platform/blank_text.hpp"
 #include "ui/notice_screen.hpp"
@@ -35,7 +36,9 @@ Outcome readDialResult(Services& sys, std::string& result) {
     const std::int32_t sent = clockStamp(sys.clock);
     std::string line;  // the reply line received so far, over as many bursts as it takes
     for (;;) {
-        if (isCtrlC(sys.keyboard.poll())) return Outcome::Cancelled;
+        // Until a key, the modem's next input or the end of the dial's time.
+        const double left = secondsLeft(sys.clock, sent, modem_timing::DialLimit);
+        if (isCtrlC(waitKeyOrReply(sys, left))) return Outcome::Cancelled;
         if (dialTimedOut(sys, sent)) {
             result = "NO CARRIER";
             return Outcome::Failed;
@@ -145,7 +148,8 @@ bool placeCall(Services& sys, const DerivedSettings& derived, const DialerEntry&
     long seconds = 0;
     for (;;) {
         showCallTime(sys, row, seconds);
-        std::string k = sys.keyboard.poll();
+        // The time shown changes on a whole second of the clock (the start is a stamp).
+        std::string k = sys.keyboard.waitKey(secondsToNextSecond(sys.clock));
         double elapsed = secondsSince(startStamp, dayClock(sys.clock));
         seconds = elapsed > 0 ? static_cast<long>(std::floor(elapsed)) : 0;
         if (isCtrlC(k)) {

@@ -1,5 +1,6 @@
 #include "dialer/dialer_list.hpp"
 
+#include "platform/ascii_case.hpp"
 #include "platform/blank_text.hpp"
 #include "platform/open_if_there.hpp"
 
@@ -32,7 +33,7 @@ std::string dialString(const std::string& typed) {
     static const std::string allowed = "0123456789,WTP*#";
     std::string s;
     for (char c : typed) {
-        char u = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
+        char u = upperCaseLetter(c);
         if (allowed.find(u) != std::string::npos) s += u;
     }
     return s;

@@ -3,14 +3,15 @@
 #include "log/log_list.hpp"
 #include "log/purge_prompt.hpp"
 #include "ui/menu_box.hpp"
+#include "ui/menu_slots.hpp"
 
 namespace zv {
 
 namespace {
 // The LOG menu bar, LIST highlighted first every time it is shown.
 void showLogMenu(Services& sys, MenuState& menu) {
-    menu.slot = LogMenuSlot;
-    menu.result[LogMenuSlot] = LogMenuList;
+    menu.slot = menuslot::Log;
+    menu.result[menuslot::Log] = LogMenuList;
     menu.menuStyle = style::Bar;
     menu.count = 2;
     menu.title = LogMenuTitle;

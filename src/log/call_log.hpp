@@ -8,9 +8,7 @@
 namespace zv {
 
 inline constexpr const char* LogMenuTitle = "  LOG  ";
-inline constexpr int LogMenuSlot = 1;  // shared with the main menu
 inline constexpr int LogMenuList = 1;
-inline constexpr int LogMenuPurge = 2;
 
 // Runs the LOG menu on the named log file until ESC, or until a PURGE ends.
 // Always returns to the main menu, which redraws itself; MenuState slot 1 then

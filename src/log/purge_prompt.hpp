@@ -9,7 +9,6 @@ namespace zv {
 
 inline constexpr const char* PurgeDateHelp = "REMOVE ALL LOG FILE ENTRIES BEFORE WHAT DATE?";
 inline constexpr const char* PurgeWaitMessage = "PURGING LOG FILE, PLEASE WAIT....";
-inline constexpr int PurgeSlot = 2;
 inline constexpr int PurgeDateWidth = 8;
 
 // Asks for the purge date until it is given with Enter, or ESC ends the purge with

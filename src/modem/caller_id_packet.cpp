@@ -2,6 +2,8 @@
 
 #include <numeric>
 
+#include "platform/blank_text.hpp"
+
 namespace zv {
 
 namespace {
@@ -73,8 +75,7 @@ std::string callerText(CallerField field, std::string_view raw) {
     std::string text;
     for (char c : raw)
         if (c >= 0x20 && c < 0x7F) text += c;
-    text.erase(0, text.find_first_not_of(' '));
-    text.erase(text.find_last_not_of(' ') + 1);
+    text = withoutBlanksAround(text);
     if (field == CallerField::Number || field == CallerField::Name) {
         if (text == "O") text = "OUT OF AREA";
         else if (text == "P") text = "PRIVATE";

@@ -62,6 +62,15 @@ std::string takeBurst(Services& sys) {
     return burst;
 }
 
+std::string waitKeyOrReply(Services& sys, double seconds) {
+    // Asked each time: a failure the user answered with YES may have opened the
+    // channel anew on another descriptor.
+    const int modem = sys.serial.channelFd();
+    if (modem < 0) return sys.keyboard.waitKey(seconds);
+    const WakeSource wake(sys.keyboard, modem);
+    return sys.keyboard.waitKey(seconds);
+}
+
 bool dialTimedOut(Services& sys, std::int32_t sentAt) {
     return secondsSince(sentAt, dayClock(sys.clock)) >= modem_timing::DialLimit;
 }

@@ -31,6 +31,11 @@ void modemReply(Services& sys, Replies replies = Replies::Shown);
 // Everything waiting in the receive buffer as one burst, backspaces shown as spaces.
 std::string takeBurst(Services& sys);
 
+// Waits for a key, the modem's next input or the end of `seconds`, whichever comes
+// first (Keyboard::waitKey), and gives the key or "". Only for a loop that takes
+// what the modem sent after each wait: unread input would end every wait at once.
+std::string waitKeyOrReply(Services& sys, double seconds);
+
 // True once a dial sent at the stamp has had its time (DialLimit) to be decided.
 bool dialTimedOut(Services& sys, std::int32_t sentAt);
 

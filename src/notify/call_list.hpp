@@ -4,10 +4,12 @@
 
 namespace zv {
 
-// The CALLS RECEIVED list: 15 slots (element 0 unused) and the calls counted since
-// start-up.
+inline constexpr int CallSlots = 15;
+
+// The CALLS RECEIVED list: slots 1 to CallSlots (element 0 unused) and the calls
+// counted since start-up.
 struct CallList {
-    std::array<std::string, 16> slots{};
+    std::array<std::string, CallSlots + 1> slots{};
     long callCount = 0;
 };
 

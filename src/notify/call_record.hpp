@@ -8,8 +8,6 @@
 
 namespace zv {
 
-inline constexpr int CallSlots = 15;
-
 // "MM-DD-YYYY  HH:MM:SS" + "  " + the ring count as stored number text + " Rings",
 // e.g. "01-15-1990  14:22:05   3 Rings". Hundredths of 50 or more carry into the
 // seconds, and on into the minutes, the hours and the date.

@@ -36,10 +36,12 @@ void showNoDialtone(Services& sys) {
 }
 
 // Step 6: reads result codes until one decides the dial. Gives "BUSY" for busy
-// handling, or the word the dialer finishes with.
+// handling, or the word the dialer finishes with. Each pass waits for a key, the
+// modem's next input or the end of the dial's time.
 std::string readResult(Services& sys, std::int32_t sentAt) {
     for (;;) {
-        if (isCtrlC(sys.keyboard.poll())) return "NO CARRIER";  // every other key is thrown away
+        const double left = secondsLeft(sys.clock, sentAt, modem_timing::DialLimit);
+        if (isCtrlC(waitKeyOrReply(sys, left))) return "NO CARRIER";  // every other key is thrown away
         if (const std::string burst = takeBurst(sys); !burst.empty()) {
             sys.screen.printReply(burst);
             const std::string word = resultForCode(burst.front());
@@ -76,19 +78,21 @@ bool busyWait(Services& sys, int& redialTries, std::string& dialResult) {
     sys.screen.newLine();
 
     dialResult.clear();
-    sys.screen.color(11, 0);
+    sys.screen.color(colour::Redial);
     const std::int32_t t = clockStamp(sys.clock);
     for (;;) {
         const double elapsed = secondsSince(t, dayClock(sys.clock));
         if (elapsed >= modem_timing::RedialWait) break;
         showRedialLine(sys, row, static_cast<long>(std::floor(modem_timing::RedialWait - elapsed)), redialTries);
-        if (isCtrlC(sys.keyboard.poll())) {
-            sys.screen.color(7, 0);
+        // The count goes down, and the wait ends, as a whole second from the stamp
+        // begins. The modem is not read here, so its input does not end the wait.
+        if (isCtrlC(sys.keyboard.waitKey(secondsToCountdownStep(sys.clock)))) {
+            sys.screen.color(colour::Normal);
             dialResult = "NO CARRIER";
             return false;
         }
     }
-    sys.screen.color(7, 0);
+    sys.screen.color(colour::Normal);
     return true;
 }
 

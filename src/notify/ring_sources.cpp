@@ -1,6 +1,7 @@
 #include "notify/ring_sources.hpp"
 
 #include <sys/ioctl.h>
+#include <unistd.h>
 
 #include <utility>
 
@@ -21,10 +22,13 @@ void RingSources::begin() {
 }
 
 void RingSources::arm() {
-    const int fd = sys_.serial.channelDescriptor();
+    const int fd = sys_.serial.channelFd();
     if (fd < 0 || modemWake_) return;
-    lineWatch_.emplace(fd, TIOCM_RNG);
-    lineWake_.emplace(sys_.keyboard, lineWatch_->wakeFd());
+    // Only a terminal device has modem lines to watch.
+    if (::isatty(fd) == 1) {
+        lineWatch_.emplace(fd, TIOCM_RNG);
+        lineWake_.emplace(sys_.keyboard, lineWatch_->wakeFd());
+    }
     modemWake_.emplace(sys_.keyboard, fd);
 }
 

@@ -44,6 +44,13 @@ double secondsLeft(Clock& clock, std::int32_t stamp, double seconds) {
 
 double secondsToNextSecond(Clock& clock) { return 1.0 - clock.now().hundredths / 100.0; }
 
+double secondsToCountdownStep(Clock& clock) {
+    constexpr double OneTick = 0.01;  // the clock's resolution
+    // On a whole second the number changes with the next tick already.
+    if (clock.now().hundredths == 0) return OneTick;
+    return secondsToNextSecond(clock) + OneTick;
+}
+
 double secondsToDateChange(Clock& clock) {
     constexpr double PastMidnight = 0.01, Longest = 60.0;
     return std::min(86400.0 - dayClock(clock) + PastMidnight, Longest);

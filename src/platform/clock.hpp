@@ -36,6 +36,10 @@ void waitUntil(Clock& clock, std::int32_t stamp, double seconds);
 double secondsLeft(Clock& clock, std::int32_t stamp, double seconds);
 // until the whole second after now (a counter on screen changes then),
 double secondsToNextSecond(Clock& clock);
+// until a count of the seconds left, floor(seconds - elapsed) from a stamp, next
+// shows a new number: one hundredth past a whole second, as the number goes down
+// only once that second has begun (the next tick when now is a whole second),
+double secondsToCountdownStep(Clock& clock);
 // until the date can next change: just past midnight, but never more than a
 // minute, so that a clock set forward or back shows its date within a minute.
 double secondsToDateChange(Clock& clock);

@@ -1,6 +1,7 @@
 #include "platform/key_decoder.hpp"
 
 #include <cstddef>
+#include <optional>
 #include <vector>
 
 #include "platform/cp437.hpp"
@@ -75,6 +76,35 @@ std::string characterKey(int code, int modifier) {
     return {};
 }
 
+// The cursor and function keys a final letter names, in "ESC [" and "ESC O" sequences alike.
+std::optional<Extended> letteredKey(char final) {
+    switch (final) {
+    case 'A': return Up;
+    case 'B': return Down;
+    case 'C': return Right;
+    case 'D': return Left;
+    case 'H': return Home;
+    case 'F': return End;
+    case 'P': return functionKey(1);
+    case 'Q': return functionKey(2);
+    case 'R': return functionKey(3);
+    case 'S': return functionKey(4);
+    default: return std::nullopt;
+    }
+}
+
+// rxvt's arrows with a modifier by a lower-case final letter (Shift after "ESC [",
+// Ctrl after "ESC O").
+std::optional<Extended> rxvtArrow(char final) {
+    switch (final) {
+    case 'a': return Up;
+    case 'b': return Down;
+    case 'c': return Right;
+    case 'd': return Left;
+    default: return std::nullopt;
+    }
+}
+
 // "ESC [ n ~" and rxvt's "ESC [ n ^" (Ctrl), "$" (Shift), "@" (Ctrl+Shift).
 std::string tildeKey(int number, int modifier) {
     switch (number) {
@@ -119,25 +149,12 @@ int parameter(const std::vector<int>& p, std::size_t i, int fallback) {
 std::string csiKey(const std::vector<int>& p, char final) {
     const int first = parameter(p, 0, 1);
     const int modifier = parameter(p, 1, 1);
+    const bool noParameter = p.size() == 1 && p[0] < 0;
     // Cursor and function keys by letter: no parameter, or 1 followed by a modifier.
-    auto lettered = [&](const Extended& k) { return first == 1 && p.size() <= 2 ? extendedKey(k, modifier) : ""; };
+    if (const auto k = letteredKey(final)) return first == 1 && p.size() <= 2 ? extendedKey(*k, modifier) : "";
+    if (const auto k = rxvtArrow(final)) return noParameter ? extendedKey(*k, 1 + ShiftBit) : "";
     switch (final) {
-    case 'A': return lettered(Up);
-    case 'B': return lettered(Down);
-    case 'C': return lettered(Right);
-    case 'D': return lettered(Left);
-    case 'H': return lettered(Home);
-    case 'F': return lettered(End);
-    case 'P': return lettered(functionKey(1));
-    case 'Q': return lettered(functionKey(2));
-    case 'R': return lettered(functionKey(3));
-    case 'S': return lettered(functionKey(4));
-    case 'Z': return p.size() == 1 && p[0] < 0 ? key::extended(15) : "";  // Shift+Tab
-    // rxvt: Shift with the arrows
-    case 'a': return p.size() == 1 && p[0] < 0 ? extendedKey(Up, 2) : "";
-    case 'b': return p.size() == 1 && p[0] < 0 ? extendedKey(Down, 2) : "";
-    case 'c': return p.size() == 1 && p[0] < 0 ? extendedKey(Right, 2) : "";
-    case 'd': return p.size() == 1 && p[0] < 0 ? extendedKey(Left, 2) : "";
+    case 'Z': return noParameter ? key::extended(15) : "";  // Shift+Tab
     case '~':
         if (p.size() == 3 && p[0] == 27) return characterKey(parameter(p, 2, 0), modifier);  // modifyOtherKeys
         return p.size() <= 2 ? tildeKey(parameter(p, 0, 0), modifier) : "";
@@ -201,23 +218,14 @@ Parse singleShift(std::string_view s) {
     const int modifier = p && !p->empty() ? parameter(*p, p->size() - 1, 1) : 1;
     const char f = s[i];
     std::string k;
+    if (const auto lettered = letteredKey(f)) {
+        k = extendedKey(*lettered, modifier);
+    } else if (const auto arrow = rxvtArrow(f)) {
+        k = extendedKey(*arrow, 1 + CtrlBit);
+    }
     switch (f) {
-    case 'A': k = extendedKey(Up, modifier); break;
-    case 'B': k = extendedKey(Down, modifier); break;
-    case 'C': k = extendedKey(Right, modifier); break;
-    case 'D': k = extendedKey(Left, modifier); break;
-    case 'H': k = extendedKey(Home, modifier); break;
-    case 'F': k = extendedKey(End, modifier); break;
-    case 'P': k = extendedKey(functionKey(1), modifier); break;
-    case 'Q': k = extendedKey(functionKey(2), modifier); break;
-    case 'R': k = extendedKey(functionKey(3), modifier); break;
-    case 'S': k = extendedKey(functionKey(4), modifier); break;
     case 'M': k = byteKey(key::Enter); break;  // keypad Enter
     case 'I': k = byteKey(key::Tab); break;
-    case 'a': k = extendedKey(Up, 1 + CtrlBit); break;
-    case 'b': k = extendedKey(Down, 1 + CtrlBit); break;
-    case 'c': k = extendedKey(Right, 1 + CtrlBit); break;
-    case 'd': k = extendedKey(Left, 1 + CtrlBit); break;
     case 'j': k = "*"; break;
     case 'k': k = "+"; break;
     case 'l': k = ","; break;
@@ -303,13 +311,17 @@ void KeyDecoder::feed(std::string_view bytes, Time now) {
     // Bytes held back that timed out before these arrived are resolved first, so
     // that a later key cannot complete them into a sequence.
     if (now - lastArrival_ >= escapeTimeout) {
-        discarding_ = false;  // an overlong sequence ends with its burst
         while (!pending().empty()) {
+            if (discarding_) {  // the rest of an overlong sequence of that burst
+                skipOverlongRest();
+                continue;
+            }
             Parse p = front(pending());
             if (p.kind == Parse::Incomplete) p = timedOut(pending());
             take(p.length, p.kind == Parse::Overlong);
             if (p.kind == Parse::Key) ready_.push_back(std::move(p.key));
         }
+        discarding_ = false;  // an overlong sequence ends with its burst
     }
     pending_.append(bytes);
     lastArrival_ = now;

@@ -256,22 +256,24 @@ static int openFd(const std::string& name, int flags) {
     return fd;
 }
 
-FileHandle PosixFiles::openInput(const std::string& name, LineEnds ends) {
-    auto f = std::make_unique<Open>();
-    f->mode = Open::Mode::Read;
+// The bookkeeping of a file opened by name, before what its mode adds.
+static std::unique_ptr<PosixFiles::Open> openByName(PosixFiles::Open::Mode mode, const std::string& name, int flags) {
+    auto f = std::make_unique<PosixFiles::Open>();
+    f->mode = mode;
     f->name = name;
+    f->fd = openFd(name, flags);
+    return f;
+}
+
+FileHandle PosixFiles::openInput(const std::string& name, LineEnds ends) {
+    auto f = openByName(Open::Mode::Read, name, O_RDONLY);
     f->ends = ends;
-    f->fd = openFd(name, O_RDONLY);
     ::posix_fadvise(f->fd, 0, 0, POSIX_FADV_SEQUENTIAL);  // read ahead far: it is read once, in order
     return add(std::move(f));
 }
 
 FileHandle PosixFiles::openOutput(const std::string& name) {
-    auto f = std::make_unique<Open>();
-    f->mode = Open::Mode::Write;
-    f->name = name;
-    f->fd = openFd(name, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW);
-    return add(std::move(f));
+    return add(openByName(Open::Mode::Write, name, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW));
 }
 
 namespace {
@@ -300,10 +302,7 @@ char byteAt(int fd, const std::string& name, off_t at) {
 }  // namespace
 
 FileHandle PosixFiles::openAppend(const std::string& name) {
-    auto f = std::make_unique<Open>();
-    f->mode = Open::Mode::Append;
-    f->name = name;
-    f->fd = openFd(name, O_RDWR | O_CREAT | O_APPEND);
+    auto f = openByName(Open::Mode::Append, name, O_RDWR | O_CREAT | O_APPEND);
     struct stat st{};
     if (::fstat(f->fd, &st) != 0) fail(errno, name);
     f->appendBase = textLength(f->fd, name, st.st_size);

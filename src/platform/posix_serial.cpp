@@ -79,6 +79,27 @@ void drainOutput(int fd) {
     ::tcflush(fd, TCOFLUSH);
 }
 
+// Opens the serial device at the path and takes its flock (LOCK_SH or LOCK_EX),
+// refusing what is not a terminal and a port another program holds. A status line
+// that is gone as it is opened is the vanished device (57), as it is later on.
+int openSerialDevice(const std::string& path, int access, int lockOperation, bool goneIsVanished) {
+    int fd = ::open(path.c_str(), access | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        int e = errno;
+        if (goneIsVanished && (e == ENOENT || e == ENXIO || e == ENODEV || e == EIO)) vanished(path, e);
+        raise(openErrorCode(e), describe(path, e));
+    }
+    if (::isatty(fd) != 1) {
+        ::close(fd);
+        raise(err::DeviceUnavailable, path + ": not a serial device");
+    }
+    if (::flock(fd, lockOperation | LOCK_NB) != 0) {
+        ::close(fd);
+        raise(err::DeviceUnavailable, path + ": in use by another program");
+    }
+    return fd;
+}
+
 // Gives the device up: output drained, DTR and RTS dropped, the port's own settings
 // put back, exclusive use and lock released. Never fails; a vanished device is
 // simply closed.
@@ -223,23 +244,10 @@ int PosixSerial::statusDescriptor(int port) {
     if (isSystemConsole(path, sysRoot_)) raise(err::DeviceUnavailable, path + ": the system console");
     UucpLock lock;
     lock.acquire(lockDir_, path);
-    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) {
-        int e = errno;
-        if (e == ENOENT || e == ENXIO || e == ENODEV || e == EIO) vanished(path, e);
-        raise(openErrorCode(e), describe(path, e));
-    }
-    if (::isatty(fd) != 1) {
-        ::close(fd);
-        raise(err::DeviceUnavailable, path + ": not a serial device");
-    }
     // A shared lock: a program that holds the port (an exclusive lock, as our own modem
     // channel takes) is reported when watching begins, not first at the pager call,
     // and none can take the port while we watch it.
-    if (::flock(fd, LOCK_SH | LOCK_NB) != 0) {
-        ::close(fd);
-        raise(err::DeviceUnavailable, path + ": in use by another program");
-    }
+    int fd = openSerialDevice(path, O_RDONLY, LOCK_SH, /*goneIsVanished=*/true);
     termios original{};
     if (::tcgetattr(fd, &original) != 0) {
         const int e = errno;
@@ -299,19 +307,7 @@ void PosixSerial::openChannel(const std::string& device) {
 
     UucpLock lock;
     lock.acquire(lockDir_, path);
-    int fd = ::open(path.c_str(), O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) {
-        int e = errno;
-        raise(openErrorCode(e), describe(path, e));
-    }
-    if (::isatty(fd) != 1) {
-        ::close(fd);
-        raise(err::DeviceUnavailable, path + ": not a serial device");
-    }
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        ::close(fd);
-        raise(err::DeviceUnavailable, path + ": in use by another program");
-    }
+    int fd = openSerialDevice(path, O_RDWR, LOCK_EX, /*goneIsVanished=*/false);
     ::ioctl(fd, TIOCEXCL);
 
     Channel ch;

@@ -62,11 +62,11 @@ public:
     long ringEvents(std::uint16_t base) override;
 
     bool channelOpen() const override { return channel_.fd >= 0; }
-    int channelDescriptor() const override { return channel_.fd; }
     void openChannel(const std::string& device) override;
     void writeLine(const std::string& text) override;
     int received() override;
     char take() override;
+    int channelFd() const override { return channel_.fd; }
     void closeChannel() override;
     void dropLine(double seconds) override;
 

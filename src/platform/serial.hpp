@@ -30,10 +30,6 @@ public:
 
     // The modem channel, opened on a device name "COMn:".
     virtual bool channelOpen() const = 0;
-    // The open channel's descriptor, readable when the modem has sent something, for
-    // a loop that blocks until then (its modem lines can be watched through it too);
-    // -1 when closed, or where there is no such descriptor.
-    virtual int channelDescriptor() const { return -1; }
     virtual void openChannel(const std::string& device) = 0;
     // Writes the text followed by one carriage return.
     virtual void writeLine(const std::string& text) = 0;
@@ -41,6 +37,9 @@ public:
     virtual int received() = 0;
     // Takes the next received character; only when received() > 0.
     virtual char take() = 0;
+    // The open channel's descriptor, readable when the modem has sent something, for a
+    // wait to wake on (Keyboard::addWakeSource); -1 when closed or when there is none.
+    virtual int channelFd() const { return -1; }
     // Drains pending output, drops DTR and RTS, releases the port. No-op when closed.
     virtual void closeChannel() = 0;
     // Frees the phone line and keeps the channel: DTR low for the given seconds, then

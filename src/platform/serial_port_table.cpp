@@ -17,8 +17,6 @@ namespace zv {
 
 namespace {
 
-constexpr std::array<std::uint16_t, 5> Bases{0, 0x3F8, 0x2F8, 0x3E8, 0x2E8};
-
 // Device numbers of the console devices: /dev/tty (5,0), /dev/console (5,1) and
 // the virtual consoles /dev/tty0 to /dev/tty63 (4,0..63).
 bool isConsoleNumber(dev_t rdev) {
@@ -54,12 +52,12 @@ bool kernelListsAsTerminal(dev_t rdev, const std::string& sysRoot) {
 
 }  // namespace
 
-std::uint16_t comBaseOf(int port) { return port >= 1 && port <= 4 ? Bases[port] : 0; }
+std::uint16_t comBaseOf(int port) { return port >= 1 && port <= 4 ? ComBases[port] : 0; }
 
 int comPortOf(std::uint16_t base) {
     if (base == 0) return 0;
     for (int port = 1; port <= 4; ++port)
-        if (Bases[port] == base) return port;
+        if (ComBases[port] == base) return port;
     return 0;
 }
 

@@ -3,6 +3,7 @@
 // address each port shows the program, and whether a device may carry modem
 // commands at all (it must exist, be a terminal device, and not be the
 // machine's system console).
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -11,6 +12,9 @@ namespace zv {
 
 // Looks up an environment variable (nullptr when unset).
 using EnvLookup = std::function<const char*(const char*)>;
+
+// The base addresses of COM1 to COM4 as on a PC, by port number (element 0 unused).
+inline constexpr std::array<std::uint16_t, 5> ComBases{0, 0x3F8, 0x2F8, 0x3E8, 0x2E8};
 
 // The base address the table gives COMn, as on a PC (0 outside 1..4).
 std::uint16_t comBaseOf(int port);

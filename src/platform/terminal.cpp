@@ -6,7 +6,6 @@
 #include <ncursesw/curses.h>
 #include <ncursesw/term.h>
 
-#include <fcntl.h>
 #include <langinfo.h>
 #include <poll.h>
 #include <sys/ioctl.h>
@@ -21,135 +20,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <exception>
-#include <iterator>
 #include <stdexcept>
 #include <type_traits>
 
 #include "platform/cp437.hpp"
+#include "platform/terminal_signals.hpp"
 
 namespace zv {
 namespace {
 
 using SteadyClock = std::chrono::steady_clock;
-
-// ---------------------------------------------------------------------------
-// Putting the terminal back from anywhere.
-//
-// A signal handler cannot reach the Terminal object, and may only make
-// async-signal-safe calls (write, tcsetattr), not endwin. So the few values it
-// needs live here, prepared while entering full-screen mode: the terminal modes
-// of the shell, the bytes that end full-screen mode, two flags and the pipe that
-// wakes a blocked wait on a resize. They are the only mutable values at namespace
-// scope in the program, and only because signal handlers cannot be given anything
-// else.
-// ---------------------------------------------------------------------------
-volatile std::sig_atomic_t inFullScreen = 0;  // the terminal needs putting back
-volatile std::sig_atomic_t resized = 0;       // SIGWINCH arrived since the last look
-int resizePipe[2] = {-1, -1};                 // a byte on it for every SIGWINCH
-termios shellModesIn{}, shellModesOut{};
-char resetBytes[512];
-std::size_t resetLength = 0;
-
-// Signals whose default action ends the program: the terminal is put back, then
-// the signal goes on to what would have handled it without us.
-constexpr int endingSignals[] = {SIGTERM, SIGHUP,  SIGINT,  SIGQUIT, SIGABRT, SIGSEGV,
-                                 SIGBUS,  SIGFPE,  SIGILL,  SIGTRAP, SIGSYS,  SIGXCPU,
-                                 SIGXFSZ, SIGALRM, SIGUSR1, SIGUSR2, SIGPIPE};
-constexpr std::size_t endingCount = std::size(endingSignals);
-struct sigaction previousAction[endingCount];
-bool caught[endingCount];
-struct sigaction previousWinch;
-std::terminate_handler previousTerminate = nullptr;
-
-void writeAll(int fd, const char* p, std::size_t n) noexcept {
-    while (n > 0) {
-        const ssize_t w = ::write(fd, p, n);
-        if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) return;
-        p += w;
-        n -= static_cast<std::size_t>(w);
-    }
-}
-
-// Async-signal-safe: ends full-screen mode and restores the shell's terminal modes.
-void restoreFromAnywhere() noexcept {
-    if (!inFullScreen) return;
-    inFullScreen = 0;
-    writeAll(STDOUT_FILENO, resetBytes, resetLength);
-    ::tcsetattr(STDOUT_FILENO, TCSANOW, &shellModesOut);
-    ::tcsetattr(STDIN_FILENO, TCSANOW, &shellModesIn);
-}
-
-extern "C" void onEndingSignal(int sig) {
-    const int savedErrno = errno;
-    restoreFromAnywhere();
-    // Hand the signal on: to the handler that was there before (a sanitizer's
-    // report, for one) or to the default action, which ends the program with this
-    // signal as its exit status.
-    for (std::size_t i = 0; i < endingCount; ++i)
-        if (endingSignals[i] == sig) ::sigaction(sig, &previousAction[i], nullptr);
-    ::raise(sig);
-    errno = savedErrno;
-}
-
-extern "C" void onWindowChange(int) {
-    const int savedErrno = errno;
-    resized = 1;
-    // A wait blocked in poll() wakes on the pipe; a signal between its last look at
-    // the flag and poll() would otherwise be noticed only at the next key.
-    const char b = 0;
-    if (resizePipe[1] >= 0) (void)!::write(resizePipe[1], &b, 1);
-    errno = savedErrno;
-}
-
-void drainResizePipe() {
-    char buf[64];
-    while (resizePipe[0] >= 0 && ::read(resizePipe[0], buf, sizeof buf) > 0) {
-    }
-}
-
-[[noreturn]] void onTerminate() {
-    restoreFromAnywhere();
-    if (previousTerminate) previousTerminate();  // prints the exception, aborts
-    std::abort();
-}
-
-extern "C" void onExit() { restoreFromAnywhere(); }
-
-void catchSignals() {
-    for (std::size_t i = 0; i < endingCount; ++i) {
-        struct sigaction old{};
-        ::sigaction(endingSignals[i], nullptr, &old);
-        // A signal the parent set to be ignored (nohup) stays ignored.
-        caught[i] = old.sa_handler != SIG_IGN;
-        if (!caught[i]) continue;
-        struct sigaction sa{};
-        sa.sa_handler = onEndingSignal;
-        sigemptyset(&sa.sa_mask);
-        ::sigaction(endingSignals[i], &sa, &previousAction[i]);
-    }
-    // No SA_RESTART: the wait for a key wakes up and redraws at once.
-    if (resizePipe[0] < 0 && ::pipe2(resizePipe, O_NONBLOCK | O_CLOEXEC) != 0) resizePipe[0] = resizePipe[1] = -1;
-    struct sigaction sa{};
-    sa.sa_handler = onWindowChange;
-    sigemptyset(&sa.sa_mask);
-    ::sigaction(SIGWINCH, &sa, &previousWinch);
-    previousTerminate = std::set_terminate(onTerminate);
-    static const bool exitHook = (std::atexit(onExit), true);  // exit() without unwinding
-    (void)exitHook;
-}
-
-void releaseSignals() {
-    for (std::size_t i = 0; i < endingCount; ++i)
-        if (caught[i]) ::sigaction(endingSignals[i], &previousAction[i], nullptr);
-    ::sigaction(SIGWINCH, &previousWinch, nullptr);
-    for (int& fd : resizePipe) {
-        if (fd >= 0) ::close(fd);
-        fd = -1;
-    }
-    std::set_terminate(previousTerminate);
-}
 
 // A terminfo string without its padding marks ("$<5>"), for writing it directly.
 std::string capability(const char* name) {
@@ -183,8 +63,7 @@ void prepareResetBytes() {
         if (bottom) reset += bottom;
         reset += "\r\n";
     }
-    resetLength = std::min(reset.size(), sizeof resetBytes);
-    std::memcpy(resetBytes, reset.data(), resetLength);
+    setFullScreenEndBytes(reset);
 }
 
 // The glyphs are sent in the user's character set. Where it is UTF-8 every glyph
@@ -258,28 +137,26 @@ Terminal::Terminal(TextScreen& screen) : screen_(screen), beepsRung_(screen.beep
     if (!::isatty(STDIN_FILENO) || !::isatty(STDOUT_FILENO))
         throw std::runtime_error(
             "ZADOVAZI is a full-screen program: its standard input and output must be a terminal.");
-    if (inFullScreen) throw std::logic_error("the terminal is already in full-screen mode");
+    if (fullScreenMarked()) throw std::logic_error("the terminal is already in full-screen mode");
     pairs_.fill(0);
 
-    // 1. The shell's modes, kept for putting them back on every way out.
-    ::tcgetattr(STDIN_FILENO, &shellModesIn);
-    ::tcgetattr(STDOUT_FILENO, &shellModesOut);
-    // 2. Our handlers go in first, so ncurses leaves those signals to us.
-    catchSignals();
+    // The shell's modes, kept for putting them back on every way out.
+    keepShellModes();
+    // Our handlers go in first, so ncurses leaves those signals to us.
+    catchTerminalSignals();
     std::fflush(stdout);
     ncurses_ = ::newterm(nullptr, stdout, stdin);
     if (!ncurses_ || capability("cup").empty()) {
         // Unknown to terminfo, or a terminal that cannot place the cursor (TERM=dumb).
         if (ncurses_) ::delscreen(ncurses_);
         ncurses_ = nullptr;
-        ::tcsetattr(STDOUT_FILENO, TCSANOW, &shellModesOut);
-        ::tcsetattr(STDIN_FILENO, TCSANOW, &shellModesIn);
-        releaseSignals();
+        restoreShellModes(TCSANOW);
+        releaseTerminalSignals();
         const char* term = std::getenv("TERM");
         throw std::runtime_error(std::string("ZADOVAZI cannot drive this terminal (TERM=") +
                                  (term && *term ? term : "not set") + "): it needs a full-screen terminal.");
     }
-    // 3. Full-screen mode: raw keys, no echo, output as we give it.
+    // Full-screen mode: raw keys, no echo, output as we give it.
     ::raw();
     ::noecho();
     ::nonl();
@@ -291,10 +168,10 @@ Terminal::Terminal(TextScreen& screen) : screen_(screen), beepsRung_(screen.beep
     rawKeys();
     ::def_prog_mode();
     ::curs_set(1);
-    // 4. Colours: 16 foregrounds on 8 backgrounds, or 8 with bold for the bright ones.
+    // Colours: 16 foregrounds on 8 backgrounds, or 8 with bold for the bright ones.
     if (::has_colors() && ::start_color() == OK) colours_ = COLORS >= 16 ? 16 : (COLORS >= 8 ? 8 : 0);
     prepareResetBytes();
-    inFullScreen = 1;
+    markFullScreen(true);
     active_ = true;
     fitToWindow();
 }
@@ -304,13 +181,12 @@ Terminal::~Terminal() { leave(); }
 void Terminal::leave() {
     if (!active_) return;
     active_ = false;
-    inFullScreen = 0;
+    markFullScreen(false);
     ::endwin();
-    ::tcsetattr(STDOUT_FILENO, TCSADRAIN, &shellModesOut);
-    ::tcsetattr(STDIN_FILENO, TCSADRAIN, &shellModesIn);
+    restoreShellModes(TCSADRAIN);
     ::delscreen(ncurses_);
     ncurses_ = nullptr;
-    releaseSignals();
+    releaseTerminalSignals();
 }
 
 // Takes the window's size; a window too small for the screen shows what it needs.
@@ -401,9 +277,8 @@ void Terminal::ringBeeps() {
 
 void Terminal::present() {
     if (!active_) return;
-    if (resized) {
-        resized = 0;
-        drainResizePipe();
+    if (windowResized()) {
+        takeResizeNotice();
         fitToWindow();
     }
     // A screen at rest costs one comparison.
@@ -464,7 +339,7 @@ std::string Terminal::waitKey(double seconds) {
         auto until = end;
         if (const auto d = decoder_.deadline(); d && *d < until) until = *d;
         const bool woken = waitForInput(until);
-        if (resized) present();
+        if (windowResized()) present();
         now = SteadyClock::now();
         k = nextKey(now);
         if (!k.empty()) return k;
@@ -489,7 +364,7 @@ bool Terminal::waitForInput(KeyDecoder::Time until) {
     const auto left = std::max(until - SteadyClock::now(), SteadyClock::duration::zero());
     const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
     timespec ts{static_cast<time_t>(ns / 1'000'000'000), static_cast<long>(ns % 1'000'000'000)};
-    std::vector<pollfd> fds{{STDIN_FILENO, POLLIN, 0}, {resizePipe[0], POLLIN, 0}};
+    std::vector<pollfd> fds{{STDIN_FILENO, POLLIN, 0}, {resizeWakeDescriptor(), POLLIN, 0}};
     for (int fd : wakeSources_) fds.push_back({fd, POLLIN, 0});
     if (::ppoll(fds.data(), fds.size(), &ts, nullptr) <= 0) return false;  // time up, or a signal (a resize)
     bool woken = false;
@@ -513,7 +388,11 @@ bool Terminal::waitForInput(KeyDecoder::Time until) {
 // spinning on a dead input.
 void Terminal::hungUp() {
     leave();
-    std::signal(SIGHUP, SIG_DFL);
+    // The signal goes through the handlers in place, so that the lock files' handler
+    // removes them; one the parent set to be ignored gets its default action.
+    struct sigaction now{};
+    ::sigaction(SIGHUP, nullptr, &now);
+    if (now.sa_handler == SIG_IGN) std::signal(SIGHUP, SIG_DFL);
     std::raise(SIGHUP);
     std::_Exit(128 + SIGHUP);
 }

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/colour.hpp"
+
 namespace zv {
 
 struct Cell {
@@ -28,6 +30,7 @@ public:
     void locate(int row, int col);
     // Foreground 0..15 (16 added for blink), background 0..15 (8..15 show as less 8).
     void color(int fg, int bg);
+    void color(colour::Role role) { color(role.fg, role.bg); }
 
     // Prints an item under the fit rule: an item that does not fit the rest of the
     // line starts on the next line unless the cursor is in column 1.

@@ -4,6 +4,7 @@
 #include "settings/config_file.hpp"
 #include "settings/field_table.hpp"
 #include "ui/menu_box.hpp"
+#include "ui/menu_slots.hpp"
 
 namespace zv {
 
@@ -36,18 +37,18 @@ void drawForm(TextScreen& screen, MenuState& menu) {
 }  // namespace
 
 void settingsForm(Services& sys, MenuState& menu, SettingsValues& values, const std::string& configFile) {
-    // 1. and 2. The form is drawn over the main menu screen.
+    // The form is drawn over the main menu screen.
     menu.title = "SETTINGS";
-    sys.screen.color(7, 0);
+    sys.screen.color(colour::Normal);
     drawForm(sys.screen, menu);
-    // 3. The values, at their field widths.
+    // The values, at their field widths.
     for (int n = 1; n <= FieldCount; ++n) menu.items[n] = fitToWidth(values[n], field(n).width);
-    // 4. Editing starts on COMM PORT.
-    menu.slot = 3;
+    // Editing starts on COMM PORT.
+    menu.slot = menuslot::Settings;
     menu.menuStyle = style::Form;
     menu.count = FieldCount;
-    menu.result[3] = 1;
-    // 5. Only ESC ends the form; any other ending key resumes on the same field.
+    menu.result[menuslot::Settings] = 1;
+    // Only ESC ends the form; any other ending key resumes on the same field.
     do {
         menu.help[0] = Instructions;
         for (int n = 1; n <= FieldCount; ++n) {
@@ -56,9 +57,9 @@ void settingsForm(Services& sys, MenuState& menu, SettingsValues& values, const 
         }
         menuBox(menu, sys.screen, sys.keyboard, sys.clock);
     } while (menu.endKey() != key::Esc);
-    // 6. Store, keeping leading blanks.
+    // Store, keeping leading blanks.
     for (int n = 1; n <= FieldCount; ++n) values[n] = withoutTrailingBlanks(menu.items[n]);
-    // 7. Save.
+    // Save.
     saveConfig(sys, configFile, values);
 }
 

@@ -2,15 +2,14 @@
 
 #include <cstddef>
 
+#include "platform/blank_text.hpp"
 #include "ui/key_text.hpp"
 
 namespace zv {
 
 namespace {
 
-// The filler that pads values and displays, and the blank line the date
-// formatting pads typed text with.
-const std::string Filler(66, ' ');
+// The blank line the date formatting pads typed text with.
 const std::string BlankLine(79, ' ');
 
 // The characters number, date and choice fields accept besides the space.
@@ -28,11 +27,6 @@ std::string fitted(std::string text, std::size_t width) {
 std::string rightAligned(const std::string& text, std::size_t width) {
     if (text.size() >= width) return text.substr(text.size() - width);
     return std::string(width - text.size(), ' ') + text;
-}
-
-std::string withoutTrailingSpaces(std::string text) {
-    text.erase(text.find_last_not_of(' ') + 1);
-    return text;
 }
 
 std::string formatDate(std::string_view typed, char separator) {
@@ -124,16 +118,16 @@ void FieldEditor::showAndStore(int item) {
     }
 
     screen_.locate(menu_.itemRow[item], menu_.itemCol[item]);
-    screen_.color(0, 7);
+    screen_.color(colour::Highlight);
     if (kind == fieldkind::DateDash) {
         screen_.print(text_.display);  // the whole date, whatever the width
     } else {
         screen_.print(fitted(text_.typed + Arrow, width));
-        screen_.color(7, 0);
+        screen_.color(colour::Normal);
     }
 
     menu_.items[item] = fitted(text_.display, width);
-    screen_.color(7, 0);
+    screen_.color(colour::Normal);
 }
 
 void FieldEditor::choiceStep(int item, const std::string& previousKeyText) {
@@ -148,7 +142,7 @@ void FieldEditor::choiceStep(int item, const std::string& previousKeyText) {
     }
 
     // The current choice: the last one that the stored value names.
-    const std::string shown = withoutTrailingSpaces(value);
+    const std::string shown = withoutTrailingBlanks(value);
     std::size_t current = 0;
     for (std::size_t i = 0; i < choices.size(); ++i)
         if (choices[i].substr(0, width) == shown) current = i;
@@ -176,19 +170,19 @@ void FieldEditor::choiceStep(int item, const std::string& previousKeyText) {
 
     // The description again, with the chosen word's first letters in reverse video.
     screen_.locate(1, 3);
-    screen_.color(7, 0);
+    screen_.color(colour::Normal);
     screen_.print(description);
-    const std::string chosen = withoutTrailingSpaces(value);
+    const std::string chosen = withoutTrailingBlanks(value);
     const std::size_t at = chosen.empty() ? std::string::npos : description.find(chosen, choiceListStart(description));
     if (at != std::string::npos) {
         screen_.locate(1, 3 + static_cast<int>(at));
-        screen_.color(0, 7);
+        screen_.color(colour::Highlight);
         screen_.print(chosen);
     }
     screen_.locate(menu_.itemRow[item], menu_.itemCol[item]);
-    screen_.color(0, 7);
+    screen_.color(colour::Highlight);
     screen_.print(value);
-    screen_.color(7, 0);
+    screen_.color(colour::Normal);
 
     text_.display = value;
 }

@@ -10,15 +10,6 @@
 
 namespace zv {
 
-namespace fieldkind {
-inline constexpr int Menu = 0;       // a menu item, not a field
-inline constexpr int Text = 1;
-inline constexpr int Number = 2;
-inline constexpr int DateDash = 3;   // shown and stored as MM-DD-YY
-inline constexpr int DateSlash = 4;  // stored as MM/DD/YY
-inline constexpr int Choice = 5;
-}  // namespace fieldkind
-
 inline bool isField(int kind) { return kind != fieldkind::Menu; }
 
 // Eight characters MM-DD-YY (or MM/DD/YY) from up to six typed characters; missing

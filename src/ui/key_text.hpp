@@ -2,16 +2,15 @@
 // How MenuBox reads a key text: one byte for an ordinary key, or code 0 followed
 // by the scan code for an extended key.
 #include <string>
+#include <utility>
+
+#include "platform/ascii_case.hpp"
 
 namespace zv {
 
 // Upper-cases the letters a to z anywhere in the key text (scan codes included,
 // so an extended key with a scan code from 97 to 122 becomes the key 32 lower).
-inline std::string upperCaseKey(std::string keyText) {
-    for (char& c : keyText)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return keyText;
-}
+inline std::string upperCaseKey(std::string keyText) { return upperCased(std::move(keyText)); }
 
 // The key code: the code of the key text's last character (0 for no key).
 inline int keyCodeOf(const std::string& keyText) {

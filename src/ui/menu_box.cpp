@@ -57,15 +57,15 @@ private:
         screen_.locate(2, 1);
         screen_.print(Blank66);
         screen_.locate(2, 1);
-        screen_.color(10, 0);
+        screen_.color(colour::Item);
         screen_.print(m_.help[0]);
         screen_.locate(3, 1);
-        screen_.color(7, 0);
+        screen_.color(colour::Normal);
         screen_.print(std::string(80, static_cast<char>(DoubleRule)));
         screen_.locate(1, 70);
-        screen_.color(0, 15);
+        screen_.color(colour::Title);
         screen_.print(m_.title);
-        screen_.color(7, 0);
+        screen_.color(colour::Normal);
     }
 
     void drawItems() {
@@ -77,9 +77,9 @@ private:
                 column += static_cast<int>(m_.items[i].size()) + 2;
             }
             screen_.locate(m_.itemRow[i], m_.itemCol[i]);
-            screen_.color(10, 0);
+            screen_.color(colour::Item);
             screen_.print(m_.items[i]);
-            screen_.color(7, 0);
+            screen_.color(colour::Normal);
             if (m_.menuStyle == style::Bar) m_.kind[i] = fieldkind::Menu;
         }
     }
@@ -97,20 +97,20 @@ private:
     void highlight(int n) {
         if (positionOf(n) != litAt_) {
             screen_.locate(litAt_.row, litAt_.col);
-            screen_.color(10, 0);
+            screen_.color(colour::Item);
             screen_.print(litText_);
-            screen_.color(7, 0);
+            screen_.color(colour::Normal);
         }
         screen_.locate(m_.itemRow[n], m_.itemCol[n]);
-        screen_.color(0, 7);
+        screen_.color(colour::Highlight);
         screen_.print(m_.items[n]);
-        screen_.color(7, 0);
+        screen_.color(colour::Normal);
         litAt_ = positionOf(n);
         litText_ = m_.items[n];
         screen_.locate(1, 1);
         screen_.print(Blank66);
         screen_.locate(1, 1);
-        screen_.color(7, 0);
+        screen_.color(colour::Normal);
         screen_.printLine(std::string{OpenMark, ' '} + m_.help[n] + ' ' + CloseMark);
         editor_.restart();
         current_ = n;
@@ -168,7 +168,7 @@ private:
 
     void showDate() {
         screen_.locate(25, 70);
-        screen_.color(7, 0);
+        screen_.color(colour::Normal);
         screen_.print(shortDateText(clock_.now()));
     }
 
@@ -187,7 +187,7 @@ private:
 
     void endCall() {
         screen_.locate(litAt_.row, litAt_.col);
-        screen_.color(7, 0);
+        screen_.color(colour::Normal);
         screen_.print(m_.items[current_]);
         m_.result[m_.slot] = current_;
         m_.result[0] = keyCode_;

@@ -4,12 +4,12 @@ namespace zv {
 
 void noticeScreen(Services& sys, std::string_view headline, std::string_view advice) {
     TextScreen& screen = sys.screen;
-    screen.color(7, 0);
+    screen.color(colour::Normal);
     screen.clear();
     if (!headline.empty()) {
-        screen.color(0, 7);
+        screen.color(colour::Highlight);
         screen.printLine(headline);
-        screen.color(7, 0);
+        screen.color(colour::Normal);
     }
     screen.printLine(advice);
     screen.printLine();

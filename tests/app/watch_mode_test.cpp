@@ -21,11 +21,24 @@ using namespace zv::test;
 
 constexpr double Noon = 12 * 3600.0;
 
+// A stop requested at a set time. A wait answers at once: the clock moves to its
+// limit, the stop, or the next modem reply when the channel is a wake source.
 class StopAt final : public StopRequest {
 public:
     explicit StopAt(FakeClock& clock) : clock_(clock) {}
     bool requested() override { return clock_.elapsed() >= at; }
+    bool waitFor(double seconds, const std::vector<int>& wakeSources) override {
+        limits.push_back(seconds);
+        double end = std::min(clock_.elapsed() + seconds, std::max(at, clock_.elapsed()));
+        if (modem && std::count(wakeSources.begin(), wakeSources.end(), FakeSerial::ChannelFd))
+            end = std::min(end, std::max(modem->nextArrival(), clock_.elapsed()));
+        const bool early = end < clock_.elapsed() + seconds;
+        clock_.advance(end - clock_.elapsed());
+        return early;
+    }
     double at = 1e18;
+    FakeSerial* modem = nullptr;
+    std::vector<double> limits;  // of every wait
 
 private:
     FakeClock& clock_;
@@ -33,9 +46,20 @@ private:
 
 struct CountingManager final : ServiceManager {
     void ready() override { ++readies; }
-    void alive() override { ++alives; }
+    void alive() override {
+        ++alives;
+        if (clock) aliveAt.push_back(clock->elapsed());
+    }
     void stopping() override { ++stoppings; }
     int readies = 0, alives = 0, stoppings = 0;
+    FakeClock* clock = nullptr;
+    std::vector<double> aliveAt;
+    // The longest time the watchdog went without a ping.
+    double longestGap() const {
+        double gap = 0;
+        for (std::size_t i = 1; i < aliveAt.size(); ++i) gap = std::max(gap, aliveAt[i] - aliveAt[i - 1]);
+        return gap;
+    }
 };
 
 // A modem whose channel will not open from the fault's start until it is over; every
@@ -80,6 +104,8 @@ struct WatchRig {
     std::string modemAnswer = "1\r";  // CONNECT
 
     WatchRig() {
+        stop.modem = &serial;
+        manager.clock = &clock;
         serial.onLine = [this](const std::string& line) {
             if (line.rfind("ATZ0", 0) == 0) serial.reply("0\r\n", 0.3);
             if (line.rfind("ATD", 0) == 0) serial.reply(modemAnswer, 0.5);
@@ -159,7 +185,8 @@ TEST(WatchMode, AFailureIsToldOnceAndRetriedWithAGrowingPause) {
     const std::vector<double> want{5, 10, 20, 40, 80, 160, 300, 300};
     ASSERT_EQ(pauses.size(), want.size());
     for (std::size_t i = 0; i < want.size(); ++i) EXPECT_NEAR(pauses[i], want[i], 0.05) << "pause " << i;
-    EXPECT_GT(rig.manager.alives, 1000) << "fed during the pauses too";
+    EXPECT_LE(rig.manager.longestGap(), Heartbeat::Interval + 0.05) << "fed during the pauses too";
+    EXPECT_LT(rig.stop.limits.size(), 200u) << "a pause is waited in few waits, not in steps of 10 ms";
 }
 
 TEST(WatchMode, AStopDuringAPauseEndsTheRun) {
@@ -182,6 +209,44 @@ TEST(WatchMode, AStopDuringThePagerCallEndsTheRun) {
     EXPECT_EQ(rig.events.lines.back(), "stopped");
     EXPECT_LT(rig.clock.elapsed(), Noon + 60);
     EXPECT_FALSE(rig.serial.channelOpen());
+}
+
+// A wait blocks until its limit, but never longer than the watchdog allows, or until
+// a stop or the modem's input; one that only a key could end goes on at once.
+TEST(WatchKeyboard, AWaitLastsUntilItsLimitTheNextHeartbeatAStopOrTheModem) {
+    const double Never = 1e9;
+    struct Case {
+        const char* what;
+        double limit, stopAfter, modemAfter;
+        std::string key;
+        double lasts;
+    } cases[] = {
+        {"a short wait", 5, Never, Never, "", 5},
+        {"a long one, cut for the watchdog", 90, Never, Never, "", Heartbeat::Interval},
+        {"a stop during the wait", 90, 3, Never, "\x03", 3},
+        {"the modem's input", 90, Never, 2, "", 2},
+        {"a wait for any key", WaitForever, Never, Never, IdleKey, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WatchRig rig;
+        rig.stop.at = Noon + c.stopAfter;
+        if (c.modemAfter < Never) rig.serial.reply("2\r", c.modemAfter);
+        const WakeSource modem(rig.keyboard, FakeSerial::ChannelFd);
+        EXPECT_EQ(rig.keyboard.waitKey(c.limit), c.key);
+        EXPECT_NEAR(rig.clock.elapsed() - Noon, c.lasts, 1e-6);
+        EXPECT_EQ(rig.manager.alives, 1) << "the watchdog is fed as each wait begins";
+    }
+}
+
+// Once a stop is requested, every read gives Ctrl-C and ESC in turn, at once.
+TEST(WatchKeyboard, AStopGivesCtrlCAndEscInTurn) {
+    WatchRig rig;
+    rig.stop.at = Noon;
+    EXPECT_EQ(rig.keyboard.waitKey(60), "\x03");
+    EXPECT_EQ(rig.keyboard.waitKey(60), "\x1b");
+    EXPECT_EQ(rig.keyboard.poll(), "\x03");
+    EXPECT_TRUE(rig.stop.limits.empty()) << "no wait once a stop is there";
 }
 
 TEST(WatchMode, APortThatIsNotAvailableEndsAtOnce) {

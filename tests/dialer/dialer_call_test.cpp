@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 
 #include "fakes/test_program.hpp"
@@ -136,6 +138,47 @@ TEST_F(DialerCallTest, AnEchoArrivingACharacterAtATimeIsNeverTakenForAResult) {
         std::filesystem::remove("CALLS.LOG");
         p.serial.sent.clear();
     }
+}
+
+// The dial's result is one wait that the modem's answer ends; the call timer wakes
+// once a second, as its MM:SS goes on.
+TEST_F(DialerCallTest, TheDialWaitsForTheModemAndTheCallTimerForTheNextSecond) {
+    struct Wait {
+        double at, limit;
+        bool onModem;
+        std::string timer;
+    };
+    std::vector<Wait> waits;
+    p.keyboard.onWait = [&](double limit) {
+        const auto& sources = p.keyboard.lastSources();
+        std::string timer;
+        for (int r = 1; r <= 25; ++r)
+            if (p.screen.rowText(r).rfind("CALL IN PROGRESS", 0) == 0) timer = p.screen.rowText(r).substr(18, 5);
+        waits.push_back({p.clock.elapsed(), limit,
+                         std::find(sources.begin(), sources.end(), test::FakeSerial::ChannelFd) != sources.end(), timer});
+    };
+    p.keyboard.at(20, "x");  // picked up
+    p.keyboard.at(80, " ");  // the call is over a minute later
+    EXPECT_TRUE(placeCall(p.sys, derived, mom));
+    EXPECT_NE(log().find("01:00"), std::string::npos);
+
+    std::vector<Wait> dial, call;  // the waits before the call, and during it
+    for (const Wait& w : waits) (w.timer.empty() ? dial : call).push_back(w);
+    ASSERT_EQ(dial.size(), 2u) << "the dial's result, then picking up";
+    EXPECT_TRUE(dial[0].onModem) << "the modem's answer ends the wait for it";
+    EXPECT_NEAR(dial[0].limit, 90, 0.5);
+    ASSERT_GE(call.size(), 60u);
+    EXPECT_LE(call.size(), 61u) << "one wait a second";
+    for (std::size_t i = 0; i < call.size(); ++i) {
+        const double end = call[i].at + call[i].limit;
+        EXPECT_NEAR(end, std::round(end), 0.005) << "wait " << i << " ends on a whole second";
+        EXPECT_FALSE(call[i].onModem);
+        if (i > 0) {
+            EXPECT_NE(call[i].timer, call[i - 1].timer) << "wait " << i << ": each shows the next second";
+        }
+    }
+    EXPECT_EQ(call.front().timer, "00:00");
+    EXPECT_EQ(call.back().timer, "00:59");
 }
 
 TEST_F(DialerCallTest, AnUnavailablePortShowsTheNoticeAndOpensNothing) {

@@ -16,6 +16,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "platform/cp437.hpp"
+
 extern char** environ;
 
 namespace zv::e2e {
@@ -28,26 +30,6 @@ namespace {
 // The longest single poll while waiting: short enough to notice a program that
 // ended while something else still holds its terminal open.
 constexpr int PollSliceMs = 50;
-
-std::string utf8(char32_t c) {
-    std::string s;
-    if (c < 0x80) {
-        s += static_cast<char>(c);
-    } else if (c < 0x800) {
-        s += static_cast<char>(0xC0 | (c >> 6));
-        s += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        s += static_cast<char>(0xE0 | (c >> 12));
-        s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        s += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        s += static_cast<char>(0xF0 | (c >> 18));
-        s += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        s += static_cast<char>(0x80 | (c & 0x3F));
-    }
-    return s;
-}
 
 std::u32string decodeUtf8(std::string_view s) {
     std::u32string out;
@@ -103,40 +85,6 @@ int dosColour(int ansi) {
 }
 
 int ansiColour(int dos) { return dosColour(dos); }  // the swap is its own inverse
-
-// ------------------------------------------------------------------ WorkingFolder
-
-WorkingFolder::WorkingFolder() {
-    std::string pattern = (fs::temp_directory_path() / "zadovazi-e2e-XXXXXX").string();
-    std::vector<char> buf(pattern.begin(), pattern.end());
-    buf.push_back('\0');
-    if (!::mkdtemp(buf.data())) throw std::runtime_error("mkdtemp failed");
-    path_ = buf.data();
-}
-
-WorkingFolder::~WorkingFolder() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-}
-
-bool WorkingFolder::exists(const std::string& name) const {
-    std::error_code ec;
-    return fs::exists(fs::symlink_status(path_ / name, ec));
-}
-
-std::string WorkingFolder::read(const std::string& name) const {
-    std::ifstream in(path_ / name, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void WorkingFolder::write(const std::string& name, const std::string& bytes) const {
-    fs::path p = path_ / name;
-    fs::create_directories(p.parent_path());
-    std::ofstream out(p, std::ios::binary | std::ios::trunc);
-    out << bytes;
-}
 
 // ------------------------------------------------------------------ libvterm glue
 
@@ -410,7 +358,7 @@ ScreenCell E2E::cell(int r, int c) {
     vterm_screen_get_cell(screen_, VTermPos{r - 1, c - 1}, &vc);
     out.code = vc.chars[0] == 0 ? U' ' : vc.chars[0];
     out.glyph.clear();
-    for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && vc.chars[i]; ++i) out.glyph += utf8(vc.chars[i]);
+    for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && vc.chars[i]; ++i) out.glyph += utf8Encode(vc.chars[i]);
     if (out.glyph.empty()) out.glyph = " ";
     auto colour = [](const VTermColor& col, int deflt, bool isDefault) {
         if (isDefault) return deflt;
@@ -431,7 +379,7 @@ std::string E2E::text(int r, int c, int count) {
     std::string s;
     for (int i = 0; i < count; ++i) {
         if (c + i > cols_) break;
-        s += utf8(cell(r, c + i).code);
+        s += utf8Encode(cell(r, c + i).code);
     }
     return s;
 }

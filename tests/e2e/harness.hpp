@@ -29,6 +29,8 @@
 #include <string_view>
 #include <vector>
 
+#include "fakes/temp_folder.hpp"
+
 namespace zv::e2e {
 
 using Env = std::map<std::string, std::string>;
@@ -58,24 +60,10 @@ struct Position {
     bool operator==(const Position&) const = default;
 };
 
-// A fresh temporary folder, removed with everything in it at the end.
-class WorkingFolder {
+// A fresh temporary folder for one program run, removed with everything in it at the end.
+class WorkingFolder : public test::TempFolder {
 public:
-    WorkingFolder();
-    ~WorkingFolder();
-    WorkingFolder(const WorkingFolder&) = delete;
-    WorkingFolder& operator=(const WorkingFolder&) = delete;
-
-    const std::filesystem::path& path() const { return path_; }
-    std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
-    bool exists(const std::string& name) const;
-    // Whole contents of a file ("" when missing).
-    std::string read(const std::string& name) const;
-    // Writes the bytes as they are (creating folders on the way).
-    void write(const std::string& name, const std::string& bytes) const;
-
-private:
-    std::filesystem::path path_;
+    WorkingFolder() : TempFolder("zadovazi-e2e-") {}
 };
 
 struct Launch {

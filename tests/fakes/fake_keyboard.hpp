@@ -1,8 +1,11 @@
 #pragma once
 #include <algorithm>
 #include <deque>
+#include <functional>
+#include <limits>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "fakes/fake_clock.hpp"
@@ -17,8 +20,8 @@ struct ScriptExhausted : std::runtime_error {
 };
 
 // A scripted keyboard. Each empty poll moves the fake clock on by 10 ms. A wait
-// (waitKey) answers at once: it moves the clock to the next scripted key or wake-up
-// or to the wait's limit, whichever is first; with nothing scripted it moves the
+// (waitKey) answers at once: it moves the clock to the next scripted key, wake-up or
+// wake source's input, or to the wait's limit, whichever is first; with nothing scripted it moves the
 // clock 10 ms, as a poll does, so that a test whose script has run out ends soon.
 class FakeKeyboard : public Keyboard {
 public:
@@ -42,6 +45,10 @@ public:
         const double when = clock_.elapsed() + secondsFromNow;
         wakes_.insert(std::upper_bound(wakes_.begin(), wakes_.end(), when), when);
     }
+    // A wake source whose input comes when `nextInputAt` says (fake clock seconds): a
+    // wait that has the descriptor among its wake sources ends then, or at once when
+    // that time has passed, as poll() does while input is unread.
+    void inputOn(int fd, std::function<double()> nextInputAt) { inputs_.emplace_back(fd, std::move(nextInputAt)); }
     // Idle polls allowed after the script has run out before ScriptExhausted.
     void setIdleLimit(long polls) { idleLimit_ = polls; }
     bool empty() const { return script_.empty(); }
@@ -49,6 +56,16 @@ public:
     // Waits taken, and the limit of the last one.
     long waits() const { return waits_; }
     double lastLimit() const { return lastLimit_; }
+    // Called with each wait's limit as the wait begins, when the program has drawn
+    // what the user sees during it.
+    std::function<void(double)> onWait;
+    // The wake sources there were during the last wait.
+    const std::vector<int>& lastSources() const { return lastSources_; }
+
+    void addWakeSource(int fd) override {
+        if (std::find(sources_.begin(), sources_.end(), fd) == sources_.end()) sources_.push_back(fd);
+    }
+    void removeWakeSource(int fd) override { std::erase(sources_, fd); }
 
     std::string poll() override {
         ++polls_;
@@ -67,13 +84,16 @@ public:
         ++polls_;
         ++waits_;
         lastLimit_ = seconds;
+        lastSources_ = sources_;
+        if (onWait) onWait(seconds);
         if (keyDue()) return nextKey();
+        const double input = secondsToInput();
         if (script_.empty() && wakes_.empty()) {
             if (++idle_ > idleLimit_) throw ScriptExhausted();
-            clock_.advance(std::min(seconds, 0.01));
+            clock_.advance(std::max(0.0, std::min({seconds, 0.01, input})));
             return "";
         }
-        double step = seconds;
+        double step = std::min(seconds, input);
         if (!script_.empty()) step = std::min(step, script_.front().when - clock_.elapsed());
         if (!wakes_.empty()) step = std::min(step, wakes_.front() - clock_.elapsed());
         clock_.advance(std::max(step, 0.0));
@@ -82,6 +102,13 @@ public:
     }
 
 private:
+    double secondsToInput() const {
+        double first = std::numeric_limits<double>::infinity();
+        for (const auto& [fd, nextInputAt] : inputs_)
+            if (std::find(sources_.begin(), sources_.end(), fd) != sources_.end())
+                first = std::min(first, nextInputAt() - clock_.elapsed());
+        return first;
+    }
     bool keyDue() const { return !script_.empty() && script_.front().when <= clock_.elapsed() + 1e-9; }
     std::string nextKey() {
         std::string k = script_.front().key;
@@ -102,6 +129,9 @@ private:
     long waits_ = 0;
     double lastLimit_ = 0;
     std::vector<double> wakes_;
+    std::vector<int> sources_;
+    std::vector<int> lastSources_;
+    std::vector<std::pair<int, std::function<double()>>> inputs_;
 };
 
 }  // namespace zv::test

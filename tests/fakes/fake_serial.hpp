@@ -1,7 +1,9 @@
 #pragma once
+#include <algorithm>
 #include <array>
 #include <deque>
 #include <functional>
+#include <limits>
 #include <string>
 #include <utility>
 #include <vector>
@@ -9,6 +11,7 @@
 #include "fakes/fake_clock.hpp"
 #include "platform/error_trap.hpp"
 #include "platform/serial.hpp"
+#include "platform/serial_port_table.hpp"
 
 namespace zv::test {
 
@@ -18,7 +21,10 @@ class FakeSerial : public Serial {
 public:
     explicit FakeSerial(FakeClock& clock) : clock_(clock) {}
 
-    static constexpr std::array<std::uint16_t, 5> Bases{0, 0x3F8, 0x2F8, 0x3E8, 0x2E8};
+    // The open channel's made-up descriptor, for a keyboard's wake sources.
+    static constexpr int ChannelFd = 1000;
+
+    static constexpr std::array<std::uint16_t, 5> Bases = ComBases;
 
     // Ports 1..4 that exist (all by default).
     std::array<bool, 5> present{false, true, true, true, true};
@@ -38,14 +44,23 @@ public:
     int failOpen = 0;
     // Error code raised by the next writeLine (0 = none).
     int failWrite = 0;
-    // Error code raised by the next received() (0 = none).
-    int failReceive = 0;
+    // Error code raised by the next received() and the next take() (0 = none).
+    int failReceived = 0;
+    int failTake = 0;
     // When each dropLine came (fake clock seconds), and how long DTR stayed low.
     std::vector<std::pair<double, double>> lineDrops;
 
     // Bytes that arrive the given number of seconds from now.
     void reply(const std::string& bytes, double delay = 0.1) {
         arriving_.push_back({clock_.elapsed() + delay, bytes});
+    }
+
+    // When the channel's descriptor is next readable: when the first reply not yet
+    // taken in arrives (fake clock seconds; infinity when none is on its way).
+    double nextArrival() const {
+        double first = std::numeric_limits<double>::infinity();
+        for (const auto& a : arriving_) first = std::min(first, a.first);
+        return first;
     }
 
     std::uint16_t comBaseAddress(int port) override {
@@ -67,6 +82,7 @@ public:
         return n;
     }
     bool channelOpen() const override { return open_; }
+    int channelFd() const override { return open_ ? ChannelFd : -1; }
     void openChannel(const std::string& device) override {
         if (failOpen) {
             int code = failOpen;
@@ -82,8 +98,10 @@ public:
         sent += text + "\r";
         if (onLine) onLine(text);
     }
+    // As the real layer: a closed channel is error 52, taking past what arrived 62.
     int received() override {
-        if (failReceive) raise(std::exchange(failReceive, 0), "receive failed");
+        if (!open_) raise(err::BadFileNumber, "channel not open");
+        if (failReceived) raise(std::exchange(failReceived, 0), "receive failed");
         while (!arriving_.empty() && arriving_.front().first <= clock_.elapsed() + 1e-9) {
             for (char c : arriving_.front().second) rx_.push_back(c);
             arriving_.pop_front();
@@ -91,6 +109,9 @@ public:
         return static_cast<int>(rx_.size());
     }
     char take() override {
+        if (!open_) raise(err::BadFileNumber, "channel not open");
+        if (failTake) raise(std::exchange(failTake, 0), "receive failed");
+        if (rx_.empty()) raise(err::InputPastEnd, "nothing received");
         char c = rx_.front();
         rx_.pop_front();
         return c;

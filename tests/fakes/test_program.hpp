@@ -7,6 +7,7 @@
 #include "fakes/fake_keyboard.hpp"
 #include "fakes/fake_serial.hpp"
 #include "fakes/fake_trap.hpp"
+#include "fakes/temp_folder.hpp"
 #include "platform/posix_files.hpp"
 #include "platform/services.hpp"
 #include "platform/text_screen.hpp"
@@ -14,19 +15,14 @@
 namespace zv::test {
 
 // A fresh temporary folder that is the current directory while it lives.
-class WorkFolder {
+class WorkFolder : public TempFolder {
 public:
     WorkFolder();
     ~WorkFolder();
     WorkFolder(const WorkFolder&) = delete;
     WorkFolder& operator=(const WorkFolder&) = delete;
-    const std::filesystem::path& path() const { return path_; }
-    // Whole contents of a file in the folder ("" when missing).
-    std::string read(const std::string& name) const;
-    void write(const std::string& name, const std::string& bytes) const;
 
 private:
-    std::filesystem::path path_;
     std::filesystem::path previous_;
 };
 
@@ -39,6 +35,11 @@ struct TestProgram {
     FakeSerial serial{clock};
     FakeTrap trap;
     Services sys{screen, keyboard, clock, files, serial, trap};
+
+    // The modem's replies end a wait that has the channel among its wake sources.
+    TestProgram() {
+        keyboard.inputOn(FakeSerial::ChannelFd, [this] { return serial.nextArrival(); });
+    }
 };
 
 }  // namespace zv::test

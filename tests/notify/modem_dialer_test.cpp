@@ -2,7 +2,9 @@
 #include "notify/modem_dialer.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <set>
 #include <string>
@@ -325,6 +327,98 @@ TEST_F(DialerTest, CtrlCDuringTheBusyWaitGivesNoCarrierInColour7On0) {
     EXPECT_EQ(p.serial.sent, Reset + Init + EmptyLine + Dial + "\r");
     EXPECT_EQ(p.screen.foreground(), 7);
     EXPECT_EQ(p.screen.background(), 0);
+}
+
+// What a pager call waited for: when each wait began, its limit, whether the modem's
+// input could end it, and the redial line on screen then.
+struct WaitLog {
+    struct Wait {
+        double at, limit;
+        bool onModem;
+        std::string redialLine;
+    };
+    std::vector<Wait> waits;
+
+    explicit WaitLog(TestProgram& q) {
+        q.keyboard.onWait = [this, &q](double limit) {
+            const auto& sources = q.keyboard.lastSources();
+            std::string line;  // the newest redial line is the lowest
+            for (int r = 1; r <= TextScreen::Rows; ++r)
+                if (q.screen.rowText(r).rfind("WAITING", 0) == 0) line = q.screen.rowText(r);
+            waits.push_back({q.clock.elapsed(), limit,
+                             std::find(sources.begin(), sources.end(), FakeSerial::ChannelFd) != sources.end(), line});
+        };
+    }
+    std::vector<Wait> where(bool onModem) const {
+        std::vector<Wait> of;
+        std::copy_if(waits.begin(), waits.end(), std::back_inserter(of), [&](const Wait& w) { return w.onModem == onModem; });
+        return of;
+    }
+};
+
+// The dial's result is waited for in one wait that the modem's reply, Ctrl-C or the
+// end of the 90 seconds ends, not in a poll every 10 ms.
+TEST(PagerCallWaits, TheResultIsAwaitedUntilTheModemAnswersCtrlCOrTheDialLimit) {
+    struct Case {
+        const char* what;
+        std::vector<ScriptedModem::Burst> bursts;
+        double ctrlCAfterDial;  // 0: none
+        const char* result;
+        double endsAfterDial;
+    };
+    const std::vector<Case> cases{
+        {"an answer after 5 s", {{5, "1\r"}}, 0, "CONNECT", 5},
+        {"a silent modem", {}, 0, "NO CARRIER", 90},
+        {"Ctrl-C after 20 s", {}, 20, "NO CARRIER", 20},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestProgram q;
+        ScriptedModem m{q.serial, q.clock};
+        m.dials = {c.bursts};
+        // A key far off, or the Ctrl-C, makes each wait last until its own end.
+        if (c.ctrlCAfterDial > 0)
+            m.onDial = [&] { q.keyboard.at(c.ctrlCAfterDial, CtrlC); };
+        else
+            q.keyboard.at(100000, "x");
+        WaitLog log(q);
+        std::string command = "ATDT5551234";
+        modemDialer(q.sys, "COM1:", "ATE0V0", command);
+        EXPECT_EQ(command, c.result);
+        const auto dialWaits = log.where(true);
+        ASSERT_EQ(dialWaits.size(), 1u) << "one wait, ended by what decides the dial";
+        // The dial command's stamp was taken before its 3-second settling.
+        EXPECT_NEAR(dialWaits[0].at + dialWaits[0].limit, m.timeOf("ATD") + 90, 0.02);
+        EXPECT_NEAR(q.clock.elapsed() - m.timeOf("ATD"), c.endsAfterDial, 0.02);
+    }
+}
+
+// The redial line's count changes on each whole second, and the wait wakes only then.
+TEST(PagerCallWaits, TheRedialWaitWakesOnceASecondToCountDown) {
+    TestProgram q;
+    ScriptedModem m{q.serial, q.clock};
+    m.dials = {{{2, "7\r"}}, {{2, "1\r"}}};
+    q.keyboard.at(100000, "x");  // a key far off: each wait lasts until its own end
+    WaitLog log(q);
+    std::string command = "ATDT5551234";
+    modemDialer(q.sys, "COM1:", "ATE0V0", command);
+    EXPECT_EQ(command, "CONNECT");
+
+    const auto redial = log.where(false);
+    ASSERT_GE(redial.size(), 30u);
+    EXPECT_LE(redial.size(), 31u) << "one wait a second";
+    std::vector<long> counts;
+    for (const auto& w : redial) {
+        const double end = w.at + w.limit;
+        EXPECT_NEAR(end - std::floor(end), 0.01, 0.005) << "a wait from " << w.at << " ends as a second begins";
+        ASSERT_EQ(w.redialLine.rfind("WAITING", 0), 0u);
+        counts.push_back(std::stol(w.redialLine.substr(7)));
+    }
+    for (std::size_t i = 1; i < counts.size(); ++i) EXPECT_EQ(counts[i], counts[i - 1] - 1) << "wait " << i;
+    EXPECT_EQ(counts.back(), 0);
+    const double wait = m.timeOf("\r", 1) - m.timeOf("");
+    EXPECT_GE(wait, 29.5);
+    EXPECT_LT(wait, 31);
 }
 
 TEST_F(DialerTest, BackspacesInABurstAreShownAsSpacesAndALeadingOneIsIgnored) {

@@ -123,7 +123,7 @@ TEST(RingMonitorCalls, AfterYesInTheErrorTrapWhileWaitingTheModemIsMadeReadyAgai
     CallsRig f;
     f.rig.p.trap.answer(true);
     f.rig.watch.snapshotWhen([&f](const TextScreen& s) {
-        if (s.rowText(1).starts_with(WaitingRow) && f.rig.p.trap.codes.empty()) f.rig.p.serial.failReceive = err::DeviceIoError;
+        if (s.rowText(1).starts_with(WaitingRow) && f.rig.p.trap.codes.empty()) f.rig.p.serial.failReceived = err::DeviceIoError;
         return false;
     });
     f.rig.watch.escWhenWaitingAfter(10);

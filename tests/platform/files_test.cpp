@@ -20,6 +20,7 @@
 
 #include "fakes/file_size_limit.hpp"
 #include "fakes/as_nobody.hpp"
+#include "fakes/code_of.hpp"
 #include "fakes/test_program.hpp"
 #include "platform/error_trap.hpp"
 
@@ -30,15 +31,7 @@ namespace fs = std::filesystem;
 using test::WorkFolder;
 using test::FileSizeLimit;
 
-// The code of the failure op raises, or 0 when it succeeds.
-int codeOf(const std::function<void()>& op) {
-    try {
-        op();
-    } catch (const PlatformError& failure) {
-        return failure.code();
-    }
-    return 0;
-}
+using test::codeOf;
 
 std::vector<std::string> readAll(Files& files, const std::string& name) {
     FileHandle h = files.openInput(name);

@@ -292,5 +292,38 @@ INSTANTIATE_TEST_SUITE_P(KeyDecoder, OverlongSequences,
         Flood{"an Up after it is an Up", "A\x1b[A", 0, "", {ext(72)}}),
     [](const auto& info) { return "Case" + std::to_string(info.index); });
 
+// A program busy while a flood arrives reads it only once the next burst comes,
+// after the silence that ended the flood's burst: the sequence is still dropped
+// whole, and none of its digits become keys.
+TEST(KeyDecoderTiming, AnOverlongSequenceReadAfterItsBurstLeaksNoDigits) {
+    struct Step {
+        int atMs;
+        std::string bytes;
+        bool takeKeys;  // whether the program looks for keys right after these bytes
+    };
+    struct Late {
+        const char* what;
+        std::vector<Step> steps;
+        std::vector<std::string> keys;
+    } cases[] = {
+        {"found too long only then", {{0, "\x1b[" + std::string(40, '8') + "\r", false}, {40, "x", true}}, {Enter, "x"}},
+        {"its rest arrived unread",
+         {{0, "\x1b[" + std::string(40, '8'), true}, {1, "8888\r", false}, {40, "x", true}},
+         {Enter, "x"}},
+    };
+    for (const Late& c : cases) {
+        KeyDecoder d;
+        const KeyDecoder::Time t0{};
+        std::vector<std::string> keys;
+        for (const Step& s : c.steps) {
+            const auto t = t0 + milliseconds(s.atMs);
+            d.feed(s.bytes, t);
+            if (s.takeKeys)
+                for (std::string k = d.next(t); !k.empty(); k = d.next(t)) keys.push_back(k);
+        }
+        EXPECT_EQ(shown(keys), shown(c.keys)) << c.what;
+    }
+}
+
 }  // namespace
 }  // namespace zv

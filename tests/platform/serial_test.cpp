@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include "fakes/code_of.hpp"
 #include "fakes/test_program.hpp"
 #include "platform/error_trap.hpp"
 #include "platform/posix_serial.hpp"
@@ -103,14 +104,7 @@ protected:
     PosixSerial serial() { return PosixSerial(lookup(), sysRoot, SerialTimeouts{0.2, 0.05}); }
 };
 
-int codeOf(const std::function<void()>& op) {
-    try {
-        op();
-    } catch (const PlatformError& e) {
-        return e.code();
-    }
-    return 0;
-}
+using test::codeOf;
 
 // Takes in what arrives during up to half a second, until `want` characters wait.
 int receivedAtLeast(PosixSerial& s, int want) {

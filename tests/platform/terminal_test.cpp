@@ -21,11 +21,15 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <ostream>
 #include <stdexcept>
 #include <string>
 #include <thread>
+
+#include "fakes/temp_folder.hpp"
+#include "platform/uucp_lock.hpp"
 
 namespace zv {
 namespace {
@@ -201,6 +205,69 @@ TEST(Terminal, AProgramThatIgnoresHangUpsStillEndsWhenItsTerminalGoesAway) {
         });
     ASSERT_TRUE(WIFSIGNALED(run.status)) << "status " << run.status;
     EXPECT_EQ(WTERMSIG(run.status), SIGHUP);
+}
+
+// The lock files left in the folder.
+int lockFilesIn(const test::TempFolder& dir) {
+    int n = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+        if (entry.path().filename().string().starts_with("LCK..")) ++n;
+    return n;
+}
+
+TEST(Terminal, AProgramWhoseTerminalGoesAwayRemovesItsLockFiles) {
+    // The program ends itself with SIGHUP when it finds its terminal gone; that goes
+    // through the lock files' handler, not straight to the default action, which
+    // would leave a lock naming a dead process behind. The terminal is no controlling
+    // terminal here, so that the kernel's own SIGHUP does not come first.
+    const test::TempFolder locks("zadovazi-locks-");
+    const PtyRun run = runOnPty(
+        80, 25, "xterm-256color",
+        [&](const std::function<void()>& ready) {
+            std::signal(SIGHUP, SIG_IGN);  // giving the terminal up hangs up its session once
+            ::ioctl(STDIN_FILENO, TIOCNOTTY);
+            std::signal(SIGHUP, SIG_DFL);
+            TextScreen screen;
+            Terminal t(screen);
+            UucpLock lock;
+            lock.acquire(locks.path().string(), ::ttyname(STDIN_FILENO));
+            if (lock.files().empty()) ::_exit(90);
+            t.present();
+            ready();
+            waitForever(t);
+        },
+        [](pid_t, int& master) {
+            ::close(master);
+            master = -1;
+        });
+    ASSERT_TRUE(WIFSIGNALED(run.status)) << "status " << run.status;
+    EXPECT_EQ(WTERMSIG(run.status), SIGHUP);
+    EXPECT_EQ(lockFilesIn(locks), 0);
+}
+
+TEST(Terminal, LeavingKeepsTheLockFilesHandlerThatCameAfterIt) {
+    // The terminal's handlers go in first and the lock files' after them: leaving
+    // full-screen mode must not put back what was there before the terminal's over
+    // the lock files' handler.
+    const test::TempFolder locks("zadovazi-locks-");
+    const PtyRun run = runOnPty(
+        80, 25, "xterm-256color",
+        [&](const std::function<void()>& ready) {
+            TextScreen screen;
+            Terminal t(screen);
+            UucpLock lock;
+            lock.acquire(locks.path().string(), ::ttyname(STDIN_FILENO));
+            if (lock.files().empty()) ::_exit(90);
+            t.present();
+            t.leave();
+            ready();
+            for (;;) ::pause();
+        },
+        [](pid_t pid, int&) { ::kill(pid, SIGTERM); });
+    EXPECT_TRUE(terminalPutBack(run));
+    ASSERT_TRUE(WIFSIGNALED(run.status)) << "status " << run.status;
+    EXPECT_EQ(WTERMSIG(run.status), SIGTERM);
+    EXPECT_EQ(lockFilesIn(locks), 0);
 }
 
 TEST(Terminal, ProgramBytesAreDrawnAsGlyphsNeverAsControls) {

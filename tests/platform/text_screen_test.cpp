@@ -8,16 +8,15 @@
 #include <ostream>
 #include <string>
 
+#include "platform/blank_text.hpp"
+
 namespace zv {
 namespace {
 
 std::string repeat(char c, int n) { return std::string(static_cast<std::size_t>(n), c); }
 
 // Row text without the trailing blanks, easier to compare.
-std::string trimmed(const TextScreen& s, int row) {
-    std::string t = s.rowText(row);
-    return t.substr(0, t.find_last_not_of(' ') + 1);
-}
+std::string trimmed(const TextScreen& s, int row) { return withoutTrailingBlanks(s.rowText(row)); }
 
 TEST(TextScreen, ClearBlanksEveryCellInTheCurrentColoursAndHomesTheCursor) {
     TextScreen s;

@@ -4,16 +4,12 @@
 #include <gtest/gtest.h>
 
 #include "fakes/test_program.hpp"
+#include "platform/blank_text.hpp"
 
 namespace zv {
 namespace {
 
 using test::TestProgram;
-
-std::string trimmed(std::string s) {
-    s.erase(s.find_last_not_of(' ') + 1);
-    return s;
-}
 
 TEST(PortCheck, AnAvailablePortGivesItsBaseAndShowsNothing) {
     TestProgram p;
@@ -29,11 +25,12 @@ TEST(PortCheck, AMissingPortShowsTheNoticeAndGivesZero) {
     p.keyboard.at(2, "q");
     p.screen.color(0, 7);  // whatever colours were in force before
     EXPECT_EQ(checkedPortBase(p.sys, 3), 0);
-    EXPECT_EQ(trimmed(p.screen.rowText(1)), "COM port 3 is not available.");
+    EXPECT_EQ(withoutTrailingBlanks(p.screen.rowText(1)), "COM port 3 is not available.");
     EXPECT_EQ(p.screen.cell(1, 1).bg, 7);
     EXPECT_EQ(p.screen.cell(1, 40).bg, 0) << "the screen is cleared in 7 on 0";
-    EXPECT_EQ(trimmed(p.screen.rowText(2)), "Select SETTINGS on the main menu and select a valid COM PORT");
-    EXPECT_EQ(trimmed(p.screen.rowText(4)), "Press any key to return to the menu...");
+    EXPECT_EQ(withoutTrailingBlanks(p.screen.rowText(2)),
+              "Select SETTINGS on the main menu and select a valid COM PORT");
+    EXPECT_EQ(withoutTrailingBlanks(p.screen.rowText(4)), "Press any key to return to the menu...");
     EXPECT_TRUE(p.keyboard.empty());
     EXPECT_EQ(p.screen.foreground(), 7);
     EXPECT_EQ(p.screen.background(), 0);
@@ -44,15 +41,17 @@ TEST(PortCheck, NoticeScreenWithOtherLines) {
     TestProgram p;
     p.keyboard.press("x");
     portUnavailableScreen(p.sys, 2, "Select SETTINGS on the main menu and enter a DIALER FILE NAME");
-    EXPECT_EQ(trimmed(p.screen.rowText(1)), "COM port 2 is not available.");
-    EXPECT_EQ(trimmed(p.screen.rowText(2)), "Select SETTINGS on the main menu and enter a DIALER FILE NAME");
+    EXPECT_EQ(withoutTrailingBlanks(p.screen.rowText(1)), "COM port 2 is not available.");
+    EXPECT_EQ(withoutTrailingBlanks(p.screen.rowText(2)),
+              "Select SETTINGS on the main menu and enter a DIALER FILE NAME");
 
     p.keyboard.press("x");
     noticeScreen(p.sys, "", "Select SETTINGS on the main menu and enter a DIALER FILE NAME");
-    EXPECT_EQ(trimmed(p.screen.rowText(1)), "Select SETTINGS on the main menu and enter a DIALER FILE NAME");
+    EXPECT_EQ(withoutTrailingBlanks(p.screen.rowText(1)),
+              "Select SETTINGS on the main menu and enter a DIALER FILE NAME");
     EXPECT_EQ(p.screen.cell(1, 1).bg, 0);
-    EXPECT_EQ(trimmed(p.screen.rowText(2)), "");
-    EXPECT_EQ(trimmed(p.screen.rowText(3)), "Press any key to return to the menu...");
+    EXPECT_EQ(withoutTrailingBlanks(p.screen.rowText(2)), "");
+    EXPECT_EQ(withoutTrailingBlanks(p.screen.rowText(3)), "Press any key to return to the menu...");
     EXPECT_TRUE(p.keyboard.empty());
 }
 
