@@ -11,8 +11,9 @@
 // waiting rows show, and after the given time ESC is held. Measures, over the wait:
 //   - the waiting loop's wake-ups (returns of a key wait that found no key) per
 //     second (target: at most 0.2)
-//   - the process's voluntary context switches per second, all its threads (the
-//     ring line's watch samples a pty, which has no TIOCMIWAIT, at 20 Hz: reported)
+//   - the process's voluntary context switches per second, all its threads (a pty
+//     has no modem lines and gets no ring line watch; a driver with modem lines but
+//     without TIOCMIWAIT gets one that samples them at 20 Hz: reported)
 //   - ring-indicator samples (each pass samples once; reported)
 //   - CPU time used, as a share of one core (target: under 1%), leaving out the
 //     bench's own screen comparison
@@ -99,6 +100,7 @@ public:
     std::optional<Steady::time_point> waiting_;
     long wakeUps = 0;
     long switchesAtStart = 0;
+    std::optional<long> switchesAtEnd;
     long changedScreens = 0;
     double checkingCpu = 0;  // CPU time of the screen comparison itself, not the program's
     double cpuAtStart = 0;
@@ -121,7 +123,10 @@ private:
             previous_ = screen_;
             checkingCpu += processCpu() - before;
         }
-        return t >= quietFor_ ? "\x1b" : "";
+        if (t < quietFor_) return "";
+        // Read while every thread still runs: the ring line's watch ends with the wait.
+        if (!switchesAtEnd) switchesAtEnd = contextSwitches();
+        return "\x1b";
     }
 
 public:
@@ -218,7 +223,7 @@ int main(int argc, char** argv) {
     }
     const double wall = secondsBetween(*keyboard.waiting_, Steady::now());
     const double cpu = BenchKeyboard::processCpu() - keyboard.cpuAtStart - keyboard.checkingCpu;
-    const long switches = contextSwitches() - keyboard.switchesAtStart;
+    const long switches = keyboard.switchesAtEnd.value_or(contextSwitches()) - keyboard.switchesAtStart;
     const long samples = serial.samples - keyboard.samplesAtStart;
     close(master);
     close(slave);

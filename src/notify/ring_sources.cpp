@@ -1,7 +1,6 @@
 #include "notify/ring_sources.hpp"
 
 #include <sys/ioctl.h>
-#include <unistd.h>
 
 #include <utility>
 
@@ -24,8 +23,10 @@ void RingSources::begin() {
 void RingSources::arm() {
     const int fd = sys_.serial.channelFd();
     if (fd < 0 || modemWake_) return;
-    // Only a terminal device has modem lines to watch.
-    if (::isatty(fd) == 1) {
+    // Only a device with modem lines has a ring indicator to watch (a pty has none,
+    // and a watch would sample it for nothing).
+    int lines = 0;
+    if (::ioctl(fd, TIOCMGET, &lines) == 0) {
         lineWatch_.emplace(fd, TIOCM_RNG);
         lineWake_.emplace(sys_.keyboard, lineWatch_->wakeFd());
     }
