@@ -67,9 +67,9 @@ Outcome readDialResult(Services& sys, std::string& result) {
 
 void showCallTime(Services& sys, int row, long seconds) {
     sys.screen.locate(row, 1);
-    sys.screen.color(0, 7);
+    sys.screen.color(colour::Highlight);
     sys.screen.print(CallRow + durationText(seconds) + "  PRESS ANY KEY WHEN THE CALL IS OVER");
-    sys.screen.color(7, 0);
+    sys.screen.color(colour::Normal);
 }
 
 void appendToLog(Services& sys, const std::string& logFileName, const std::string& line) {
@@ -102,14 +102,14 @@ bool placeCall(Services& sys, const DerivedSettings& derived, const DialerEntry&
         noticeScreen(sys, "", "Select SETTINGS on the main menu and enter a LOG FILE NAME");
         return false;
     }
-    // 1. The port check of the ring monitor.
+    // The port check of the ring monitor.
     if (checkedPortBase(sys, derived.comPort) == 0) return false;
-    // 2. Reset and initialise the modem.
-    screen.color(7, 0);
+    // Reset and initialise the modem.
+    screen.color(colour::Normal);
     screen.clear();
-    screen.color(0, 7);
+    screen.color(colour::Highlight);
     screen.printLine("DIALING " + entry.name + "...");
-    screen.color(7, 0);
+    screen.color(colour::Normal);
     screen.printLine("Press [CTRL]C to cancel");
     modemPrepare(sys, derived.comDevice, derived.initString);
     // A Ctrl-C typed while the modem was being reset cancels the call before anything
@@ -118,7 +118,7 @@ bool placeCall(Services& sys, const DerivedSettings& derived, const DialerEntry&
         hangUp(sys);
         return false;
     }
-    // 3. Dial; the ";" keeps the modem in command mode so the handset carries the call.
+    // Dial; the ";" keeps the modem in command mode so the handset carries the call.
     const std::string number = dialString(entry.number);
     modemSend(sys, derived.dialPrefix + number + ";");
     std::string result;
@@ -133,7 +133,7 @@ bool placeCall(Services& sys, const DerivedSettings& derived, const DialerEntry&
         return false;
     case Outcome::Dialled: break;
     }
-    // 4. The user picks up; the modem then leaves the line to the handset.
+    // The user picks up; the modem then leaves the line to the handset.
     screen.newLine();
     screen.printLine("PICK UP THE PHONE, THEN PRESS ANY KEY");
     if (isCtrlC(waitForKey(sys.keyboard))) {
@@ -143,7 +143,7 @@ bool placeCall(Services& sys, const DerivedSettings& derived, const DialerEntry&
     hangUp(sys);
     const LocalTime start = sys.clock.now();
     const std::int32_t startStamp = clockStamp(dayClockOf(start));
-    // 5. The call runs until a key; Ctrl-C ends it without a log line.
+    // The call runs until a key; Ctrl-C ends it without a log line.
     const int row = screen.row();
     long seconds = 0;
     for (;;) {
@@ -158,7 +158,7 @@ bool placeCall(Services& sys, const DerivedSettings& derived, const DialerEntry&
         }
         if (!k.empty()) break;
     }
-    // 6. One line for the call log.
+    // One line for the call log.
     appendToLog(sys, derived.logFileName, callLogLine(entry, start, seconds));
     return true;
 }

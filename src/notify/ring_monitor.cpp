@@ -12,6 +12,7 @@
 #include "notify/modem_dialer.hpp"
 #include "notify/received_call_log.hpp"
 #include "notify/ring_sources.hpp"
+#include "platform/ascii_case.hpp"
 #include "platform/error_messages.hpp"
 #include "ui/port_check.hpp"
 
@@ -35,12 +36,6 @@ constexpr std::string_view EscHelp = "Press and hold the [ESC] key to abort and 
 // could not be put into the call log.
 constexpr int LogStatusRow = 4;
 constexpr int ScreenCols = 80;
-
-std::string upperCased(std::string keyText) {
-    for (char& c : keyText)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return keyText;
-}
 
 bool isEsc(const std::string& keyText) { return keyText.size() == 1 && keyText[0] == key::Esc; }
 
@@ -77,17 +72,17 @@ private:
 
 void logStatusRow(TextScreen& screen, const std::string& status) {
     screen.locate(LogStatusRow, 1);
-    screen.color(7, 0);
+    screen.color(colour::Normal);
     screen.print(std::string(ScreenCols - 1, ' '));
     if (status.empty()) return;
     screen.locate(LogStatusRow, 1);
-    screen.color(0, 7);
+    screen.color(colour::Highlight);
     screen.print(status);
-    screen.color(7, 0);
+    screen.color(colour::Normal);
 }
 
 void listScreen(TextScreen& screen, const CallList& calls, const std::string& logStatus) {
-    screen.color(7, 0);
+    screen.color(colour::Normal);
     screen.clear();
     screen.locate(5, 1);
     screen.printLine("   CALLS RECEIVED:");
@@ -118,12 +113,12 @@ void prepareForCalls(Monitor& m) {
 
 void statusRows(TextScreen& screen, long ringTally) {
     screen.locate(1, 1);
-    screen.color(0, 7);
+    screen.color(colour::Highlight);
     screen.print("WAITING FOR INCOMING CALL...");
     screen.print("CURRENT RING COUNT:");
     screen.printNumber(ringTally);
     screen.newLine();
-    screen.color(7, 0);
+    screen.color(colour::Normal);
     screen.printLine(RingHelp);
     screen.printLine(EscHelp);
 }
@@ -257,7 +252,7 @@ std::string listedRecord(const FinishedCall& call) {
 void recordCall(TextScreen& screen, CallList& calls, const FinishedCall& call) {
     const std::string blankRow(79, ' ');
     screen.locate(1, 1);
-    screen.color(7, 0);
+    screen.color(colour::Normal);
     for (int row = 1; row <= 3; ++row) screen.printLine(blankRow);
     addCall(calls, listedRecord(call));
 }
@@ -297,11 +292,11 @@ bool countdown(Services& sys, long callWait) {
         const double elapsed = secondsSince(start, dayClock(sys.clock));
         if (!(elapsed < callWait)) return true;
         screen.locate(1, 1);
-        screen.color(0, 7);
+        screen.color(colour::Highlight);
         screen.print("CALLING PAGER IN ");
         screen.printNumber(static_cast<long>(std::floor(callWait - elapsed)));
         screen.printLine(" SECONDS ");
-        screen.color(7, 0);
+        screen.color(colour::Normal);
         screen.printLine(EscHelp);
         // The shown count changes at the next whole second.
         const double limit = std::min(secondsToNextSecond(sys.clock), secondsLeft(sys.clock, start, callWait));
@@ -312,12 +307,12 @@ bool countdown(Services& sys, long callWait) {
 void pagerCall(Services& sys, DerivedSettings& derived, EventSink& events) {
     TextScreen& screen = sys.screen;
     const KeptText keep(derived.dialCommand);
-    screen.color(7, 0);
+    screen.color(colour::Normal);
     screen.clear();
-    screen.color(0, 7);
+    screen.color(colour::Highlight);
     screen.print("CALLING PAGER NUMBER...");
     screen.printLine(derived.dialCommand);
-    screen.color(7, 0);
+    screen.color(colour::Normal);
     screen.printLine(EscHelp);
     // The echo channel is the screen itself: the dialer's output follows from row 3.
     screen.locate(3, 1);
