@@ -17,15 +17,18 @@ void Heartbeat::beat() {
 std::string WatchKeyboard::poll() {
     heartbeat_.beat();
     clock_.sleep(0.01);
-    if (!stop_.requested()) return IdleKey;
+    // No key: the reads after a waiting pass's first one stop at an empty read.
+    if (!stop_.requested()) return "";
     return stopKey();
 }
 
 std::string WatchKeyboard::waitKey(double seconds) {
     heartbeat_.beat();
     if (stop_.requested()) return stopKey();
-    // Only a key could end this wait, and none ever comes: it ends at once.
-    if (seconds >= WaitForever) return IdleKey;
+    // A wait that only a key could end (the NO DIALTONE notice) goes on at once, as
+    // none ever comes. One with wake sources (the waiting phase watching the modem)
+    // blocks on them, cut for the watchdog like any other.
+    if (seconds >= WaitForever && wakeSources_.empty()) return IdleKey;
     stop_.waitFor(std::min(seconds, Heartbeat::Interval), wakeSources_);
     return stop_.requested() ? stopKey() : "";
 }

@@ -6,9 +6,10 @@
 // on a wake source), keep the service manager's watchdog fed, and answer the one
 // thing that matters: once a stop is requested they give Ctrl-C and ESC in turn, so
 // that the waiting phase and the countdown (ESC) and a running pager call (Ctrl-C)
-// all end. Until then they give IdleKey, a key no routine acts on; a routine that
-// waits for any key (the NO DIALTONE notice) goes on at once. A wait with a limit
-// gives "" when it ends without a stop, as a keyboard's wait without a key does.
+// all end. Until then a read gives "", as a keyboard's read without a key does,
+// except a wait that nothing but a key could end (no limit, no wake source: the
+// NO DIALTONE notice's wait for any key), which gives IdleKey at once, a key no
+// routine acts on.
 //
 // WatchTrap asks nobody: it reports a failure once, then runs the operation again
 // after a pause that grows from 5 s to 5 min, until it goes through, which it

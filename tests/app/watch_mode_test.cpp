@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <sstream>
 
 #include "app/watch_services.hpp"
@@ -22,7 +23,8 @@ using namespace zv::test;
 constexpr double Noon = 12 * 3600.0;
 
 // A stop requested at a set time. A wait answers at once: the clock moves to its
-// limit, the stop, or the next modem reply when the channel is a wake source.
+// limit, the stop, or, when the channel is a wake source, the next modem reply or
+// the next time the ring indicator comes on (which the real line's watcher tells).
 class StopAt final : public StopRequest {
 public:
     explicit StopAt(FakeClock& clock) : clock_(clock) {}
@@ -31,7 +33,11 @@ public:
         limits.push_back(seconds);
         double end = std::min(clock_.elapsed() + seconds, std::max(at, clock_.elapsed()));
         if (modem && std::count(wakeSources.begin(), wakeSources.end(), FakeSerial::ChannelFd))
+        {
             end = std::min(end, std::max(modem->nextArrival(), clock_.elapsed()));
+            for (const auto& [on, off] : modem->ringOn)
+                if (on > clock_.elapsed()) end = std::min(end, on);
+        }
         const bool early = end < clock_.elapsed() + seconds;
         clock_.advance(end - clock_.elapsed());
         return early;
@@ -141,7 +147,8 @@ TEST(WatchMode, ACallIsToldRunsTheOnCallProgramAndCallsThePager) {
     EXPECT_FALSE(rig.serial.channelOpen()) << "the stop closes the modem channel";
     EXPECT_EQ(rig.manager.readies, 1);
     EXPECT_EQ(rig.manager.stoppings, 1);
-    EXPECT_GT(rig.manager.alives, 30) << "the watchdog is fed about once a second";
+    EXPECT_LE(rig.manager.longestGap(), Heartbeat::Interval + 1e-6) << "the watchdog is fed while nothing happens";
+    EXPECT_LT(rig.manager.alives, 30) << "a notifier at rest wakes for the watchdog, not every second";
     EXPECT_LT(rig.clock.elapsed(), Noon + 61) << "the stop is taken at once";
 }
 
@@ -212,7 +219,8 @@ TEST(WatchMode, AStopDuringThePagerCallEndsTheRun) {
 }
 
 // A wait blocks until its limit, but never longer than the watchdog allows, or until
-// a stop or the modem's input; one that only a key could end goes on at once.
+// a stop or the modem's input; one that only a key could end goes on at once, while
+// one without a limit that watches the modem (the waiting phase at rest) blocks.
 TEST(WatchKeyboard, AWaitLastsUntilItsLimitTheNextHeartbeatAStopOrTheModem) {
     const double Never = 1e9;
     struct Case {
@@ -220,19 +228,23 @@ TEST(WatchKeyboard, AWaitLastsUntilItsLimitTheNextHeartbeatAStopOrTheModem) {
         double limit, stopAfter, modemAfter;
         std::string key;
         double lasts;
+        bool modemWatched = true;
     } cases[] = {
         {"a short wait", 5, Never, Never, "", 5},
         {"a long one, cut for the watchdog", 90, Never, Never, "", Heartbeat::Interval},
         {"a stop during the wait", 90, 3, Never, "\x03", 3},
         {"the modem's input", 90, Never, 2, "", 2},
-        {"a wait for any key", WaitForever, Never, Never, IdleKey, 0},
+        {"an open-ended wait on the modem, cut for the watchdog", WaitForever, Never, Never, "", Heartbeat::Interval},
+        {"an open-ended wait ended by the modem's input", WaitForever, Never, 2, "", 2},
+        {"a wait for any key", WaitForever, Never, Never, IdleKey, 0, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         WatchRig rig;
         rig.stop.at = Noon + c.stopAfter;
         if (c.modemAfter < Never) rig.serial.reply("2\r", c.modemAfter);
-        const WakeSource modem(rig.keyboard, FakeSerial::ChannelFd);
+        std::optional<WakeSource> modem;
+        if (c.modemWatched) modem.emplace(rig.keyboard, FakeSerial::ChannelFd);
         EXPECT_EQ(rig.keyboard.waitKey(c.limit), c.key);
         EXPECT_NEAR(rig.clock.elapsed() - Noon, c.lasts, 1e-6);
         EXPECT_EQ(rig.manager.alives, 1) << "the watchdog is fed as each wait begins";
