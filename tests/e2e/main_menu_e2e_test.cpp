@@ -66,7 +66,8 @@ TEST(MainMenuE2E, AConfigurationInAMissingFolderShowsTheErrorScreenAndNoReachesT
     ASSERT_TRUE(s.waitForText(1, 1, "» PATH NOT FOUND: TRY AGAIN? «"));
     ASSERT_TRUE(s.waitForText(2, 1, "YES  NO"));
     EXPECT_EQ(s.cell(2, 1).bg, 7);
-    EXPECT_GE(s.bells(), 1u);
+    // The bell may come in a later burst than the text it goes with.
+    EXPECT_TRUE(s.waitUntil([&] { return s.bells() >= 1u; }, "the bell"));
     s.type("n");
     ASSERT_TRUE(s.waitForText(1, 70, "  MAIN  "));
     ASSERT_TRUE(s.waitForText(2, 1, "ACTIVATE"));
