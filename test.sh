@@ -16,11 +16,37 @@ export ZADOVAZI_COM3=/nonexistent/com3 ZADOVAZI_COM4=/nonexistent/com4
 export ZADOVAZI_LOCK_DIR=/nonexistent/lock  # and no test touches the machine's lock files
 
 scripts/setup.sh build -DZADOVAZI_TESTS=ON -DZADOVAZI_BENCH=ON
-ctest --test-dir build --no-tests=error --output-on-failure -j"$test_jobs" --timeout 120
 
-scripts/setup.sh build-sanitize -DZADOVAZI_SANITIZE=ON -DZADOVAZI_TESTS=ON -DZADOVAZI_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug
+# Each build after the first is made while the tests before it run, at the lowest
+# priority: the tests mostly wait on the clock, and any CPU they want comes first.
+# A build's output is shown only when it fails.
+logs=build/background-logs
+mkdir -p "$logs"
+# Waits for a build started beside the tests; its output when it failed.
+finish() {
+  local pid=$1 log=$2
+  if ! wait "$pid"; then
+    cat "$log" >&2
+    echo "test.sh: the build logged in $log failed" >&2
+    exit 1
+  fi
+}
+
+nice -n 19 scripts/setup.sh build-sanitize -DZADOVAZI_SANITIZE=ON -DZADOVAZI_TESTS=ON -DZADOVAZI_BENCH=OFF \
+  -DCMAKE_BUILD_TYPE=Debug >"$logs/sanitize.log" 2>&1 &
+sanitize_pid=$!
+plain=0
+ctest --test-dir build --no-tests=error --output-on-failure -j"$test_jobs" --timeout 120 || plain=$?
+finish "$sanitize_pid" "$logs/sanitize.log"
+[ "$plain" -eq 0 ] || exit "$plain"
+
+# The fuzzers, where clang with libFuzzer is present, are built beside the sanitizer
+# tests and each runs for a short time after them.
+nice -n 19 scripts/fuzz.sh build >"$logs/fuzz-build.log" 2>&1 &
+fuzz_pid=$!
+sanitized=0
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-  ctest --test-dir build-sanitize --no-tests=error --output-on-failure -j"$test_jobs" --timeout 240
-
-# Each fuzzer for a short run, where clang with libFuzzer is present.
-scripts/fuzz.sh
+  ctest --test-dir build-sanitize --no-tests=error --output-on-failure -j"$test_jobs" --timeout 240 || sanitized=$?
+finish "$fuzz_pid" "$logs/fuzz-build.log"
+[ "$sanitized" -eq 0 ] || exit "$sanitized"
+scripts/fuzz.sh run

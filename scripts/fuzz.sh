@@ -3,8 +3,11 @@
 # short time (FUZZ_SECONDS, default 20), all at once, under AddressSanitizer and
 # UndefinedBehaviorSanitizer. Fails when a fuzzer finds a fault and names the file
 # that reproduces it. Without clang and its libFuzzer it says so and does nothing.
+# "scripts/fuzz.sh build" only builds them, "scripts/fuzz.sh run" only runs what
+# was built; with neither it does both.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+step="${1:-all}"
 
 seconds="${FUZZ_SECONDS:-20}"
 build=build-fuzz
@@ -15,18 +18,24 @@ if ! command -v clang++ >/dev/null 2>&1; then
   echo "fuzz: clang++ not found, fuzzers not run" >&2
   exit 0
 fi
-CXX=clang++ cmake -S . -B "$build" -DZADOVAZI_FUZZ=ON -DZADOVAZI_TESTS=OFF -DZADOVAZI_BENCH=OFF >/dev/null
-if ! grep -q '^ZADOVAZI_HAVE_LIBFUZZER:INTERNAL=1$' "$build/CMakeCache.txt"; then
-  echo "fuzz: clang has no libFuzzer here, fuzzers not run" >&2
-  exit 0
-fi
 
 targets=()
 for source in fuzz/*_fuzz.cpp; do
   name=$(basename "$source" _fuzz.cpp)
   targets+=("$name")
 done
-cmake --build "$build" -j"$jobs" --target "${targets[@]/#/fuzz_}" >&2
+
+if [ "$step" != run ]; then
+  CXX=clang++ cmake -S . -B "$build" -DZADOVAZI_FUZZ=ON -DZADOVAZI_TESTS=OFF -DZADOVAZI_BENCH=OFF >/dev/null
+  if grep -q '^ZADOVAZI_HAVE_LIBFUZZER:INTERNAL=1$' "$build/CMakeCache.txt"; then
+    cmake --build "$build" -j"$jobs" --target "${targets[@]/#/fuzz_}" >&2
+  fi
+fi
+if ! grep -qs '^ZADOVAZI_HAVE_LIBFUZZER:INTERNAL=1$' "$build/CMakeCache.txt"; then
+  echo "fuzz: clang has no libFuzzer here, fuzzers not run" >&2
+  exit 0
+fi
+[ "$step" != build ] || exit 0
 
 # What a run finds stays in the build folder: new inputs in work/<target>, faults
 # in crashes/; the seed corpus in the tree is only read.
