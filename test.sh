@@ -41,12 +41,22 @@ finish "$sanitize_pid" "$logs/sanitize.log"
 [ "$plain" -eq 0 ] || exit "$plain"
 
 # The fuzzers, where clang with libFuzzer is present, are built beside the sanitizer
-# tests and each runs for a short time after them.
-nice -n 19 scripts/fuzz.sh build >"$logs/fuzz-build.log" 2>&1 &
-fuzz_pid=$!
+# tests and each runs for a short time after them. A machine of fewer than four
+# cores leaves them out (their build would take the run past ten minutes there);
+# scripts/fuzz.sh runs them by hand.
+fuzzing=1
+[ "$(nproc 2>/dev/null || echo 2)" -ge 4 ] || fuzzing=0
+if [ "$fuzzing" -eq 1 ]; then
+  nice -n 19 scripts/fuzz.sh build >"$logs/fuzz-build.log" 2>&1 &
+  fuzz_pid=$!
+fi
 sanitized=0
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build-sanitize --no-tests=error --output-on-failure -j"$test_jobs" --timeout 240 || sanitized=$?
-finish "$fuzz_pid" "$logs/fuzz-build.log"
+[ "$fuzzing" -eq 0 ] || finish "$fuzz_pid" "$logs/fuzz-build.log"
 [ "$sanitized" -eq 0 ] || exit "$sanitized"
-scripts/fuzz.sh run
+if [ "$fuzzing" -eq 1 ]; then
+  scripts/fuzz.sh run
+else
+  echo "fuzz: fewer than four cores here, fuzzers not run (scripts/fuzz.sh runs them)"
+fi
