@@ -26,16 +26,16 @@ std::vector<std::string> callEnvironment(const CallData& call) {
 
 void OnCallRunner::start(const CallData& call) {
     if (program_.empty()) return;
-    ProcessSpec spec;
-    spec.program = program_;
-    spec.environment = callEnvironment(call);
-    spec.keepOutput = keepOutput_;
-    spec.timeLimit = TimeLimit;
+    ProcessLaunch launch;
+    launch.program = program_;
+    launch.environment = callEnvironment(call);
+    launch.keepOutput = keepOutput_;
+    launch.timeLimit = TimeLimit;
     // A program that will not start is told and the call goes on to the pager: the
     // error trap would hold up (or, answered NO, drop) the pager call for it. The
     // program was found at start-up, so this is rare (no processes left, no memory).
     try {
-        processes_.start(spec);
+        processes_.start(launch);
     } catch (const PlatformError& failure) {
         events_.error(failure.code(), "ON-CALL PROGRAM NOT STARTED", failure.what());
     }

@@ -18,7 +18,7 @@ extern char** environ;
 namespace zv {
 namespace {
 
-// The inherited environment with the spec's entries added or replacing theirs.
+// The inherited environment with the launch's entries added or replacing theirs.
 std::vector<std::string> mergedEnvironment(const std::vector<std::string>& extra) {
     std::map<std::string, std::string> byName;
     std::vector<std::string> order;
@@ -92,7 +92,7 @@ PosixProcesses::~PosixProcesses() {
     }
 }
 
-int PosixProcesses::start(const ProcessSpec& spec) {
+int PosixProcesses::start(const ProcessLaunch& launch) {
     SpawnSetup setup;
     // A clean signal mask and default actions: nothing of ours carries over.
     sigset_t none, all;
@@ -102,7 +102,7 @@ int PosixProcesses::start(const ProcessSpec& spec) {
     posix_spawnattr_setsigdefault(&setup.attr, &all);
     posix_spawnattr_setflags(&setup.attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
     posix_spawn_file_actions_addopen(&setup.actions, 0, "/dev/null", O_RDONLY, 0);
-    if (!spec.keepOutput) {
+    if (!launch.keepOutput) {
         posix_spawn_file_actions_addopen(&setup.actions, 1, "/dev/null", O_WRONLY, 0);
         posix_spawn_file_actions_adddup2(&setup.actions, 1, 2);
     } else {
@@ -110,9 +110,9 @@ int PosixProcesses::start(const ProcessSpec& spec) {
         posix_spawn_file_actions_adddup2(&setup.actions, 2, 1);
     }
 
-    std::vector<std::string> argStorage{spec.program};
-    argStorage.insert(argStorage.end(), spec.args.begin(), spec.args.end());
-    std::vector<std::string> envStorage = mergedEnvironment(spec.environment);
+    std::vector<std::string> argStorage{launch.program};
+    argStorage.insert(argStorage.end(), launch.args.begin(), launch.args.end());
+    std::vector<std::string> envStorage = mergedEnvironment(launch.environment);
     std::vector<char*> argv, envp;
     for (std::string& a : argStorage) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -120,9 +120,9 @@ int PosixProcesses::start(const ProcessSpec& spec) {
     envp.push_back(nullptr);
 
     pid_t pid = -1;
-    const int rc = posix_spawnp(&pid, spec.program.c_str(), &setup.actions, &setup.attr, argv.data(), envp.data());
-    if (rc != 0) raise(errorCodeFor(rc), spec.program + ": " + std::strerror(rc));
-    children_.push_back(Child{pid, spec.program, dayClock(clock_), spec.timeLimit});
+    const int rc = posix_spawnp(&pid, launch.program.c_str(), &setup.actions, &setup.attr, argv.data(), envp.data());
+    if (rc != 0) raise(errorCodeFor(rc), launch.program + ": " + std::strerror(rc));
+    children_.push_back(Child{pid, launch.program, dayClock(clock_), launch.timeLimit});
     return static_cast<int>(pid);
 }
 

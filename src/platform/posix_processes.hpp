@@ -27,7 +27,7 @@ public:
     PosixProcesses(const PosixProcesses&) = delete;
     PosixProcesses& operator=(const PosixProcesses&) = delete;
 
-    int start(const ProcessSpec& spec) override;
+    int start(const ProcessLaunch& launch) override;
     std::vector<ProcessEnd> reap() override;
     int running() const override { return static_cast<int>(children_.size()); }
 

@@ -9,7 +9,7 @@
 
 namespace zv {
 
-struct ProcessSpec {
+struct ProcessLaunch {
     std::string program;            // a path, or a name looked up in PATH
     std::vector<std::string> args = {};  // after the program name
     // NAME=value entries added to (or replacing in) the program's inherited environment.
@@ -33,7 +33,7 @@ public:
     virtual ~Processes() = default;
     // Starts the program and returns its id. A program that cannot be started at
     // all (not found, not executable) raises PlatformError (53, 70, 67, 7).
-    virtual int start(const ProcessSpec& spec) = 0;
+    virtual int start(const ProcessLaunch& launch) = 0;
     // The programs that have ended since the last call, oldest first; kills the
     // ones past their time limit (they are reported once they are gone).
     virtual std::vector<ProcessEnd> reap() = 0;
@@ -48,7 +48,7 @@ namespace zv {
 // For a caller that never starts anything (no --on-call program).
 class NoProcesses final : public Processes {
 public:
-    int start(const ProcessSpec&) override { return 0; }
+    int start(const ProcessLaunch&) override { return 0; }
     std::vector<ProcessEnd> reap() override { return {}; }
     int running() const override { return 0; }
 };

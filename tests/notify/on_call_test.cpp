@@ -29,12 +29,12 @@ TEST(OnCall, TheCallGoesIntoTheEnvironmentAndTheOutputIsKeptInWatchMode) {
     OnCallRunner runner(processes, events, "/usr/local/bin/page-me", true);
     runner.start(aCall());
     ASSERT_EQ(processes.started.size(), 1u);
-    const ProcessSpec& spec = processes.started[0];
-    EXPECT_EQ(spec.program, "/usr/local/bin/page-me");
-    EXPECT_TRUE(spec.args.empty());
-    EXPECT_TRUE(spec.keepOutput);
-    EXPECT_EQ(spec.timeLimit, 60);
-    EXPECT_EQ(spec.environment,
+    const ProcessLaunch& launch = processes.started[0];
+    EXPECT_EQ(launch.program, "/usr/local/bin/page-me");
+    EXPECT_TRUE(launch.args.empty());
+    EXPECT_TRUE(launch.keepOutput);
+    EXPECT_EQ(launch.timeLimit, 60);
+    EXPECT_EQ(launch.environment,
               (std::vector<std::string>{"ZADOVAZI_DATE=01-15-1990", "ZADOVAZI_TIME=14:22:05", "ZADOVAZI_RINGS=3",
                                         "ZADOVAZI_NUMBER=5551234", "ZADOVAZI_NAME=SMITH JOHN",
                                         "ZADOVAZI_CALL_NUMBER=7"}));

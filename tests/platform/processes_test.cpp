@@ -38,9 +38,9 @@ TEST(Processes, RunsTheProgramWithItsEnvironmentAndReportsTheExitStatus) {
                 "printf '%s|%s' \"$GREETING\" \"$1\" > out.txt\n"
                 "cat > stdin.txt\n"  // stdin is /dev/null: ends at once, empty
                 "exit 3\n");
-    ProcessSpec spec{.program = (folder.path() / "run.sh").string(), .args = {"arg one"},
+    ProcessLaunch launch{.program = (folder.path() / "run.sh").string(), .args = {"arg one"},
                      .environment = {"GREETING=hello there"}};
-    processes.start(spec);
+    processes.start(launch);
     EXPECT_EQ(processes.running(), 1);
     const ProcessEnd end = waitForEnd(processes);
     EXPECT_EQ(end.exitStatus, 3);
@@ -66,7 +66,7 @@ TEST(Processes, OutputGoesToStandardErrorWhenKeptAndNowhereOtherwise) {
     dup2(outFile, 1);
     dup2(errFile, 2);
     for (bool keep : {true, false}) {
-        processes.start(ProcessSpec{.program = (folder.path() / "talk.sh").string(), .keepOutput = keep});
+        processes.start(ProcessLaunch{.program = (folder.path() / "talk.sh").string(), .keepOutput = keep});
         waitForEnd(processes);
     }
     dup2(savedOut, 1);
@@ -79,7 +79,7 @@ TEST(Processes, OutputGoesToStandardErrorWhenKeptAndNowhereOtherwise) {
 TEST(Processes, KilledAfterItsTimeLimitOnTheClock) {
     FakeClock clock;
     PosixProcesses processes(clock);
-    processes.start(ProcessSpec{.program = "sleep", .args = {"30"}, .timeLimit = 60});
+    processes.start(ProcessLaunch{.program = "sleep", .args = {"30"}, .timeLimit = 60});
     clock.advance(59);
     EXPECT_TRUE(processes.reap().empty());
     clock.advance(1.5);
@@ -94,7 +94,7 @@ TEST(Processes, AProgramThatIsNotThereIsFileNotFound) {
     FakeClock clock;
     PosixProcesses processes(clock);
     try {
-        processes.start(ProcessSpec{.program = "/nonexistent/notify-me"});
+        processes.start(ProcessLaunch{.program = "/nonexistent/notify-me"});
         FAIL() << "started";
     } catch (const PlatformError& e) {
         EXPECT_EQ(e.code(), err::FileNotFound);
