@@ -46,6 +46,16 @@ struct ModemSession {
         if (!s.waitForText(1, 1, "CALLING PAGER NUMBER...ATDT5551234", 20s)) return ::testing::AssertionFailure() << "no pager call";
         return s.waitForText(5, 1, "   CALLS RECEIVED:", 40s);
     }
+    // From the main menu into ACTIVATE, through one ring and its pager call, and
+    // back to waiting.
+    ::testing::AssertionResult activateAndPageOnce() {
+        toMainMenu(s);
+        s.type("a");
+        if (!s.waitForText(1, 1, Waiting, ReadyForCalls)) return ::testing::AssertionFailure() << "not waiting";
+        if (auto paged = ringAndPage(); !paged) return paged;
+        return s.waitForText(1, 1, Waiting, ReadyForCalls);
+    }
+    static constexpr const char* Waiting = "WAITING FOR INCOMING CALL...CURRENT RING COUNT: 0";
     static Launch prepare(const std::string& configText, const std::map<std::string, std::string>& env) {
         Launch l;
         l.env = env;
@@ -160,15 +170,11 @@ const std::string PagerConfig = configText({"1", "ATE0V0", "1", "2", "T", "55512
 TEST(ModemE2E, AfterAConnectTheModemIsBackOnTheHookAndTheNextRingCounts) {
     ModemSession m(PagerConfig, {"--dial", "connect", "--delay", "1"});
     E2E& s = m.s;
-    toMainMenu(s);
-    s.type("a");
-    ASSERT_TRUE(s.waitForText(1, 1, "WAITING FOR INCOMING CALL...CURRENT RING COUNT: 0", ReadyForCalls));
-    ASSERT_TRUE(m.ringAndPage()) << s.screenText();
+    ASSERT_TRUE(m.activateAndPageOnce()) << s.screenText();
     const std::string transcript = s.folder().read("modem.log");
     const auto connect = transcript.find("> 1\\r");
     ASSERT_NE(connect, std::string::npos) << transcript;
     EXPECT_NE(transcript.find("! DTR dropped: on hook", connect), std::string::npos) << transcript;
-    ASSERT_TRUE(s.waitForText(1, 1, "WAITING FOR INCOMING CALL...CURRENT RING COUNT: 0", ReadyForCalls));
     s.type("r");
     ASSERT_TRUE(s.waitForText(1, 1, "WAITING FOR INCOMING CALL...CURRENT RING COUNT: 1", 6s)) << s.screenText();
 }
@@ -176,12 +182,8 @@ TEST(ModemE2E, AfterAConnectTheModemIsBackOnTheHookAndTheNextRingCounts) {
 TEST(ModemE2E, AModemThatVanishesAndComesBackIsUsedAgainAfterYes) {
     ModemSession m(PagerConfig, {"--dial", "connect", "--delay", "1"});
     E2E& s = m.s;
-    toMainMenu(s);
-    s.type("a");
-    ASSERT_TRUE(s.waitForText(1, 1, "WAITING FOR INCOMING CALL...CURRENT RING COUNT: 0", ReadyForCalls));
-    ASSERT_TRUE(m.ringAndPage()) << s.screenText();
     // Unplugged while waiting, once the modem is ready for calls again.
-    ASSERT_TRUE(s.waitForText(1, 1, "WAITING FOR INCOMING CALL...CURRENT RING COUNT: 0", ReadyForCalls));
+    ASSERT_TRUE(m.activateAndPageOnce()) << s.screenText();
     m.unplug();
     ASSERT_TRUE(s.waitForText(1, 1, "» PRINTER I/O ERROR: TRY AGAIN? «", 10s)) << s.screenText();
     m.startSim({"--dial", "connect", "--delay", "1"}, "modem2.log");  // plugged back in

@@ -78,6 +78,13 @@ private:
     std::string path_;
 };
 
+std::string ptsLockName(const std::string& path) {
+    std::string name = path.substr(5);
+    for (char& c : name)
+        if (c == '/') c = '_';
+    return "LCK.." + name;
+}
+
 // The environment COM ports are mapped through, and a fake /sys.
 class SerialTest : public ::testing::Test {
 protected:
@@ -94,6 +101,13 @@ protected:
     }
 
     void map(int port, const std::string& device) { env["ZADOVAZI_COM" + std::to_string(port)] = device; }
+    // COM1 reaches the modem through a link called "modem" in the folder, as a
+    // user's /dev/modem would; gives the lock file named after the device itself.
+    std::string mapThroughALink(const Pty& modem) {
+        fs::create_symlink(modem.path(), folder.path() / "modem");
+        map(1, (folder.path() / "modem").string());
+        return "lock/" + ptsLockName(modem.path());
+    }
     void activeConsoles(const std::string& names) { folder.write("sys/class/tty/console/active", names + "\n"); }
     EnvLookup lookup() {
         return [this](const char* name) -> const char* {
@@ -517,13 +531,6 @@ std::string hdb(long pid) {
     return text;
 }
 
-std::string ptsLockName(const std::string& path) {
-    std::string name = path.substr(5);
-    for (char& c : name)
-        if (c == '/') c = '_';
-    return "LCK.." + name;
-}
-
 TEST(UucpLockNames, TheGivenNameAndTheDevicesName) {
     EXPECT_EQ(lockNames("/dev/ttyUSB7-not-there"), std::vector<std::string>{"LCK..ttyUSB7-not-there"});
     Pty modem;
@@ -537,10 +544,7 @@ TEST(UucpLockNames, TheGivenNameAndTheDevicesName) {
 
 TEST_F(SerialTest, LockFilesOfALiveProgramRefuseThePortAndStaleOnesAreRemoved) {
     Pty modem;
-    const std::string link = (folder.path() / "modem").string();
-    fs::create_symlink(modem.path(), link);
-    map(1, link);
-    const std::string deviceLock = "lock/" + ptsLockName(modem.path());
+    const std::string deviceLock = mapThroughALink(modem);
     PosixSerial s = serial();
     for (const std::string& lock : {std::string("lock/LCK..modem"), deviceLock}) {
         SCOPED_TRACE(lock);
@@ -561,10 +565,7 @@ TEST_F(SerialTest, LockFilesOfALiveProgramRefuseThePortAndStaleOnesAreRemoved) {
 
 TEST_F(SerialTest, OurLockFilesExistWhileWeHoldOrWatchThePortAndGoAfter) {
     Pty modem;
-    const std::string link = (folder.path() / "modem").string();
-    fs::create_symlink(modem.path(), link);
-    map(1, link);
-    const std::string deviceLock = "lock/" + ptsLockName(modem.path());
+    const std::string deviceLock = mapThroughALink(modem);
     PosixSerial s = serial();
     s.readUartStatus(0x3F8);  // watching
     EXPECT_EQ(folder.read("lock/LCK..modem"), hdb(::getpid()));

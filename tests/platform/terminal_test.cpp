@@ -186,6 +186,12 @@ TEST(Terminal, AFatalErrorIsReportedOnTheNormalScreen) {
     EXPECT_GT(message, run.output.rfind("\x1b[?1049l")) << "the message went to the full-screen page";
 }
 
+// What closing the terminal window does to the program: its terminal goes away.
+void closeTheWindow(pid_t, int& master) {
+    ::close(master);
+    master = -1;
+}
+
 TEST(Terminal, AProgramThatIgnoresHangUpsStillEndsWhenItsTerminalGoesAway) {
     // Started under nohup, the window then closed: polling a dead terminal would
     // spin for ever at full speed.
@@ -199,10 +205,7 @@ TEST(Terminal, AProgramThatIgnoresHangUpsStillEndsWhenItsTerminalGoesAway) {
             ready();
             waitForever(t);
         },
-        [](pid_t, int& master) {
-            ::close(master);
-            master = -1;
-        });
+        closeTheWindow);
     ASSERT_TRUE(WIFSIGNALED(run.status)) << "status " << run.status;
     EXPECT_EQ(WTERMSIG(run.status), SIGHUP);
 }
@@ -236,10 +239,7 @@ TEST(Terminal, AProgramWhoseTerminalGoesAwayRemovesItsLockFiles) {
             ready();
             waitForever(t);
         },
-        [](pid_t, int& master) {
-            ::close(master);
-            master = -1;
-        });
+        closeTheWindow);
     ASSERT_TRUE(WIFSIGNALED(run.status)) << "status " << run.status;
     EXPECT_EQ(WTERMSIG(run.status), SIGHUP);
     EXPECT_EQ(lockFilesIn(locks), 0);
