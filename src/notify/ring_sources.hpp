@@ -56,6 +56,7 @@ private:
             retried = true;
         }
         void recovered() override { inner_.recovered(); }
+        void beforeOperation() override { inner_.beforeOperation(); }
         bool retried = false;
 
     private:

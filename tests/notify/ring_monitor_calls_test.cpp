@@ -132,6 +132,19 @@ TEST(RingMonitorCalls, AfterYesInTheErrorTrapWhileWaitingTheModemIsMadeReadyAgai
     EXPECT_EQ(f.rig.p.serial.sent, ReadyForCalls + ReadyForCalls);
 }
 
+// The line and the modem are read through the program's error trap, which brings the
+// terminal up to date before each read, as before every other serial operation.
+TEST(RingMonitorCalls, WhileWaitingTheLineIsReadThroughTheProgramsTrap) {
+    CallsRig f;
+    int whileWaiting = 0;
+    f.rig.p.trap.beforeEach = [&] {
+        if (f.rig.p.screen.rowText(1).starts_with(WaitingRow)) ++whileWaiting;
+    };
+    f.rig.watch.escWhenWaitingAfter(10);
+    f.run();
+    EXPECT_GT(whileWaiting, 0);
+}
+
 TEST(RingMonitorCalls, TheCallerIsListedCutAtColumn80AndToldWithTheCall) {
     CallsRig f;
     f.rig.derived.ringCount = 2;
