@@ -65,6 +65,7 @@ void FakeModem::call(double after, int rings, const std::string& number, const s
 void FakeModem::unplug() {
     catchUp();
     plugged_ = false;
+    unpluggedAt_ = clock_.elapsed();
     notes.push_back({clock_.elapsed(), "unplugged"});
 }
 
@@ -88,7 +89,9 @@ double FakeModem::firstNote(const std::string& start, double after) const {
 }
 
 double FakeModem::nextArrival() const {
-    if (!open_ || !plugged_) return std::numeric_limits<double>::infinity();
+    if (!open_) return std::numeric_limits<double>::infinity();
+    // The open channel of a modem that is gone is hung up, which a wait finds at once.
+    if (!plugged_) return unpluggedAt_;
     double first = std::min(modem_.nextDue(), calls_.nextDue());
     if (!arriving_.empty()) first = std::min(first, arriving_.front().first);
     return first;
@@ -194,6 +197,7 @@ void FakeModem::writeLine(const std::string& text) {
     // A dial that makes the line vanish: the modem is gone from now on.
     if (modem_.hungUp()) {
         plugged_ = false;
+        unpluggedAt_ = now;
         notes.push_back({now, "unplugged"});
     }
 }

@@ -77,7 +77,8 @@ public:
     int opens = 0;
 
     // When the channel's descriptor is next readable: the first byte not yet taken
-    // in (fake clock seconds; infinity when nothing is on its way).
+    // in, or the moment the modem vanished (fake clock seconds; infinity when
+    // nothing is on its way).
     double nextArrival() const;
 
     std::uint16_t comBaseAddress(int port) override;
@@ -107,6 +108,7 @@ private:
     hayes::HayesModem modem_;
     hayes::IncomingCalls calls_;
     bool plugged_ = true;
+    double unpluggedAt_ = 0;
     bool open_ = false;
     bool lost_ = false;              // the channel was given up when the modem vanished
     std::string line_;               // what the modem has received of the line in progress

@@ -36,6 +36,11 @@ Cue rowShows(int row, const std::string& start) {
             [row, start](const TextScreen& s) { return rowUtf8(s, row).starts_with(start); }};
 }
 
+Cue rowIs(int row, const std::string& text) {
+    return {"row " + std::to_string(row) + " being \"" + text + "\"",
+            [row, text](const TextScreen& s) { return rowUtf8(s, row) == text; }};
+}
+
 Cue atOnce() {
     return {"the first read", [](const TextScreen&) { return true; }};
 }

@@ -39,6 +39,8 @@ struct Cue {
 Cue shows(const std::string& text);
 // The row begins with the text.
 Cue rowShows(int row, const std::string& start);
+// The row is the text, trailing blanks aside.
+Cue rowIs(int row, const std::string& text);
 // At the first read.
 Cue atOnce();
 
