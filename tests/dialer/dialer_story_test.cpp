@@ -50,7 +50,7 @@ TEST(DialerStory, MomIsAddedAndCalledAndTheCallShowsInTheLogAndPurgesAway) {
     EXPECT_EQ(logAfterTheCall.substr(0, 52), "MOM                           5551234               ");
     EXPECT_EQ(logAfterTheCall.substr(52, 10), "01-15-90  ");
     EXPECT_EQ(logAfterTheCall.substr(62, 6), "12:00:") << logAfterTheCall;
-    EXPECT_EQ(logAfterTheCall.substr(70), "01:05\r\n") << logAfterTheCall;
+    EXPECT_EQ(logAfterTheCall.substr(70), "  01:05\r\n") << logAfterTheCall;
     EXPECT_EQ(listed, logAfterTheCall.substr(0, 77));
     EXPECT_EQ(s.w.folder.read("CALLS.LOG"), "") << "PURGE before the first day of 1991";
 }
