@@ -24,7 +24,7 @@ const std::vector<std::string> PagerSettings{"1", "ATE0V0", "1", "2", "T", "5551
 
 // Unplugged while waiting, once the first call has been paged: the error screen;
 // plugged back in and YES, the modem is made ready again and the next call is
-// paged on it.
+// paged on it; ESC and ACTIVATE again show both calls.
 TEST(ActivateProgramStory, AModemThatVanishesAndComesBackIsUsedAgainAfterYes) {
     ProgramStory s(PagerSettings, "connect", 1);
     StoryKeyboard& user = s.w.user;
@@ -44,9 +44,15 @@ TEST(ActivateProgramStory, AModemThatVanishesAndComesBackIsUsedAgainAfterYes) {
     user.on(waiting(0)).press("r");
     user.on(pagerCall());
     user.on(waiting(0)).press(Esc);
+    // ACTIVATE again: the same list, the port the program's own channel holds usable.
+    std::string again;
+    user.on(mainMenu()).press("a");
+    user.on(waiting(0)).then([&] { again = screenText(s.w.screen); }).press(Esc);
     s.quit();
     ASSERT_TRUE(s.run()) << screenText(s.w.screen);
 
+    EXPECT_NE(again.find("   CALLS RECEIVED:\n 1  01-15-1990  12:00:"), std::string::npos) << again;
+    EXPECT_NE(again.find("\n 2  01-15-1990  12:0"), std::string::npos) << again;
     EXPECT_TRUE(errorRows.starts_with("YES  NO")) << errorRows;
     EXPECT_EQ(s.w.screen.beeps(), 1u);
     // The modem that came back was made ready for calls and paged.
