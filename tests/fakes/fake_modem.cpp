@@ -54,7 +54,6 @@ FakeModem::FakeModem(FakeClock& clock, const std::string& dialing, double delay,
       calls_(cadence) {}
 
 void FakeModem::call(double after, int rings, const std::string& number, const std::string& name) {
-    catchUp();
     hayes::IncomingCall call;
     call.rings = rings;
     call.number = number;

@@ -55,6 +55,8 @@ TEST(FakeModem, AnswersCommandsAtOnceLikeTheSimulator) {
     modem.writeLine("AT+VCID?");
     EXPECT_EQ(takeAll(modem), "1\r0\r");
     EXPECT_EQ(modem.heard, "ATZ0\rATE0V0+VCID=1\rATS0=0\rAT+VCID?\r");
+    EXPECT_EQ(modem.firstNote("ATS0=0", Noon), Noon) << "each line received is noted with its time";
+    EXPECT_EQ(modem.firstNote("ATDT"), -1) << "no dial";
     EXPECT_EQ(clock.elapsed(), Noon) << "no time passes for an answer";
 }
 
