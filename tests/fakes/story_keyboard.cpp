@@ -72,6 +72,8 @@ void StoryKeyboard::removeWakeSource(int fd) { std::erase(sources_, fd); }
 
 // Rows 1 and 2 as the user sees them during this read.
 void StoryKeyboard::look() {
+    if (!seen_.empty() && screen_.revision() == lookedAt_) return;
+    lookedAt_ = screen_.revision();
     std::string row1 = rowUtf8(screen_, 1), row2 = rowUtf8(screen_, 2);
     if (seen_.empty() || seen_.back().row1 != row1 || seen_.back().row2 != row2)
         seen_.push_back({clock_.elapsed(), std::move(row1), std::move(row2)});
@@ -82,6 +84,11 @@ void StoryKeyboard::takeSteps() {
     while (keys_.empty() && !steps_.empty()) {
         Step& step = steps_.front();
         if (step.seenAt_ < 0) {
+            // A cue is a matter of the screen alone: one that was not shown is not
+            // looked for again until the screen has changed.
+            if (step.checked_ && step.checkedAt_ == screen_.revision()) return;
+            step.checked_ = true;
+            step.checkedAt_ = screen_.revision();
             if (!step.cue_.shown(screen_)) return;
             step.seenAt_ = clock_.elapsed();
         }

@@ -82,6 +82,8 @@ public:
         std::vector<std::string> keys_;
         std::vector<std::function<void()>> actions_;
         double seenAt_ = -1;
+        bool checked_ = false;
+        unsigned long checkedAt_ = 0;  // the screen's revision when the cue was last looked for
     };
 
     // Rows 1 and 2 from the moment they were first seen so at a read.
@@ -132,6 +134,7 @@ private:
     double limitAt_;
     long waits_ = 0;
     long stillWaits_ = 0;
+    unsigned long lookedAt_ = 0;  // the screen's revision at the last look
 };
 
 }  // namespace zv::test
