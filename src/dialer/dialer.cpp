@@ -107,7 +107,7 @@ void missingFileName(Services& sys) {
 }  // namespace
 
 void dialer(Services& sys, MenuState& menu, const SettingsValues& values, const DerivedSettings& derived) {
-    const std::string fileName = withoutBlanksAround(values[8]);
+    const std::string fileName = withoutBlanksAround(values[Setting::DialerFileName]);
     if (fileName.empty()) {
         missingFileName(sys);
         return;
