@@ -3,6 +3,7 @@
 #include <cstddef>
 
 #include "platform/blank_text.hpp"
+#include "platform/screen_widths.hpp"
 #include "ui/key_text.hpp"
 
 namespace zv {
@@ -10,7 +11,7 @@ namespace zv {
 namespace {
 
 // The blank line the date formatting pads typed text with.
-const std::string BlankLine(79, ' ');
+const std::string BlankLine = blanks(width::BlankLine);
 
 // The characters number, date and choice fields accept besides the space.
 constexpr std::string_view NumberChars = "01234567890.";
