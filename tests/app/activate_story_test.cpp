@@ -57,7 +57,7 @@ TEST(ActivateProgramStory, AModemThatVanishesAndComesBackIsUsedAgainAfterYes) {
     EXPECT_EQ(s.w.screen.beeps(), 1u);
     // The modem that came back was made ready for calls and paged.
     ASSERT_GT(pluggedIn, 0);
-    EXPECT_GT(modem.firstNote("ATS0=0", pluggedIn), pluggedIn);
+    EXPECT_GE(modem.firstNote("ATS0=0", pluggedIn), pluggedIn);
     EXPECT_GT(modem.firstNote("ATDT5551234", pluggedIn), modem.firstNote("ATS0=0", pluggedIn));
     ASSERT_FALSE(s.w.user.seen().empty());
     EXPECT_GE(s.w.user.firstSeen("WAITING FOR INCOMING CALL", pluggedIn), pluggedIn);

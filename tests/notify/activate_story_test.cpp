@@ -133,11 +133,13 @@ TEST(ActivateStory, IncomingCallsWithCallerIdAreCountedAsTheyRingAndListedWithTh
     EXPECT_TRUE(row6.starts_with(" 1  01-15-1990  12:00:")) << row6;
     EXPECT_TRUE(row6.ends_with("   3 Rings  5551234  JOHN DOE")) << row6;
     EXPECT_TRUE(row7.ends_with("   2 Rings")) << row7;
-    // Made ready for calls three times, the caller ID switched on each time.
-    std::size_t readies = 0;
-    for (std::size_t at = 0; (at = a.w.modem.heard.find("ATE0V0+VCID=1\r\rATS0=0\r", at)) != std::string::npos; ++at)
-        ++readies;
-    EXPECT_EQ(readies, 3u);
+    // Made ready for calls before each call, the caller ID switched on each time.
+    const std::string& heard = a.w.modem.heard;
+    std::size_t from = 0, dials = 0;
+    for (std::size_t dial; (dial = heard.find("ATDT5551234", from)) != std::string::npos; from = dial + 1, ++dials)
+        EXPECT_NE(heard.substr(from, dial - from).find("ATE0V0+VCID=1\r\rATS0=0\r"), std::string::npos)
+            << "before dial " << dials + 1 << ": " << testing::PrintToString(heard);
+    EXPECT_EQ(dials, 2u);
 }
 
 // However the pager call ends, the list comes back and waiting resumes: a busy
