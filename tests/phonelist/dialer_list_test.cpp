@@ -1,4 +1,4 @@
-#include "dialer/dialer_list.hpp"
+#include "phonelist/dialer_list.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
