@@ -22,17 +22,11 @@ void CallerNames::refresh(ListedName& result) {
     try {
         const std::optional<FileStamp> before = files_.stamp(listFile_);
         if (current_ && before == readStamp_) return;
-        std::vector<DialerEntry> entries;
-        std::optional<FileStamp> after;
-        if (before) {
-            entries = readDialerList(files_, listFile_);
-            after = files_.stamp(listFile_);
-        }
-        entries_ = std::move(entries);
+        // The stamp taken before the reading is kept, so that a list written while
+        // it was read (and read half old, half new) is read again at the next call.
+        entries_ = before ? readDialerList(files_, listFile_) : std::vector<DialerEntry>{};
         readStamp_ = before;
-        // A list written while it was read may have been read half old, half new:
-        // its stamp is not trusted, and the next lookup reads it again.
-        current_ = after == before;
+        current_ = true;
         if (std::exchange(failing_, false)) result.recovered = true;
         return;
     } catch (const PlatformError& failure) {

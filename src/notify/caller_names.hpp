@@ -49,8 +49,8 @@ private:
     Files& files_;
     std::string listFile_;
     std::vector<DialerEntry> entries_;
-    bool current_ = false;                 // entries_ are the file as readStamp_ shows it
-    std::optional<FileStamp> readStamp_;   // none: there was no file
+    bool current_ = false;                // entries_ were read when the file had readStamp_
+    std::optional<FileStamp> readStamp_;  // none: there was no file
     bool failing_ = false;                 // the last look at the list failed
 };
 

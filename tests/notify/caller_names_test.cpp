@@ -185,9 +185,10 @@ TEST(CallerNames, AListWrittenWhileItWasReadIsReadAgainAtTheNextCall) {
     WorkFolder folder;
     WatchedFiles files;
     otherProgramWrites(folder, entry("MOM", "5551234"));
-    files.duringRead = [&] { otherProgramWrites(folder, entry("MOM", "5551234") + entry("BOB", "5554444")); };
+    // Written in place once the reading has begun, as long as before.
+    files.duringRead = [&] { otherProgramWrites(folder, entry("BOB", "5554444")); };
     CallerNames names(files, ListFile);
-    names.lookup("5551234");
+    EXPECT_EQ(names.lookup("5551234").name, "MOM") << "read as it was";
     EXPECT_EQ(names.lookup("5554444").name, "BOB");
     EXPECT_EQ(files.opens, 2);
 }

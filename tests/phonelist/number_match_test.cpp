@@ -13,7 +13,8 @@ const std::vector<DialerEntry> List = {
     {"BOB", "1-312-555-4444", ""},
     {"EXTENSION", "12345", ""},
     {"DOOR CODE", "*#WT", ""},
-    {"", "555-7777", ""},
+    {"", "708-555-7777", ""},
+    {"NEIGHBOUR", "555-7777", ""},
     {"AUNT JO", "312 555 1234", ""},
     {"JANE", "708-555-1234", ""},
 };
@@ -39,7 +40,7 @@ TEST(NumberMatch, ACallerNumberFindsItsEntry) {
         {"a number of 6 digits that ends an entry", "551234", ""},
         {"a short number equal to a short entry", "12345", ""},
         {"no digits at all, as written in an entry without digits", "*#WT", ""},
-        {"the number of an entry without a name", "5557777", ""},
+        {"an entry without a name matches nothing, not even better", "7085557777", "NEIGHBOUR"},
         {"out of area", "OUT OF AREA", ""},
         {"private", "PRIVATE", ""},
         {"out of area as the bare letter", "O", ""},
