@@ -21,12 +21,11 @@ ListedName CallerNames::lookup(const std::string& callerNumber) {
 void CallerNames::refresh(ListedName& result) {
     try {
         const std::optional<FileStamp> before = files_.stamp(listFile_);
-        if (current_ && before == readStamp_) return;
+        if (!failing_ && before == readStamp_) return;
         // The stamp taken before the reading is kept, so that a list written while
         // it was read (and read half old, half new) is read again at the next call.
         entries_ = before ? readDialerList(files_, listFile_) : std::vector<DialerEntry>{};
         readStamp_ = before;
-        current_ = true;
         if (std::exchange(failing_, false)) result.recovered = true;
         return;
     } catch (const PlatformError& failure) {
@@ -35,7 +34,6 @@ void CallerNames::refresh(ListedName& result) {
         if (!failing_) result.failure = PlatformError(err::OutOfMemory, listFile_ + ": out of memory");
     }
     entries_.clear();
-    current_ = false;
     failing_ = true;
 }
 

@@ -49,9 +49,10 @@ private:
     Files& files_;
     std::string listFile_;
     std::vector<DialerEntry> entries_;
-    bool current_ = false;                // entries_ were read when the file had readStamp_
-    std::optional<FileStamp> readStamp_;  // none: there was no file
-    bool failing_ = false;                 // the last look at the list failed
+    // The stamp the file had when entries_ were read from it; none: there was no
+    // file (as at the start, with no entries). Not used while failing_.
+    std::optional<FileStamp> readStamp_;
+    bool failing_ = false;  // the last look at the list failed
 };
 
 // Tells the event sink what a lookup met: an error event for a list that could not

@@ -65,6 +65,7 @@ TEST(CallerRows, RowFourShowsTheRingingCallerBeforeTheLogNotice) {
         TextScreen screen;
         screen.locate(CallerRow, 1);
         screen.print(std::string(79, 'x'));  // what the row showed before
+        screen.color(colour::Highlight);     // the colours left by what was drawn last
         drawCallerRow(screen, c.ringing, c.logStatus);
         EXPECT_EQ(screen.rowText(CallerRow, 1, 79), c.shown + std::string(79 - c.shown.size(), ' '));
         if (!c.shown.empty()) {

@@ -37,6 +37,7 @@ TEST(NumberMatch, ACallerNumberFindsItsEntry) {
         {"the longer match wins, with a leading 1", "13125551234", "AUNT JO"},
         {"the same digits at the start but not at the end", "5551234999", ""},
         {"one digit differs", "5551235", ""},
+        {"a zero is a digit like any other", "55501234", ""},
         {"a number of 6 digits that ends an entry", "551234", ""},
         {"a short number equal to a short entry", "12345", ""},
         {"no digits at all, as written in an entry without digits", "*#WT", ""},
