@@ -2,11 +2,10 @@
 
 #include "platform/ascii_case.hpp"
 #include "platform/blank_text.hpp"
+#include "platform/screen_widths.hpp"
 
 namespace zv {
 namespace {
-
-constexpr std::size_t RowWidth = TextScreen::Cols - 1;
 
 // Two names that say the same: the same letters once case and the blanks around
 // them are set aside ("Mom" and "MOM ").
@@ -54,11 +53,11 @@ void drawCallerRow(TextScreen& screen, const std::string& ringingCaller, const s
     const CallerRowText shown = callerRowText(ringingCaller, logStatus);
     screen.locate(CallerRow, 1);
     screen.color(colour::Normal);
-    screen.print(std::string(RowWidth, ' '));
+    screen.print(blanks(width::BlankLine));
     if (!shown.text.empty()) {
         screen.locate(CallerRow, 1);
         screen.color(shown.colour);
-        screen.print(shown.text.substr(0, RowWidth));
+        screen.print(shown.text.substr(0, width::BlankLine));
     }
     screen.color(colour::Normal);
 }
