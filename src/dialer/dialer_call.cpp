@@ -40,7 +40,7 @@ Outcome readDialResult(Services& sys, std::string& result) {
         const double left = secondsLeft(sys.clock, sent, modem_timing::DialLimit);
         if (isCtrlC(waitKeyOrReply(sys, left))) return Outcome::Cancelled;
         if (dialTimedOut(sys, sent)) {
-            result = "NO CARRIER";
+            result = noAnswerText();
             return Outcome::Failed;
         }
         const std::string burst = takeBurst(sys);
