@@ -33,6 +33,7 @@ void showFatal(zv::TextScreen& screen, zv::Terminal& terminal, const std::string
     screen.printLine("ZADOVAZI has to stop: " + text);
     screen.printLine();
     screen.print("Press any key to end the program...");
+    screen.showCursor(true);  // behind the prompt, like every wait for any key
     try {
         zv::waitForKey(terminal);
     } catch (const std::exception&) {

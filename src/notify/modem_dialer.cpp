@@ -8,6 +8,7 @@
 #include "modem/result_codes.hpp"
 #include "platform/blank_text.hpp"
 #include "platform/keyboard.hpp"
+#include "ui/notice_screen.hpp"
 
 namespace zv {
 
@@ -33,7 +34,7 @@ void showNoDialtone(Services& sys) {
     sys.screen.print("AN ERROR HAS OCCURRED:");
     sys.screen.printLine("NO DIALTONE");
     sys.screen.print("Press any key to continue...");
-    waitForKey(sys.keyboard);
+    waitForAnyKey(sys);
 }
 
 // Reads result codes until one decides the dial. Gives "BUSY" for busy
