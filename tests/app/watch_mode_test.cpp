@@ -196,6 +196,26 @@ TEST(WatchMode, AFailureIsToldOnceAndRetriedWithAGrowingPause) {
     EXPECT_LT(rig.stop.limits.size(), 200u) << "a pause is waited in few waits, not in steps of 10 ms";
 }
 
+// A fault after a recovery is a new one: its pauses start again at 5 s, however
+// long the last fault's had grown.
+TEST(WatchTrap, EachFaultsPausesStartAt5SecondsAfterARecovery) {
+    WatchRig rig;
+    const PlatformError unplugged(err::DeviceUnavailable, "COM1: unplugged");
+    auto pauseOf = [&](const PlatformError& failure) {
+        const double before = rig.clock.elapsed();
+        rig.trap.handle(failure);
+        return rig.clock.elapsed() - before;
+    };
+    const std::vector<std::vector<double>> faults{{5, 10, 20, 40}, {5, 10}, {5}};
+    for (std::size_t f = 0; f < faults.size(); ++f) {
+        for (std::size_t i = 0; i < faults[f].size(); ++i)
+            EXPECT_NEAR(pauseOf(unplugged), faults[f][i], 0.05) << "fault " << f + 1 << ", pause " << i + 1;
+        rig.trap.recovered();
+    }
+    EXPECT_EQ(rig.events.lines,
+              (Lines{"error 68", "recovered", "error 68", "recovered", "error 68", "recovered"}));
+}
+
 TEST(WatchMode, AStopDuringAPauseEndsTheRun) {
     WatchRig rig;
     rig.ringAt(10);
@@ -261,8 +281,22 @@ TEST(WatchKeyboard, AStopGivesCtrlCAndEscInTurn) {
     EXPECT_TRUE(rig.stop.limits.empty()) << "no wait once a stop is there";
 }
 
+// COM1 to COM4 are all watched, the last as well as the first.
+TEST(WatchMode, EachOfTheFourPortsIsWatched) {
+    for (const std::string port : {"1", "2", "3", "4"}) {
+        SCOPED_TRACE(port);
+        WatchRig rig;
+        rig.writeConfig(port);
+        rig.stop.at = Noon + 30;
+        EXPECT_EQ(rig.run(), 0);
+        EXPECT_EQ(rig.events.lines, (Lines{"ready COM" + port + ":", "stopped"})) << rig.errors.str();
+        EXPECT_EQ(rig.serial.opened.front(), "COM" + port + ":");
+        EXPECT_EQ(rig.manager.readies, 1);
+    }
+}
+
 TEST(WatchMode, APortThatIsNotAvailableEndsAtOnce) {
-    for (const std::string port : {"1", "0", "7"}) {
+    for (const std::string port : {"1", "0", "5", "7"}) {
         SCOPED_TRACE(port);
         WatchRig rig;
         rig.serial.present[1] = false;

@@ -269,6 +269,10 @@ TEST(RingMonitorCalls, AFullDiskDuringTheAppendIsShownAndThePagerIsStillCalled) 
     const std::string log = f.folder.read("CALLS.LOG");
     ASSERT_TRUE(log.starts_with(text)) << log;
     EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 2) << "the second call only, whole: " << log;
+    // Closing every file (the error trap's NO, the end of the watch mode) writes
+    // nothing more: the failed line is not written later, behind the calls since.
+    f.rig.p.files.closeAll();
+    EXPECT_EQ(f.folder.read("CALLS.LOG"), log);
     const Lines want{"ring 1", "error 61", "call 1", "pager CONNECT", "ring 1", "recovered", "call 1", "pager CONNECT"};
     Lines got;
     for (const std::string& l : f.events.lines)
