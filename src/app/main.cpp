@@ -26,21 +26,6 @@
 
 namespace {
 
-// A failure while the error screen was showing: name it, wait for a key.
-void showFatal(zv::TextScreen& screen, zv::Terminal& terminal, const std::string& text) {
-    screen.color(zv::colour::Normal);
-    screen.clear();
-    screen.printLine("ZADOVAZI has to stop: " + text);
-    screen.printLine();
-    screen.print("Press any key to end the program...");
-    screen.showCursor(true);  // behind the prompt, like every wait for any key
-    try {
-        zv::waitForKey(terminal);
-    } catch (const std::exception&) {
-        // The keyboard itself is gone: end without the key.
-    }
-}
-
 int fullScreen(const zv::Options& options) {
     zv::TextScreen screen;
     std::string fatal;
@@ -61,7 +46,7 @@ int fullScreen(const zv::Options& options) {
             zv::runProgram(sys, state, options.baseNameText, notifier);
         } catch (const zv::FatalFailure& failure) {
             fatal = failure.what();
-            showFatal(screen, terminal, fatal);
+            zv::fatalScreen(screen, terminal, fatal);
             files.closeAll();
             serial.closeChannel();
         }

@@ -1,6 +1,7 @@
 #include "platform/wake_sources.hpp"
 
 #include <algorithm>
+#include <span>
 
 namespace zv {
 
@@ -13,8 +14,8 @@ void WakeSources::remove(int fd) { std::erase(fds_, fd); }
 bool WakeSources::watches(int fd) const { return std::find(fds_.begin(), fds_.end(), fd) != fds_.end(); }
 
 bool WakeSources::wait(std::vector<pollfd>& own, const timespec& limit) {
+    // ppoll writes each entry's events, none when the time is up or a signal came.
     std::vector<pollfd> fds = own;
-    for (pollfd& p : fds) p.revents = 0;
     const std::size_t first = fds.size();
     for (int fd : fds_) fds.push_back({fd, POLLIN, 0});
     timespec left = limit;
@@ -22,11 +23,10 @@ bool WakeSources::wait(std::vector<pollfd>& own, const timespec& limit) {
     std::copy_n(fds.begin(), first, own.begin());
     if (!ready) return false;
     bool woken = false;
-    for (std::size_t i = first; i < fds.size(); ++i) {
-        const short seen = fds[i].revents;
-        woken |= seen != 0;
+    for (const pollfd& source : std::span(fds).subspan(first)) {
+        woken |= source.revents != 0;
         // Ready for good: it has had its wake-up, and would end every later wait at once.
-        if (seen & (POLLHUP | POLLERR | POLLNVAL)) remove(fds[i].fd);
+        if (source.revents & (POLLHUP | POLLERR | POLLNVAL)) remove(source.fd);
     }
     return woken;
 }

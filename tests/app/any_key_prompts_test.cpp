@@ -64,6 +64,8 @@ const Prompt prompts[] = {
     {"DialerPickUp", "PICK UP THE PHONE, THEN PRESS ANY KEY", [](TestProgram& p) { dialerCall(p, "0\r"); }},
     {"DialerCallTimer", "PRESS ANY KEY WHEN THE CALL IS OVER", [](TestProgram& p) { dialerCall(p, "0\r"); }},
     {"DialerNotPlaced", "Press any key to continue...", [](TestProgram& p) { dialerCall(p, "7\r"); }},
+    {"FatalFailure", "Press any key to end the program...",
+     [](TestProgram& p) { fatalScreen(p.screen, p.keyboard, "THE DISK IS FULL"); }},
     {"LogList", "Press any key to return to the menu...",
      [](TestProgram& p) {
          p.folder.write("CALLS.LOG", "A CALL\r\n");
