@@ -225,6 +225,24 @@ TEST_F(DialerTest, NoDecidingResultWithin90SecondsGivesNoCarrier) {
     }
 }
 
+// The no-answer line starts a row of its own right below what the modem said last,
+// whether that ended its line or not.
+TEST_F(DialerTest, TheNoAnswerLineComesRightBelowTheModemsLastReply) {
+    for (const std::string last : {"0\r\n", "8"}) {
+        SCOPED_TRACE(last);
+        TestProgram q;
+        ScriptedModem m{q.serial, q.clock};
+        m.dials = {{{5, last}}};
+        std::string command = "ATDT5551234";
+        modemDialer(q.sys, "COM1:", "ATE0V0", command);
+        int row = 0;
+        for (int r = 1; r <= TextScreen::Rows; ++r)
+            if (q.screen.rowText(r).rfind(NoAnswerLine, 0) == 0) row = r;
+        ASSERT_GT(row, 1);
+        EXPECT_EQ(q.screen.rowText(row - 1).substr(0, 2), last.substr(0, 1) + " ");
+    }
+}
+
 // Every result that decides the dial, and Ctrl-C, leave the channel open.
 TEST_F(DialerTest, ADecidedOrCancelledDialLeavesTheChannelOpen) {
     for (const char* answer : {"1\r", "3\r", "4\r", "7\r"}) {
