@@ -11,7 +11,7 @@ cd "$(dirname "$0")/.."
 
 # What every build needs, and what the tests need on top. Plain arrays of Debian
 # package names: add a package here and it is looked for and installed like the rest.
-packages=(g++ cmake make pkg-config libncurses-dev nlohmann-json3-dev libsystemd-dev)
+packages=(g++ cmake make pkg-config libncurses-dev nlohmann-json3-dev)
 test_packages=(libgtest-dev libvterm-dev)
 
 build="${1:-build}"
@@ -34,7 +34,6 @@ present() {
     libncurses-dev) pkg-config --exists ncursesw 2>/dev/null ;;
     libvterm-dev) pkg-config --exists vterm 2>/dev/null ;;
     nlohmann-json3-dev) [ -f /usr/include/nlohmann/json.hpp ] ;;
-    libsystemd-dev) pkg-config --exists libsystemd 2>/dev/null ;;
     libgtest-dev) pkg-config --exists gtest 2>/dev/null || [ -f /usr/include/gtest/gtest.h ] ;;
     *) dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed" ;;
   esac

@@ -84,7 +84,7 @@ int watch(const zv::Options& options) {
     try {
         zv::SignalStopRequest stop;  // first, so that a SIGTERM from now on is a request
         zv::SystemClock clock;
-        zv::SystemdManager manager;
+        zv::NotifySocketManager manager(::getenv);
         zv::Heartbeat heartbeat(clock, manager);
         zv::JsonEventSink events(std::cout);
         zv::TextScreen screen;  // drawn nowhere
