@@ -119,8 +119,8 @@ struct WatchRig {
         writeConfig("1");
         options.baseNameText = "/home";
     }
-    void writeConfig(const std::string& port) {
-        const char* lines[20] = {port.c_str(), "ATV0", "1", "5", "T", "5551234", "CALLS.LOG", "DIALER.DAT"};
+    void writeConfig(const std::string& port, const std::string& logName = "CALLS.LOG") {
+        const char* lines[20] = {port.c_str(), "ATV0", "1", "5", "T", "5551234", logName.c_str(), "DIALER.DAT"};
         std::string text;
         for (const char* line : lines) text += std::string(line ? line : "") + "\r\n";
         folder.write("HOME.CFG", text);
@@ -137,6 +137,7 @@ TEST(WatchMode, ACallIsToldRunsTheOnCallProgramAndCallsThePager) {
     rig.stop.at = Noon + 60;
     EXPECT_EQ(rig.run(), 0);
     EXPECT_EQ(rig.events.lines, (Lines{"ready COM1:", "ring 1", "call 1", "pager CONNECT", "on-call 0", "stopped"}));
+    EXPECT_EQ(rig.events.readyPath, "/dev/ttyS0") << "ready names the device beside the port";
     ASSERT_EQ(rig.events.calls.size(), 1u);
     EXPECT_EQ(rig.events.calls[0].date, "01-15-1990");
     EXPECT_EQ(rig.events.calls[0].callNumber, 1);
@@ -272,6 +273,60 @@ TEST(WatchMode, APortThatIsNotAvailableEndsAtOnce) {
             << rig.errors.str();
         EXPECT_TRUE(rig.events.lines.empty());
         EXPECT_EQ(rig.manager.readies, 0);
+    }
+}
+
+// A port held without lock files (the lock folder takes none) is told once, as a
+// warning before waiting begins; the calls go on as ever.
+TEST(WatchMode, APortWithoutLockFilesIsToldOnceAsAWarning) {
+    WatchRig rig;
+    rig.serial.unlocked = "/run/lock: Read-only file system";
+    rig.ringAt(10);
+    rig.ringAt(100);
+    rig.stop.at = Noon + 200;
+    EXPECT_EQ(rig.run(), 0);
+    EXPECT_EQ(rig.events.lines, (Lines{"warning NO LOCK FILE", "ready COM1:", "ring 1", "call 1", "pager CONNECT",
+                                       "ring 1", "call 1", "pager CONNECT", "stopped"}));
+    ASSERT_EQ(rig.events.warnings.size(), 1u);
+    const std::string& detail = rig.events.warnings[0];
+    for (const char* part : {"COM1 (/dev/ttyS0)", "/run/lock: Read-only file system", "held exclusively"})
+        EXPECT_NE(detail.find(part), std::string::npos) << part << " in " << detail;
+}
+
+// What the watch mode refuses before it touches the port, each with what to do.
+TEST(WatchMode, AStartThatCannotWorkEndsAtOnceSayingWhatToSet) {
+    struct Case {
+        const char* what;
+        bool configThere;
+        std::string logName;
+        bool logCalls;
+        int status;
+        std::string says;
+    } cases[] = {
+        {"no configuration file", false, "CALLS.LOG", false, WatchStartFailed,
+         "there is no configuration file HOME.CFG in this folder: make it first with SETTINGS"},
+        {"--log-calls without a LOG FILE NAME", true, "", true, WatchStartFailed,
+         "--log-calls (ZADOVAZI_LOG_CALLS=1) needs a call log, and HOME.CFG names none: set LOG FILE NAME"},
+        {"--log-calls with a blank LOG FILE NAME", true, "   ", true, WatchStartFailed, "set LOG FILE NAME"},
+        {"no LOG FILE NAME, no --log-calls", true, "", false, 0, ""},
+        {"--log-calls with a LOG FILE NAME", true, "CALLS.LOG", true, 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WatchRig rig;
+        rig.writeConfig("1", c.logName);
+        if (!c.configThere) std::filesystem::remove(rig.folder.path() / "HOME.CFG");
+        rig.options.notify.logCalls = c.logCalls;
+        rig.stop.at = Noon + 30;
+        EXPECT_EQ(rig.run(), c.status);
+        if (c.status == 0) {
+            EXPECT_EQ(rig.errors.str(), "");
+            continue;
+        }
+        EXPECT_NE(rig.errors.str().find(c.says), std::string::npos) << rig.errors.str();
+        EXPECT_TRUE(rig.events.lines.empty());
+        EXPECT_TRUE(rig.serial.statusReads.empty()) << "the port is not touched";
+        EXPECT_EQ(std::filesystem::exists(rig.folder.path() / "HOME.CFG"), c.configThere) << "no file is made";
     }
 }
 

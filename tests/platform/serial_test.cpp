@@ -579,14 +579,34 @@ TEST_F(SerialTest, OurLockFilesExistWhileWeHoldOrWatchThePortAndGoAfter) {
     EXPECT_EQ(std::distance(fs::directory_iterator(lockDir), fs::directory_iterator()), 0) << "no temporary file left";
 }
 
-TEST_F(SerialTest, ALockFolderWeCannotWriteIsNoError) {
+// A lock folder that takes no file stops nothing, and the port held without lock
+// files says why, naming the folder, while it is held: watched or as the channel.
+TEST_F(SerialTest, ALockFolderWeCannotWriteIsNoErrorAndTheHeldPortSaysWhy) {
     Pty modem;
     map(1, modem.path());
-    env["ZADOVAZI_LOCK_DIR"] = (folder.path() / "no-such-folder").string();
+    const std::string missing = (folder.path() / "no-such-folder").string();
+    env["ZADOVAZI_LOCK_DIR"] = missing;
     PosixSerial s = serial();
+    EXPECT_EQ(s.portPath(1), modem.path());
+    EXPECT_EQ(s.unlockedReason(1), "") << "nothing held yet";
     EXPECT_EQ(s.readUartStatus(0x3F8), 0x6030);
+    EXPECT_EQ(s.unlockedReason(1), missing + ": No such file or directory") << "watched";
+    EXPECT_EQ(s.unlockedReason(2), "") << "another port";
     s.openChannel("COM1:");
     EXPECT_TRUE(s.channelOpen());
+    EXPECT_EQ(s.unlockedReason(1), missing + ": No such file or directory") << "the channel";
+    s.closeChannel();
+    EXPECT_EQ(s.unlockedReason(1), "") << "given back";
+}
+
+TEST_F(SerialTest, APortHeldWithItsLockFilesNeedsNoReason) {
+    Pty modem;
+    map(1, modem.path());
+    PosixSerial s = serial();
+    s.readUartStatus(0x3F8);
+    EXPECT_EQ(s.unlockedReason(1), "");
+    s.openChannel("COM1:");
+    EXPECT_EQ(s.unlockedReason(1), "");
     s.closeChannel();
 }
 
