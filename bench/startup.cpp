@@ -149,9 +149,8 @@ void measureOnce(Subject& s, const fs::path& folder) {
     s.rssKb.push_back(residentKb(c.pid));
     const std::set<std::string> libs = librariesOf(c.pid);
     s.libraries = libs.size();
-    s.systemdMapped = std::any_of(libs.begin(), libs.end(), [](const std::string& l) {
-        return l.find("libsystemd") != std::string::npos;
-    });
+    s.systemdMapped = std::any_of(libs.begin(), libs.end(),
+                                  [](const std::string& l) { return l.find("libsystemd") != std::string::npos; });
     endChild(c);
 }
 
@@ -182,7 +181,8 @@ int main(int argc, char** argv) {
     }
 
     std::vector<Subject> subjects;
-    for (const std::string& p : programs) subjects.emplace_back(p, std::vector<std::string>{p}, "Press any key to continue");
+    for (const std::string& p : programs)
+        subjects.emplace_back(p, std::vector<std::string>{p}, "Press any key to continue");
     subjects.emplace_back("picocom (reference)",
                           std::vector<std::string>{picocom, "--nolock", "--noreset", "--baud", "9600", portName},
                           "Terminal ready");
@@ -217,7 +217,8 @@ int main(int argc, char** argv) {
                     percentile90(s.startMs), rss / 1024, s.libraries, start / refStart, rss / refRss,
                     s.systemdMapped ? "  (libsystemd mapped)" : "");
         if (&s == &reference) continue;
-        const bool met = s.failures == 0 && start <= 3 * refStart && start < 20 && rss <= 4 * refRss && !s.systemdMapped;
+        const bool met =
+            s.failures == 0 && start <= 3 * refStart && start < 20 && rss <= 4 * refRss && !s.systemdMapped;
         if (!met) std::printf("  %s misses a target\n", s.name.c_str());
         ok = ok && met;
     }

@@ -65,15 +65,15 @@ void NotifySocketManager::send(const std::string& message) const {
     to.sun_family = AF_UNIX;
     std::memcpy(to.sun_path, address->data(), address->size());
     // An abstract name is as long as it is, a path ends at its terminating zero.
-    const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + address->size() +
-                                               ((*address)[0] == '\0' ? 0 : 1));
+    const auto length =
+        static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + address->size() + ((*address)[0] == '\0' ? 0 : 1));
     if (length > sizeof to) return;
     const int fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return;
     // The manager reads the sender's credentials, which the kernel adds to each
     // datagram for a receiver that asks for them.
-    while (::sendto(fd, message.data(), message.size(), MSG_NOSIGNAL, reinterpret_cast<const sockaddr*>(&to),
-                    length) < 0 &&
+    while (::sendto(fd, message.data(), message.size(), MSG_NOSIGNAL, reinterpret_cast<const sockaddr*>(&to), length) <
+               0 &&
            errno == EINTR) {
     }
     ::close(fd);

@@ -27,7 +27,8 @@ std::multimap<std::string, std::string> serviceSettings() {
             continue;
         }
         const auto eq = line.find('=');
-        if (section == "[Service]" && eq != std::string::npos) settings.emplace(line.substr(0, eq), line.substr(eq + 1));
+        if (section == "[Service]" && eq != std::string::npos)
+            settings.emplace(line.substr(0, eq), line.substr(eq + 1));
     }
     return settings;
 }
@@ -60,9 +61,8 @@ TEST(ServiceUnit, TheServiceMayWriteItsLockFilesAndItsFolder) {
     // (/var/lock is a link to /run/lock on Debian).
     const std::string lockDir = lockDirectory([](const char*) -> const char* { return nullptr; });
     std::error_code error;
-    const std::string resolved = std::filesystem::exists(lockDir, error)
-                                     ? std::filesystem::canonical(lockDir).string()
-                                     : "/run/lock";
+    const std::string resolved =
+        std::filesystem::exists(lockDir, error) ? std::filesystem::canonical(lockDir).string() : "/run/lock";
     EXPECT_NE(std::find(writable.begin(), writable.end(), resolved), writable.end()) << resolved;
     EXPECT_EQ(only(settings, "WorkingDirectory"), "/var/lib/" + only(settings, "StateDirectory"))
         << "the settings and the call log are in the folder the service may write";

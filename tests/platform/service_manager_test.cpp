@@ -77,8 +77,8 @@ TEST(NotifySocketManager, EachMessageIsOneDatagramToThePathOrAbstractSocket) {
         manager.alive();
         manager.status("Waiting for calls on COM1: (/dev/ttyUSB0)");
         manager.stopping();
-        EXPECT_EQ(listener.received(), (Messages{"READY=1", "WATCHDOG=1", "STATUS=Waiting for calls on COM1: (/dev/ttyUSB0)",
-                                                 "STOPPING=1"}));
+        EXPECT_EQ(listener.received(), (Messages{"READY=1", "WATCHDOG=1",
+                                                 "STATUS=Waiting for calls on COM1: (/dev/ttyUSB0)", "STOPPING=1"}));
     }
 }
 
@@ -130,14 +130,15 @@ TEST(NotifySocketManager, AStatusStaysOneLine) {
 TEST(NotifySocketManager, WithoutAUsableSocketNothingIsSent) {
     EXPECT_EQ(notifySocketAddress("/run/systemd/notify"), std::string("/run/systemd/notify"));
     EXPECT_EQ(notifySocketAddress("@name"), std::string("\0name", 5));
-    for (const std::string& name : {std::string(), std::string("relative/notify"), std::string("@"),
-                                    "/" + std::string(200, 'x')})
+    for (const std::string& name :
+         {std::string(), std::string("relative/notify"), std::string("@"), "/" + std::string(200, 'x')})
         EXPECT_FALSE(notifySocketAddress(name)) << name;
 
     test::TempFolder folder("zv-notify-");
     NotifyListener listener((folder / "notify").string());
     ASSERT_TRUE(listener.bound());
-    for (const Env& env : {Env{}, Env{{"NOTIFY_SOCKET", "notify"}}, Env{{"NOTIFY_SOCKET", (folder / "gone").string()}}}) {
+    for (const Env& env :
+         {Env{}, Env{{"NOTIFY_SOCKET", "notify"}}, Env{{"NOTIFY_SOCKET", (folder / "gone").string()}}}) {
         NotifySocketManager manager(lookupIn(env));
         manager.ready();
         manager.status("x");
