@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <sstream>
 
@@ -31,6 +32,7 @@ public:
     bool requested() override { return clock_.elapsed() >= at; }
     bool waitFor(double seconds, const std::vector<int>& wakeSources) override {
         limits.push_back(seconds);
+        if (onWait) onWait();
         double end = std::min(clock_.elapsed() + seconds, std::max(at, clock_.elapsed()));
         if (modem && std::count(wakeSources.begin(), wakeSources.end(), FakeSerial::ChannelFd))
         {
@@ -45,6 +47,7 @@ public:
     double at = 1e18;
     FakeSerial* modem = nullptr;
     std::vector<double> limits;  // of every wait
+    std::function<void()> onWait;  // called as each wait begins
 
 private:
     FakeClock& clock_;
@@ -328,6 +331,26 @@ TEST(WatchMode, AStartThatCannotWorkEndsAtOnceSayingWhatToSet) {
         EXPECT_TRUE(rig.serial.statusReads.empty()) << "the port is not touched";
         EXPECT_EQ(std::filesystem::exists(rig.folder.path() / "HOME.CFG"), c.configThere) << "no file is made";
     }
+}
+
+// The process's open descriptors.
+long openDescriptors() {
+    return std::distance(std::filesystem::directory_iterator("/proc/self/fd"), std::filesystem::directory_iterator());
+}
+
+// The settings are read and closed before waiting begins: a service that waits for
+// months holds no file open.
+TEST(WatchMode, NoFileStaysOpenWhileWaiting) {
+    WatchRig rig;
+    rig.options.notify.logCalls = true;
+    rig.ringAt(10);
+    rig.stop.at = Noon + 60;
+    const long before = openDescriptors();
+    long most = 0;
+    rig.stop.onWait = [&] { most = std::max(most, openDescriptors()); };
+    EXPECT_EQ(rig.run(), 0);
+    EXPECT_EQ(rig.events.lines, (Lines{"ready COM1:", "ring 1", "call 1", "pager CONNECT", "stopped"}));
+    EXPECT_EQ(most, before);
 }
 
 TEST(WatchMode, AConfigurationThatCannotBeReadEndsAtOnce) {

@@ -130,6 +130,8 @@ TEST(NotifySocketManager, AStatusStaysOneLine) {
 TEST(NotifySocketManager, WithoutAUsableSocketNothingIsSent) {
     EXPECT_EQ(notifySocketAddress("/run/systemd/notify"), std::string("/run/systemd/notify"));
     EXPECT_EQ(notifySocketAddress("@name"), std::string("\0name", 5));
+    EXPECT_EQ(notifySocketAddress("@n"), std::string("\0n", 2)) << "the shortest names";
+    EXPECT_EQ(notifySocketAddress("/n"), std::string("/n"));
     for (const std::string& name :
          {std::string(), std::string("relative/notify"), std::string("@"), "/" + std::string(200, 'x')})
         EXPECT_FALSE(notifySocketAddress(name)) << name;
