@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include "fakes/file_size_limit.hpp"
 #include "fakes/code_of.hpp"
 #include "fakes/test_program.hpp"
 #include "platform/error_trap.hpp"
@@ -597,6 +598,20 @@ TEST_F(SerialTest, ALockFolderWeCannotWriteIsNoErrorAndTheHeldPortSaysWhy) {
     EXPECT_EQ(s.unlockedReason(1), missing + ": No such file or directory") << "the channel";
     s.closeChannel();
     EXPECT_EQ(s.unlockedReason(1), "") << "given back";
+}
+
+// A lock folder that may be written but takes no lock file (a full disk): the
+// reason says so, rather than an error the folder does not have.
+TEST_F(SerialTest, ALockFolderThatTakesNoFileIsNamedAsSuch) {
+    Pty modem;
+    map(1, modem.path());
+    PosixSerial s = serial();
+    {
+        FileSizeLimit disk(0);
+        s.readUartStatus(0x3F8);
+    }
+    EXPECT_EQ(s.unlockedReason(1), lockDir + ": no lock file could be written there");
+    EXPECT_EQ(std::distance(fs::directory_iterator(lockDir), fs::directory_iterator()), 0) << "no part of one left";
 }
 
 TEST_F(SerialTest, APortHeldWithItsLockFilesNeedsNoReason) {
