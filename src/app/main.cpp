@@ -133,8 +133,9 @@ int main(int argc, char** argv) {
     }
     const zv::Options& options = parsed.options;
     if (!options.notify.onCall.empty() && !zv::programFound(options.notify.onCall, ::getenv("PATH"))) {
-        std::fprintf(stderr, "zadovazi: --on-call program '%s' is not an executable file (see --help)\n",
-                     options.notify.onCall.c_str());
+        // In watch mode the journal files it as an error, as the other start-up refusals.
+        std::fprintf(stderr, "%szadovazi: --on-call program '%s' is not an executable file (see --help)\n",
+                     options.watch ? "<3>" : "", options.notify.onCall.c_str());
         return zv::UsageExitStatus;
     }
     return options.watch ? watch(options) : fullScreen(options);

@@ -59,7 +59,9 @@ TEST(WatchE2E, HelpVersionAndRefusedOptionsNeedNoTerminalAndMakeNoFile) {
         {{"--help", "/HOME"}, 0, "Usage: zadovazi"},
         {{"--bogus"}, 2, "unknown option '--bogus'"},
         {{"/HOME", "--on-call"}, 2, "needs a value"},
-        {{"--on-call", "/nonexistent/page-me", "--watch"}, 2, "not an executable file"},
+        {{"--on-call", "/nonexistent/page-me", "--watch"}, 2,
+         "<3>zadovazi: --on-call program '/nonexistent/page-me' is not an executable file"},
+        {{"--on-call", "/nonexistent/page-me"}, 2, "zadovazi: --on-call program '/nonexistent/page-me'"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.front());

@@ -7,8 +7,9 @@
 # Usage: deb_test.sh PACKAGE.deb
 set -eu
 deb=$1
-dbgsym=$(echo "$deb" | sed 's/zadovazi_/zadovazi-dbgsym_/; s/\.deb$/.deb/')
-[ -f "$dbgsym" ] || dbgsym=$(echo "$deb" | sed 's/zadovazi_/zadovazi-dbgsym_/; s/\.deb$/.ddeb/')
+# The debug symbols' package beside it (.deb, or .ddeb as some builders name it).
+dbgsym=$(echo "$deb" | sed 's/zadovazi_/zadovazi-dbgsym_/')
+[ -f "$dbgsym" ] || dbgsym=$(echo "$dbgsym" | sed 's/\.deb$/.ddeb/')
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 
