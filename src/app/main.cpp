@@ -6,6 +6,7 @@
 #include <iostream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/error_screen.hpp"
@@ -132,10 +133,12 @@ int main(int argc, char** argv) {
     case zv::ParsedOptions::Action::Run: break;
     }
     const zv::Options& options = parsed.options;
-    if (!options.notify.onCall.empty() && !zv::programFound(options.notify.onCall, ::getenv("PATH"))) {
+    for (const auto& [option, program] : {std::pair{"--on-call", &options.notify.onCall},
+                                          std::pair{"--on-ring", &options.notify.onRing}}) {
+        if (program->empty() || zv::programFound(*program, ::getenv("PATH"))) continue;
         // In watch mode the journal files it as an error, as the other start-up refusals.
-        std::fprintf(stderr, "%szadovazi: --on-call program '%s' is not an executable file (see --help)\n",
-                     options.watch ? "<3>" : "", options.notify.onCall.c_str());
+        std::fprintf(stderr, "%szadovazi: %s program '%s' is not an executable file (see --help)\n",
+                     options.watch ? "<3>" : "", option, program->c_str());
         return zv::UsageExitStatus;
     }
     return options.watch ? watch(options) : fullScreen(options);

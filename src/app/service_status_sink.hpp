@@ -20,6 +20,9 @@ public:
     void onCallEnded(const std::string& program, int exitStatus, int signal, bool timedOut) override {
         next_.onCallEnded(program, exitStatus, signal, timedOut);
     }
+    void onRingEnded(const std::string& program, int exitStatus, int signal, bool timedOut) override {
+        next_.onRingEnded(program, exitStatus, signal, timedOut);
+    }
     void error(int code, const std::string& message, const std::string& detail) override;
     void warning(const std::string& message, const std::string& detail) override { next_.warning(message, detail); }
     void recovered() override;

@@ -23,6 +23,10 @@ public:
         lines.push_back("on-call " + std::to_string(exitStatus) + (signal ? " signal " + std::to_string(signal) : "") +
                         (timedOut ? " timed out" : ""));
     }
+    void onRingEnded(const std::string&, int exitStatus, int signal, bool timedOut) override {
+        lines.push_back("on-ring " + std::to_string(exitStatus) + (signal ? " signal " + std::to_string(signal) : "") +
+                        (timedOut ? " timed out" : ""));
+    }
     void error(int code, const std::string&, const std::string&) override {
         lines.push_back("error " + std::to_string(code));
     }
