@@ -68,17 +68,27 @@ struct QuietManager final : ServiceManager {
     void stopping() override {}
 };
 
-// The recorded events, each also handed to the story as it is told.
+// The recorded events and when each came, each also handed to the story as it is told.
 class StorySink final : public RecordingSink {
 public:
+    explicit StorySink(FakeClock& clock) : clock_(clock) {}
     std::function<void(const std::string&)> told;
+    std::vector<double> times;  // of lines, fake clock seconds
+    // When the first event that begins with the text came; -1 when none did.
+    double timeOf(const std::string& start) const {
+        for (std::size_t i = 0; i < lines.size(); ++i)
+            if (lines[i].starts_with(start)) return times[i];
+        return -1;
+    }
 
 private:
+    FakeClock& clock_;
     void tell() {
+        times.resize(lines.size(), clock_.elapsed());
         if (told) told(lines.back());
     }
-    void ready(const std::string& device) override {
-        RecordingSink::ready(device);
+    void ready(const std::string& device, const std::string& path) override {
+        RecordingSink::ready(device, path);
         tell();
     }
     void ring(long tally) override {
@@ -97,8 +107,20 @@ private:
         RecordingSink::error(code, message, detail);
         tell();
     }
+    void warning(const std::string& message, const std::string& detail) override {
+        RecordingSink::warning(message, detail);
+        tell();
+    }
     void recovered() override {
         RecordingSink::recovered();
+        tell();
+    }
+    void onCallEnded(const std::string& program, int exitStatus, int signal, bool timedOut) override {
+        RecordingSink::onCallEnded(program, exitStatus, signal, timedOut);
+        tell();
+    }
+    void stopped() override {
+        RecordingSink::stopped();
         tell();
     }
 };
@@ -112,7 +134,7 @@ struct WatchStory {
     StoryStop stop{clock, modem};
     QuietManager manager;
     Heartbeat heartbeat{clock, manager};
-    StorySink events;
+    StorySink events{clock};
     std::ostringstream errors;
     TextScreen screen;
     WatchKeyboard keyboard{clock, stop, heartbeat};

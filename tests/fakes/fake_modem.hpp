@@ -73,6 +73,9 @@ public:
     std::vector<Note> notes;
     // When the first note that begins with the text came; -1 when none did.
     double firstNote(const std::string& start, double after = -1e18) const;
+    // When the modem reported each ring (fake clock seconds), whether the channel
+    // was open or not.
+    const std::vector<double>& ringTimes() const { return rings_; }
     // How many times the channel was opened.
     int opens = 0;
 
