@@ -149,26 +149,52 @@ for move in "${moves[@]}"; do
 done
 
 # Every include of a moved source names its new place. The old names are looked for
-# as whole quoted paths, so a rewritten include never matches again.
-expressions=()
+# as whole quoted paths, so a rewritten include never matches again. A run of
+# includes that was in alphabetical order is put in order again after the rewrite;
+# any other is left in its order.
+rewrite='
+BEGIN {
+  rows = split(table, row, "\n")
+  for (i = 1; i <= rows; i++)
+    if (split(row[i], field, " ") == 2 && field[2] != "platform")
+      newPath["platform/" field[1]] = field[2] "/" field[1]
+}
+function rewritten(line,   path) {
+  match(line, /"[^"]*"/)
+  path = substr(line, RSTART + 1, RLENGTH - 2)
+  if (!(path in newPath)) return line
+  return substr(line, 1, RSTART) newPath[path] substr(line, RSTART + RLENGTH - 1)
+}
+function flush(   i, j, t, ordered) {
+  ordered = 1
+  for (i = 2; i <= count; i++) if (run[i - 1] > run[i]) ordered = 0
+  for (i = 1; i <= count; i++) run[i] = rewritten(run[i])
+  if (ordered)
+    for (i = 2; i <= count; i++)
+      for (j = i; j > 1 && run[j - 1] > run[j]; j--) { t = run[j]; run[j] = run[j - 1]; run[j - 1] = t }
+  for (i = 1; i <= count; i++) print run[i]
+  count = 0
+}
+/^[ \t]*#[ \t]*include[ \t]*"[^"]*"/ { run[++count] = $0; next }
+{ if (count) flush(); print }
+END { if (count) flush() }
+'
 pattern=''
 while read -r name folder; do
   [ -n "$name" ] && [ "$folder" != platform ] || continue
-  quoted=${name//./\\.}
-  expressions+=(-e "s|^\\([[:space:]]*#[[:space:]]*include[[:space:]]*\\)\"platform/$quoted\"|\\1\"$folder/$name\"|")
-  pattern+="${pattern:+|}platform/$quoted"
+  pattern+="${pattern:+|}platform/${name//./\\.}"
 done <<<"$sources"
 
 rewritten=()
 while IFS= read -r -d '' file; do
+  LC_ALL=C awk -v table="$sources" "$rewrite" "$file" >"$file.restructure"
+  cat "$file.restructure" >"$file"
+  rm "$file.restructure"
   rewritten+=("$file")
 done < <(git ls-files -z -- src tests bench fuzz tools |
            grep -zE '\.(cpp|hpp|h|cc)$' |
            xargs -0 -r grep -lZE "^[[:space:]]*#[[:space:]]*include[[:space:]]*\"($pattern)\"" || true)
-if [ ${#rewritten[@]} -gt 0 ]; then
-  sed -i "${expressions[@]}" "${rewritten[@]}"
-  git add -- "${rewritten[@]}"
-fi
+[ ${#rewritten[@]} -eq 0 ] || git add -- "${rewritten[@]}"
 
 if [ ${#moves[@]} -eq 0 ] && [ ${#rewritten[@]} -eq 0 ]; then
   echo "restructure: nothing to do"
