@@ -12,7 +12,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/key_decoder.hpp"
+#include "platform/terminal/key_decoder.hpp"
 
 namespace {
 

@@ -29,7 +29,7 @@
 #include "log/date_key.hpp"
 #include "log/log_list.hpp"
 #include "log/log_purge.hpp"
-#include "platform/posix_files.hpp"
+#include "platform/files/posix_files.hpp"
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;

@@ -37,11 +37,11 @@
 
 #include "notify/call_list.hpp"
 #include "notify/ring_monitor.hpp"
-#include "platform/posix_files.hpp"
-#include "platform/posix_serial.hpp"
+#include "platform/clock/system_clock.hpp"
+#include "platform/files/posix_files.hpp"
+#include "platform/serial/posix_serial.hpp"
 #include "platform/services.hpp"
-#include "platform/system_clock.hpp"
-#include "platform/text_screen.hpp"
+#include "platform/terminal/text_screen.hpp"
 #include "settings/derived_settings.hpp"
 
 namespace {

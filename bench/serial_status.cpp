@@ -16,7 +16,7 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/posix_serial.hpp"
+#include "platform/serial/posix_serial.hpp"
 
 namespace {
 

@@ -10,13 +10,13 @@
 #include <string>
 #include <string_view>
 
+#include "base/blank_text.hpp"
 #include "dialer/dialer_call.hpp"
 #include "fakes/fake_keyboard.hpp"
 #include "fuzz_modem.hpp"
 #include "fuzz_support.hpp"
 #include "modem/modem_session.hpp"
 #include "modem/modem_timing.hpp"
-#include "platform/blank_text.hpp"
 
 namespace {
 

@@ -11,13 +11,13 @@
 #include <string>
 #include <string_view>
 
+#include "base/error_trap.hpp"
 #include "fakes/fake_clock.hpp"
 #include "fakes/fake_keyboard.hpp"
 #include "fakes/fake_serial.hpp"
-#include "platform/error_trap.hpp"
-#include "platform/posix_files.hpp"
+#include "platform/files/posix_files.hpp"
 #include "platform/services.hpp"
-#include "platform/text_screen.hpp"
+#include "platform/terminal/text_screen.hpp"
 
 namespace zv::fuzz {
 

@@ -12,7 +12,7 @@
 
 #include "dos_lines.hpp"
 #include "fuzz_support.hpp"
-#include "platform/posix_files.hpp"
+#include "platform/files/posix_files.hpp"
 
 namespace {
 

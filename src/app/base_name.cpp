@@ -1,6 +1,6 @@
 #include "app/base_name.hpp"
 
-#include "platform/ascii_case.hpp"
+#include "base/ascii_case.hpp"
 
 namespace zv {
 

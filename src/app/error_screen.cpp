@@ -1,7 +1,7 @@
 #include "app/error_screen.hpp"
 
-#include "platform/ascii_case.hpp"
-#include "platform/screen_widths.hpp"
+#include "base/ascii_case.hpp"
+#include "platform/terminal/screen_widths.hpp"
 
 namespace zv {
 

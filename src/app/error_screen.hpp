@@ -9,10 +9,10 @@
 #include <string>
 #include <utility>
 
-#include "platform/error_messages.hpp"
-#include "platform/error_trap.hpp"
-#include "platform/keyboard.hpp"
-#include "platform/text_screen.hpp"
+#include "base/error_messages.hpp"
+#include "base/error_trap.hpp"
+#include "platform/terminal/keyboard.hpp"
+#include "platform/terminal/text_screen.hpp"
 
 namespace zv {
 

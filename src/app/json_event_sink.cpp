@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/cp437.hpp"
+#include "base/cp437.hpp"
 
 namespace zv {
 namespace {

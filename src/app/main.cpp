@@ -18,14 +18,14 @@
 #include "app/service_status_sink.hpp"
 #include "app/watch_mode.hpp"
 #include "app/watch_services.hpp"
-#include "platform/cp437.hpp"
-#include "platform/posix_files.hpp"
-#include "platform/posix_processes.hpp"
-#include "platform/posix_serial.hpp"
-#include "platform/service_manager.hpp"
-#include "platform/stop_request.hpp"
-#include "platform/system_clock.hpp"
-#include "platform/terminal.hpp"
+#include "base/cp437.hpp"
+#include "platform/clock/system_clock.hpp"
+#include "platform/files/posix_files.hpp"
+#include "platform/processes/posix_processes.hpp"
+#include "platform/processes/service_manager.hpp"
+#include "platform/processes/stop_request.hpp"
+#include "platform/serial/posix_serial.hpp"
+#include "platform/terminal/terminal.hpp"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "notify/notify_options.hpp"
-#include "platform/serial_port_table.hpp"
+#include "platform/serial/serial_port_table.hpp"
 
 namespace zv {
 

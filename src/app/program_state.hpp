@@ -3,7 +3,7 @@
 #include <string>
 
 #include "notify/call_list.hpp"
-#include "platform/screen_widths.hpp"
+#include "platform/terminal/screen_widths.hpp"
 #include "settings/derived_settings.hpp"
 #include "settings/settings_values.hpp"
 #include "ui/menu_state.hpp"

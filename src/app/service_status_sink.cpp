@@ -1,6 +1,6 @@
 #include "app/service_status_sink.hpp"
 
-#include "platform/cp437.hpp"
+#include "base/cp437.hpp"
 
 namespace zv {
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "notify/event_sink.hpp"
-#include "platform/service_manager.hpp"
+#include "platform/processes/service_manager.hpp"
 
 namespace zv {
 

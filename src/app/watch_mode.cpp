@@ -2,11 +2,11 @@
 
 #include "app/base_name.hpp"
 #include "app/error_screen.hpp"
+#include "base/cp437.hpp"
 #include "notify/notifier.hpp"
 #include "notify/received_call_log.hpp"
 #include "notify/ring_monitor.hpp"
-#include "platform/cp437.hpp"
-#include "platform/open_if_there.hpp"
+#include "platform/files/open_if_there.hpp"
 #include "settings/config_file.hpp"
 
 namespace zv {

@@ -9,10 +9,10 @@
 #include "app/options.hpp"
 #include "app/program_state.hpp"
 #include "notify/event_sink.hpp"
-#include "platform/processes.hpp"
-#include "platform/service_manager.hpp"
+#include "platform/processes/processes.hpp"
+#include "platform/processes/service_manager.hpp"
+#include "platform/processes/stop_request.hpp"
 #include "platform/services.hpp"
-#include "platform/stop_request.hpp"
 
 namespace zv {
 

@@ -17,12 +17,12 @@
 #include <string>
 #include <vector>
 
+#include "base/error_trap.hpp"
 #include "notify/event_sink.hpp"
-#include "platform/clock.hpp"
-#include "platform/error_trap.hpp"
-#include "platform/keyboard.hpp"
-#include "platform/service_manager.hpp"
-#include "platform/stop_request.hpp"
+#include "platform/clock/clock.hpp"
+#include "platform/processes/service_manager.hpp"
+#include "platform/processes/stop_request.hpp"
+#include "platform/terminal/keyboard.hpp"
 
 namespace zv {
 

@@ -6,7 +6,7 @@
 #include "phonelist/dialer_list.hpp"
 #include "ui/notice_screen.hpp"
 #include "ui/port_check.hpp"
-#include "platform/blank_text.hpp"
+#include "base/blank_text.hpp"
 #include "ui/menu_box.hpp"
 #include "ui/menu_slots.hpp"
 

@@ -3,11 +3,11 @@
 #include <cmath>
 #include <cstdio>
 
+#include "base/blank_text.hpp"
 #include "log/log_line.hpp"
 #include "modem/modem_session.hpp"
 #include "modem/modem_timing.hpp"
 #include "modem/result_codes.hpp"
-#include "platform/blank_text.hpp"
 #include "ui/notice_screen.hpp"
 #include "ui/port_check.hpp"
 

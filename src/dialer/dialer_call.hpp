@@ -2,7 +2,7 @@
 #include <string>
 
 #include "phonelist/dialer_list.hpp"
-#include "platform/clock.hpp"
+#include "platform/clock/clock.hpp"
 #include "platform/services.hpp"
 #include "settings/derived_settings.hpp"
 

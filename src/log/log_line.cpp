@@ -1,6 +1,6 @@
 #include "log/log_line.hpp"
 
-#include "platform/blank_text.hpp"
+#include "base/blank_text.hpp"
 
 namespace zv {
 

@@ -3,8 +3,8 @@
 // file beside the log, then put that file in the log's place in one step.
 #include <string>
 
-#include "platform/error_trap.hpp"
-#include "platform/files.hpp"
+#include "base/error_trap.hpp"
+#include "platform/files/files.hpp"
 
 namespace zv {
 

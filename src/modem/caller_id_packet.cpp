@@ -2,7 +2,7 @@
 
 #include <numeric>
 
-#include "platform/blank_text.hpp"
+#include "base/blank_text.hpp"
 
 namespace zv {
 

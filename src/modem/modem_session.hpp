@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/keyboard.hpp"
 #include "platform/services.hpp"
+#include "platform/terminal/keyboard.hpp"
 
 namespace zv {
 

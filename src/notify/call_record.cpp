@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <chrono>
 
-#include "platform/text_screen.hpp"
+#include "platform/terminal/text_screen.hpp"
 
 namespace zv {
 

@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "notify/call_list.hpp"
-#include "platform/clock.hpp"
+#include "platform/clock/clock.hpp"
 
 namespace zv {
 

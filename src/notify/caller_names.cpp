@@ -3,8 +3,8 @@
 #include <new>
 #include <utility>
 
+#include "base/error_messages.hpp"
 #include "phonelist/number_match.hpp"
-#include "platform/error_messages.hpp"
 
 namespace zv {
 

@@ -15,10 +15,10 @@
 #include <string>
 #include <vector>
 
+#include "base/error_trap.hpp"
 #include "notify/event_sink.hpp"
 #include "phonelist/dialer_list.hpp"
-#include "platform/error_trap.hpp"
-#include "platform/files.hpp"
+#include "platform/files/files.hpp"
 
 namespace zv {
 

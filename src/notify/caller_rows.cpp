@@ -1,8 +1,8 @@
 #include "notify/caller_rows.hpp"
 
-#include "platform/ascii_case.hpp"
-#include "platform/blank_text.hpp"
-#include "platform/screen_widths.hpp"
+#include "base/ascii_case.hpp"
+#include "base/blank_text.hpp"
+#include "platform/terminal/screen_widths.hpp"
 
 namespace zv {
 namespace {

@@ -7,8 +7,8 @@
 #include <cstddef>
 #include <string>
 
-#include "platform/colour.hpp"
-#include "platform/text_screen.hpp"
+#include "base/colour.hpp"
+#include "platform/terminal/text_screen.hpp"
 
 namespace zv {
 

@@ -3,11 +3,11 @@
 #include <cmath>
 #include <cstdint>
 
+#include "base/blank_text.hpp"
 #include "modem/modem_session.hpp"
 #include "modem/modem_timing.hpp"
 #include "modem/result_codes.hpp"
-#include "platform/blank_text.hpp"
-#include "platform/keyboard.hpp"
+#include "platform/terminal/keyboard.hpp"
 #include "ui/notice_screen.hpp"
 
 namespace zv {

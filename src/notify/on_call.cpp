@@ -2,8 +2,8 @@
 
 #include <utility>
 
-#include "platform/cp437.hpp"
-#include "platform/error_trap.hpp"
+#include "base/cp437.hpp"
+#include "base/error_trap.hpp"
 
 namespace zv {
 

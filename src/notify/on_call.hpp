@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "notify/event_sink.hpp"
-#include "platform/processes.hpp"
+#include "platform/processes/processes.hpp"
 
 namespace zv {
 

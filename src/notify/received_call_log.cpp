@@ -1,8 +1,8 @@
 #include "notify/received_call_log.hpp"
 
+#include "base/blank_text.hpp"
+#include "base/error_messages.hpp"
 #include "log/log_line.hpp"
-#include "platform/blank_text.hpp"
-#include "platform/error_messages.hpp"
 
 namespace zv {
 

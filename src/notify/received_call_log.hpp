@@ -3,9 +3,9 @@
 #include <optional>
 #include <string>
 
-#include "platform/clock.hpp"
-#include "platform/error_trap.hpp"
-#include "platform/files.hpp"
+#include "base/error_trap.hpp"
+#include "platform/clock/clock.hpp"
+#include "platform/files/files.hpp"
 
 namespace zv {
 

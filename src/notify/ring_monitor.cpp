@@ -7,13 +7,13 @@
 #include <string_view>
 #include <utility>
 
+#include "base/ascii_case.hpp"
+#include "base/error_messages.hpp"
 #include "modem/modem_session.hpp"
 #include "notify/call_record.hpp"
 #include "notify/modem_dialer.hpp"
 #include "notify/received_call_log.hpp"
 #include "notify/ring_sources.hpp"
-#include "platform/ascii_case.hpp"
-#include "platform/error_messages.hpp"
 #include "ui/port_check.hpp"
 
 namespace zv {

@@ -18,7 +18,7 @@
 #include <optional>
 
 #include "modem/unsolicited.hpp"
-#include "platform/line_watch.hpp"
+#include "platform/serial/line_watch.hpp"
 #include "platform/services.hpp"
 
 namespace zv {

@@ -1,7 +1,7 @@
 #include "phonelist/dialer_list.hpp"
 
-#include "platform/ascii_case.hpp"
-#include "platform/blank_text.hpp"
+#include "base/ascii_case.hpp"
+#include "base/blank_text.hpp"
 
 namespace zv {
 

@@ -1,11 +1,11 @@
 #pragma once
 // The platform services every routine receives by reference.
-#include "platform/clock.hpp"
-#include "platform/error_trap.hpp"
-#include "platform/files.hpp"
-#include "platform/keyboard.hpp"
-#include "platform/serial.hpp"
-#include "platform/text_screen.hpp"
+#include "base/error_trap.hpp"
+#include "platform/clock/clock.hpp"
+#include "platform/files/files.hpp"
+#include "platform/serial/serial.hpp"
+#include "platform/terminal/keyboard.hpp"
+#include "platform/terminal/text_screen.hpp"
 
 namespace zv {
 

@@ -1,6 +1,6 @@
 #include "settings/config_file.hpp"
 
-#include "platform/open_if_there.hpp"
+#include "platform/files/open_if_there.hpp"
 
 namespace zv {
 

@@ -1,6 +1,6 @@
 #include "settings/settings_form.hpp"
 
-#include "platform/blank_text.hpp"
+#include "base/blank_text.hpp"
 #include "settings/config_file.hpp"
 #include "settings/field_table.hpp"
 #include "ui/menu_box.hpp"

@@ -2,9 +2,9 @@
 
 #include <cstddef>
 
-#include "platform/blank_text.hpp"
-#include "platform/keyboard.hpp"
-#include "platform/screen_widths.hpp"
+#include "base/blank_text.hpp"
+#include "platform/terminal/keyboard.hpp"
+#include "platform/terminal/screen_widths.hpp"
 #include "ui/key_text.hpp"
 
 namespace zv {

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/text_screen.hpp"
+#include "platform/terminal/text_screen.hpp"
 #include "ui/menu_state.hpp"
 
 namespace zv {

@@ -4,7 +4,7 @@
 #include <string>
 #include <utility>
 
-#include "platform/ascii_case.hpp"
+#include "base/ascii_case.hpp"
 
 namespace zv {
 

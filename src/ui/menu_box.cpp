@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "platform/screen_widths.hpp"
+#include "platform/terminal/screen_widths.hpp"
 
 #include "ui/field_editor.hpp"
 #include "ui/key_text.hpp"

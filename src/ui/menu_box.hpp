@@ -9,9 +9,9 @@
 // up and down in a form); typed keys go to the field editor on a field. The
 // ending key and the item it ended on are left in MenuState; the date on row 25
 // is shown again while the keys are awaited.
-#include "platform/clock.hpp"
-#include "platform/keyboard.hpp"
-#include "platform/text_screen.hpp"
+#include "platform/clock/clock.hpp"
+#include "platform/terminal/keyboard.hpp"
+#include "platform/terminal/text_screen.hpp"
 #include "ui/menu_state.hpp"
 
 namespace zv {

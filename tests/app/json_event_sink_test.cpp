@@ -7,8 +7,8 @@
 #include <sstream>
 
 #include "app/service_status_sink.hpp"
+#include "base/cp437.hpp"
 #include "fakes/recording_sink.hpp"
-#include "platform/cp437.hpp"
 
 namespace zv {
 namespace {

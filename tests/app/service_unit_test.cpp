@@ -9,7 +9,7 @@
 #include <sstream>
 
 #include "app/watch_services.hpp"
-#include "platform/uucp_lock.hpp"
+#include "platform/serial/uucp_lock.hpp"
 
 namespace zv {
 namespace {

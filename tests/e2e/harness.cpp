@@ -16,7 +16,7 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "platform/cp437.hpp"
+#include "base/cp437.hpp"
 
 extern char** environ;
 

@@ -15,8 +15,8 @@
 #include <iostream>
 #include <string>
 
-#include "platform/terminal.hpp"
-#include "platform/text_screen.hpp"
+#include "platform/terminal/terminal.hpp"
+#include "platform/terminal/text_screen.hpp"
 
 int main() {
     using zv::TextScreen;

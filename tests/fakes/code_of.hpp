@@ -2,7 +2,7 @@
 // What a platform operation raised, for comparing with the expected error code.
 #include <functional>
 
-#include "platform/error_trap.hpp"
+#include "base/error_trap.hpp"
 
 namespace zv::test {
 

@@ -2,7 +2,7 @@
 #include <chrono>
 #include <cmath>
 
-#include "platform/clock.hpp"
+#include "platform/clock/clock.hpp"
 
 namespace zv::test {
 

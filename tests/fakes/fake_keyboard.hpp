@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "fakes/fake_clock.hpp"
-#include "platform/keyboard.hpp"
+#include "platform/terminal/keyboard.hpp"
 
 namespace zv::test {
 

@@ -5,8 +5,8 @@
 #include <ctime>
 #include <stdexcept>
 
-#include "platform/error_trap.hpp"
-#include "platform/serial_port_table.hpp"
+#include "base/error_trap.hpp"
+#include "platform/serial/serial_port_table.hpp"
 #include "sim_options.hpp"
 
 namespace zv::test {

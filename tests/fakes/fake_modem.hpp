@@ -27,7 +27,7 @@
 #include "fakes/fake_clock.hpp"
 #include "hayes_modem.hpp"
 #include "incoming_calls.hpp"
-#include "platform/serial.hpp"
+#include "platform/serial/serial.hpp"
 
 namespace zv::test {
 

@@ -2,7 +2,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/processes.hpp"
+#include "platform/processes/processes.hpp"
 
 namespace zv::test {
 

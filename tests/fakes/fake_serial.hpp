@@ -8,10 +8,10 @@
 #include <utility>
 #include <vector>
 
+#include "base/error_trap.hpp"
 #include "fakes/fake_clock.hpp"
-#include "platform/error_trap.hpp"
-#include "platform/serial.hpp"
-#include "platform/serial_port_table.hpp"
+#include "platform/serial/serial.hpp"
+#include "platform/serial/serial_port_table.hpp"
 
 namespace zv::test {
 

@@ -3,7 +3,7 @@
 #include <functional>
 #include <vector>
 
-#include "platform/error_trap.hpp"
+#include "base/error_trap.hpp"
 
 namespace zv::test {
 

@@ -11,9 +11,9 @@
 #include "fakes/fake_modem.hpp"
 #include "fakes/story_keyboard.hpp"
 #include "fakes/test_program.hpp"
-#include "platform/posix_files.hpp"
+#include "platform/files/posix_files.hpp"
 #include "platform/services.hpp"
-#include "platform/text_screen.hpp"
+#include "platform/terminal/text_screen.hpp"
 
 namespace zv::test {
 

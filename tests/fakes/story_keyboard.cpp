@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <limits>
 
-#include "platform/cp437.hpp"
+#include "base/cp437.hpp"
 
 namespace zv::test {
 

@@ -21,8 +21,8 @@
 #include <vector>
 
 #include "fakes/fake_clock.hpp"
-#include "platform/keyboard.hpp"
-#include "platform/text_screen.hpp"
+#include "platform/terminal/keyboard.hpp"
+#include "platform/terminal/text_screen.hpp"
 
 namespace zv::test {
 

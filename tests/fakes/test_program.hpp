@@ -8,9 +8,9 @@
 #include "fakes/fake_serial.hpp"
 #include "fakes/fake_trap.hpp"
 #include "fakes/temp_folder.hpp"
-#include "platform/posix_files.hpp"
+#include "platform/files/posix_files.hpp"
 #include "platform/services.hpp"
-#include "platform/text_screen.hpp"
+#include "platform/terminal/text_screen.hpp"
 
 namespace zv::test {
 

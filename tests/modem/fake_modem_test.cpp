@@ -7,9 +7,9 @@
 
 #include <cmath>
 
+#include "base/error_trap.hpp"
 #include "fakes/code_of.hpp"
 #include "fakes/fake_clock.hpp"
-#include "platform/error_trap.hpp"
 
 namespace zv {
 namespace {

@@ -17,7 +17,7 @@
 #include "fakes/test_program.hpp"
 #include "modem/unsolicited.hpp"
 #include "notify/hayes_sim_process.hpp"
-#include "platform/posix_serial.hpp"
+#include "platform/serial/posix_serial.hpp"
 
 namespace zv::test {
 namespace {

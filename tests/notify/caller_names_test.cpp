@@ -10,7 +10,7 @@
 
 #include "fakes/recording_sink.hpp"
 #include "fakes/test_program.hpp"
-#include "platform/posix_files.hpp"
+#include "platform/files/posix_files.hpp"
 
 namespace zv {
 namespace {

@@ -20,8 +20,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/clock.hpp"
-#include "platform/keyboard.hpp"
+#include "platform/clock/clock.hpp"
+#include "platform/terminal/keyboard.hpp"
 
 extern char** environ;
 

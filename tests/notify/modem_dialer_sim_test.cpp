@@ -10,7 +10,7 @@
 #include "fakes/test_program.hpp"
 #include "hayes_sim_process.hpp"
 #include "notify/modem_dialer.hpp"
-#include "platform/posix_serial.hpp"
+#include "platform/serial/posix_serial.hpp"
 
 namespace zv::test {
 namespace {

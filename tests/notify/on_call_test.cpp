@@ -6,12 +6,12 @@
 
 #include <filesystem>
 
+#include "base/cp437.hpp"
 #include "fakes/fake_clock.hpp"
 #include "fakes/fake_processes.hpp"
 #include "fakes/recording_sink.hpp"
 #include "fakes/test_program.hpp"
-#include "platform/cp437.hpp"
-#include "platform/posix_processes.hpp"
+#include "platform/processes/posix_processes.hpp"
 
 namespace zv {
 namespace {

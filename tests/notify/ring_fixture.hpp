@@ -11,7 +11,7 @@
 #include "fakes/fake_keyboard.hpp"
 #include "fakes/fake_serial.hpp"
 #include "fakes/fake_trap.hpp"
-#include "platform/posix_files.hpp"
+#include "platform/files/posix_files.hpp"
 #include "platform/services.hpp"
 #include "notify/call_list.hpp"
 #include "notify/ring_monitor.hpp"

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/blank_text.hpp"
 #include "fakes/fake_processes.hpp"
 #include "fakes/file_size_limit.hpp"
 #include "fakes/recording_sink.hpp"
@@ -14,7 +15,6 @@
 #include "log/date_key.hpp"
 #include "notify/received_call_log.hpp"
 #include "notify/ring_monitor.hpp"
-#include "platform/blank_text.hpp"
 #include "ring_fixture.hpp"
 
 namespace zv {

@@ -11,8 +11,8 @@
 
 #include "fakes/fake_clock.hpp"
 #include "fakes/fake_keyboard.hpp"
-#include "platform/keyboard.hpp"
-#include "platform/text_screen.hpp"
+#include "platform/terminal/keyboard.hpp"
+#include "platform/terminal/text_screen.hpp"
 
 namespace zv::test {
 

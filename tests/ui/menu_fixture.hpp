@@ -7,7 +7,7 @@
 
 #include "fakes/fake_clock.hpp"
 #include "fakes/fake_keyboard.hpp"
-#include "platform/text_screen.hpp"
+#include "platform/terminal/text_screen.hpp"
 #include "ui/field_editor.hpp"
 #include "ui/menu_box.hpp"
 

@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "base/blank_text.hpp"
 #include "fakes/test_program.hpp"
-#include "platform/blank_text.hpp"
 
 namespace zv {
 namespace {

@@ -1,0 +1,503 @@
+#include "platform/files/posix_files.hpp"
+
+#include <fcntl.h>  // sync_file_range wants _GNU_SOURCE, which g++ defines
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <algorithm>
+#include <climits>
+#include <cstring>
+#include <vector>
+
+#include "base/error_trap.hpp"
+
+namespace zv {
+
+namespace {
+// Large blocks: reading and writing the call log goes at the disk's pace.
+constexpr std::size_t ReadBlock = 1 << 18;
+constexpr std::size_t WriteBlock = 1 << 20;
+constexpr char CtrlZ = 0x1A;
+
+bool directoryExists(const std::string& dir) {
+    struct stat st{};
+    return ::stat(dir.empty() ? "." : dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+[[noreturn]] void fail(int e, const std::string& name) {
+    raise(errorCodeFor(e, name), name + ": " + std::strerror(e));
+}
+
+void checkName(const std::string& name) {
+    if (name.empty() || name.size() >= PATH_MAX || name.find('\0') != std::string::npos)
+        raise(err::BadFileName, "bad file name");
+}
+}  // namespace
+
+std::string directoryOf(const std::string& name) {
+    auto slash = name.rfind('/');
+    return slash == std::string::npos ? std::string() : name.substr(0, slash + 1);
+}
+
+int errorCodeFor(int e, const std::string& name) {
+    switch (e) {
+    case ENOENT: return directoryExists(directoryOf(name)) ? err::FileNotFound : err::PathNotFound;
+    case ENOTDIR: return err::PathNotFound;
+    case EISDIR: return err::PathFileAccessError;
+    case EACCES: case EPERM: case EROFS: case ETXTBSY: return err::PermissionDenied;
+    case ENOSPC: case EDQUOT: case EFBIG: return err::DiskFull;
+    case EMFILE: case ENFILE: return err::TooManyFiles;
+    case EIO: return err::DiskMediaError;
+    case ENOMEM: return err::OutOfMemory;
+    case ENAMETOOLONG: case EINVAL: return err::BadFileName;
+    default: return err::PathFileAccessError;
+    }
+}
+
+struct PosixFiles::Open {
+    enum class Mode { Read, Write, Append, Replace } mode;
+    std::string name;
+    int fd = -1;
+    // reading
+    LineEnds ends = LineEnds::Cr;
+    std::vector<char> in;
+    std::size_t pos = 0, len = 0;
+    bool eof = false;
+    bool midLine = false;
+    // Where each byte that stops a line's text (CR, LF, NUL, Ctrl-Z) next occurs in
+    // the buffer (len: nowhere), so that every byte is scanned once per kind.
+    static constexpr char Stops[4] = {'\r', '\n', '\0', CtrlZ};
+    std::size_t nextStop[4] = {};
+    bool stopKnown[4] = {};
+    // writing
+    std::string out;
+    bool written = false;
+    off_t writtenBytes = 0;
+    // appending: the length the file's text had before the append
+    off_t appendBase = 0;
+    bool cutPending = false;  // a trailing Ctrl-Z goes at the first write
+    // replacing
+    std::string target;
+    bool closed = false;
+
+    ~Open() {
+        if (fd >= 0) ::close(fd);
+    }
+
+    bool fill() {  // true when at least one byte is buffered
+        if (pos < len) return true;
+        if (eof) return false;
+        if (in.empty()) in.resize(ReadBlock);
+        for (;;) {
+            ssize_t n = ::read(fd, in.data(), in.size());
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) fail(errno, name);
+            pos = 0;
+            len = static_cast<std::size_t>(n);
+            for (bool& known : stopKnown) known = false;
+            if (n == 0) eof = true;
+            return n > 0;
+        }
+    }
+
+    // The first byte at or after pos that stops the text of a line (len for none).
+    std::size_t stop() {
+        std::size_t first = len;
+        for (int k = 0; k < 4; ++k) {
+            if (Stops[k] == '\n' && ends == LineEnds::Cr) continue;  // a lone LF is text there
+            if (!stopKnown[k] || nextStop[k] < pos) {
+                const void* hit = std::memchr(in.data() + pos, Stops[k], len - pos);
+                nextStop[k] = hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - in.data()) : len;
+                stopKnown[k] = true;
+            }
+            first = std::min(first, nextStop[k]);
+        }
+        return first;
+    }
+
+    // NUL bytes are no text, so NULs after the last line (a file padded out with
+    // them) do not make one more, empty line.
+    bool atEnd() {
+        while (fill()) {
+            if (in[pos] != '\0') return in[pos] == CtrlZ;
+            ++pos;
+        }
+        return true;
+    }
+
+    bool readPart(std::string& part, std::size_t most) {
+        if (!midLine && atEnd()) raise(err::InputPastEnd, name + ": input past end of file");
+        part.clear();
+        midLine = true;
+        while (fill()) {
+            const std::size_t end = stop();
+            if (pos < end) {
+                if (part.size() >= most) return false;  // the rest of the line waits
+                const std::size_t take = std::min(end - pos, most - part.size());
+                part.append(in.data() + pos, take);
+                pos += take;
+                continue;
+            }
+            const char c = in[pos];
+            if (c == '\0') {
+                ++pos;
+                continue;
+            }
+            midLine = false;
+            if (c == CtrlZ) return true;  // stays unread: the file ends here
+            ++pos;                        // the CR or lone LF
+            if (c == '\r' && fill() && in[pos] == '\n') ++pos;
+            return true;
+        }
+        midLine = false;
+        return true;
+    }
+
+    void add(std::string_view text, std::string_view lineEnd) {
+        // Flush before adding, so that a retried write adds its text only once. An
+        // append holds its lines until close, so that they reach the file whole.
+        if (mode != Mode::Append && out.size() + text.size() + lineEnd.size() > WriteBlock) flush();
+        out += text;
+        out += lineEnd;
+    }
+
+    void flush() {
+        if (mode == Mode::Append) return flushAppend();
+        while (!out.empty()) {
+            ssize_t n = ::write(fd, out.data(), out.size());
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) fail(errno, name);
+            out.erase(0, static_cast<std::size_t>(n));
+            written = true;
+            // The disk starts on each block while the next one is made, so that the
+            // flush at close has little left to wait for.
+            ::sync_file_range(fd, writtenBytes, n, SYNC_FILE_RANGE_WRITE);
+            writtenBytes += n;
+        }
+    }
+
+    // Everything appended goes in, or the file is cut back to what it was and the
+    // lines stay here for the operation to be run again.
+    void flushAppend() {
+        if (out.empty()) return;
+        if (cutPending && ::ftruncate(fd, appendBase) != 0) fail(errno, name);
+        cutPending = false;
+        std::size_t done = 0;
+        while (done < out.size()) {
+            ssize_t n = ::write(fd, out.data() + done, out.size() - done);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) cutBack(errno);
+            done += static_cast<std::size_t>(n);
+        }
+        if (::fsync(fd) != 0 && errno != EINVAL && errno != EROFS) cutBack(errno);
+        appendBase += static_cast<off_t>(out.size());
+        out.clear();
+    }
+
+    [[noreturn]] void cutBack(int e) {
+        (void)!::ftruncate(fd, appendBase);
+        fail(e, name);
+    }
+
+    void sync() {
+        flush();
+        if (mode == Mode::Append) return;  // synced as it was written
+        if (written && ::fsync(fd) != 0 && errno != EINVAL && errno != EROFS) fail(errno, name);
+    }
+};
+
+PosixFiles::PosixFiles() = default;
+PosixFiles::~PosixFiles() {
+    // Leaving without committing a replacement must not leave its temporary file.
+    for (auto& [h, f] : open_)
+        if (f->mode == Open::Mode::Replace) ::unlink(f->name.c_str());
+}
+
+FileHandle PosixFiles::add(std::unique_ptr<Open> f) {
+    FileHandle h = next_++;
+    open_[h] = std::move(f);
+    return h;
+}
+
+PosixFiles::Open& PosixFiles::get(FileHandle h) {
+    // A handle is never used again once closed, so the last one found stays valid
+    // until its file is closed (every close forgets it).
+    if (h == lastHandle_ && lastOpen_) return *lastOpen_;
+    auto it = open_.find(h);
+    if (it == open_.end()) raise(err::BadFileNumber, "bad file number");
+    lastHandle_ = h;
+    lastOpen_ = it->second.get();
+    return *it->second;
+}
+
+void PosixFiles::forget(FileHandle h) {
+    if (h == lastHandle_) lastOpen_ = nullptr;
+    open_.erase(h);
+}
+
+// Opens without waiting (a FIFO would block until someone writes to it) and
+// refuses anything but a regular file.
+static int openFd(const std::string& name, int flags) {
+    checkName(name);
+    int fd = ::open(name.c_str(), flags | O_CLOEXEC | O_NONBLOCK, 0666);
+    if (fd < 0) fail(errno, name);
+    struct stat st{};
+    if (::fstat(fd, &st) != 0) {
+        int e = errno;
+        ::close(fd);
+        fail(e, name);
+    }
+    if (!S_ISREG(st.st_mode)) {
+        ::close(fd);
+        raise(err::PathFileAccessError, name + (S_ISDIR(st.st_mode) ? ": is a directory" : ": not a regular file"));
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
+// The bookkeeping of a file opened by name, before what its mode adds.
+static std::unique_ptr<PosixFiles::Open> openByName(PosixFiles::Open::Mode mode, const std::string& name, int flags) {
+    auto f = std::make_unique<PosixFiles::Open>();
+    f->mode = mode;
+    f->name = name;
+    f->fd = openFd(name, flags);
+    return f;
+}
+
+FileHandle PosixFiles::openInput(const std::string& name, LineEnds ends) {
+    auto f = openByName(Open::Mode::Read, name, O_RDONLY);
+    f->ends = ends;
+    ::posix_fadvise(f->fd, 0, 0, POSIX_FADV_SEQUENTIAL);  // read ahead far: it is read once, in order
+    return add(std::move(f));
+}
+
+FileHandle PosixFiles::openOutput(const std::string& name) {
+    return add(openByName(Open::Mode::Write, name, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW));
+}
+
+namespace {
+// The file's length without the Ctrl-Z bytes that end it.
+off_t textLength(int fd, const std::string& name, off_t size) {
+    char tail[512];
+    while (size > 0) {
+        off_t from = size > static_cast<off_t>(sizeof tail) ? size - static_cast<off_t>(sizeof tail) : 0;
+        ssize_t n = ::pread(fd, tail, static_cast<std::size_t>(size - from), from);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) fail(errno, name);
+        if (n < size - from) return size;  // shorter than it said: leave it be
+        while (n > 0 && tail[n - 1] == CtrlZ) --n, --size;
+        if (n > 0) return size;
+    }
+    return 0;
+}
+
+char byteAt(int fd, const std::string& name, off_t at) {
+    char c = 0;
+    while (::pread(fd, &c, 1, at) < 0) {
+        if (errno != EINTR) fail(errno, name);
+    }
+    return c;
+}
+}  // namespace
+
+FileHandle PosixFiles::openAppend(const std::string& name) {
+    auto f = openByName(Open::Mode::Append, name, O_RDWR | O_CREAT | O_APPEND);
+    struct stat st{};
+    if (::fstat(f->fd, &st) != 0) fail(errno, name);
+    f->appendBase = textLength(f->fd, name, st.st_size);
+    f->cutPending = f->appendBase != st.st_size;
+    if (f->appendBase > 0) {
+        // A call log's line also ends at a lone LF.
+        const char last = byteAt(f->fd, name, f->appendBase - 1);
+        if (last != '\r' && last != '\n') f->out = "\r\n";
+    }
+    return add(std::move(f));
+}
+
+std::string PosixFiles::readLine(FileHandle h) {
+    Open& f = get(h);
+    if (f.mode != Open::Mode::Read) raise(err::BadFileMode, "bad file mode");
+    std::string line;
+    f.readPart(line, std::string::npos);
+    return line;
+}
+
+bool PosixFiles::readPart(FileHandle h, std::string& part, std::size_t most) {
+    Open& f = get(h);
+    if (f.mode != Open::Mode::Read) raise(err::BadFileMode, "bad file mode");
+    return f.readPart(part, most);
+}
+
+bool PosixFiles::atEnd(FileHandle h) {
+    Open& f = get(h);
+    if (f.mode != Open::Mode::Read) raise(err::BadFileMode, "bad file mode");
+    return f.atEnd();
+}
+
+void PosixFiles::writeLine(FileHandle h, const std::string& text) {
+    Open& f = get(h);
+    if (f.mode == Open::Mode::Read || f.closed) raise(err::BadFileMode, "bad file mode");
+    f.add(text, "\r\n");
+}
+
+void PosixFiles::write(FileHandle h, std::string_view text) {
+    Open& f = get(h);
+    if (f.mode == Open::Mode::Read || f.closed) raise(err::BadFileMode, "bad file mode");
+    f.add(text, {});
+}
+
+void PosixFiles::close(FileHandle h) {
+    Open& f = get(h);
+    if (f.mode == Open::Mode::Replace) {
+        // Closing without commit abandons the replacement.
+        ::unlink(f.name.c_str());
+        forget(h);
+        return;
+    }
+    if (f.mode != Open::Mode::Read) f.sync();
+    forget(h);
+}
+
+void PosixFiles::abandon(FileHandle h) {
+    auto it = open_.find(h);
+    if (it == open_.end()) return;
+    if (it->second->mode == Open::Mode::Replace) ::unlink(it->second->name.c_str());
+    forget(h);
+}
+
+void PosixFiles::closeAll() {
+    std::vector<FileHandle> handles;
+    for (auto& [h, f] : open_) handles.push_back(h);
+    for (FileHandle h : handles) {
+        Open& f = *open_[h];
+        if (f.mode == Open::Mode::Write || f.mode == Open::Mode::Append) {
+            try {
+                f.flush();
+            } catch (const PlatformError&) {
+                // Closing everything after a failure keeps what could be written.
+            }
+        }
+        if (f.mode == Open::Mode::Replace) ::unlink(f.name.c_str());
+        forget(h);
+    }
+}
+
+void PosixFiles::remove(const std::string& name) {
+    checkName(name);
+    if (::unlink(name.c_str()) != 0) fail(errno, name);
+}
+
+void PosixFiles::rename(const std::string& from, const std::string& to) {
+    checkName(from);
+    checkName(to);
+    if (::rename(from.c_str(), to.c_str()) != 0) {
+        int e = errno;
+        // ENOENT means a missing old file or a missing directory in the new name.
+        struct stat st{};
+        bool fromMissing = ::lstat(from.c_str(), &st) != 0;
+        fail(e, e == ENOENT && fromMissing ? from : to);
+    }
+}
+
+std::optional<FileStamp> PosixFiles::stamp(const std::string& name) {
+    checkName(name);
+    struct stat st{};
+    if (::stat(name.c_str(), &st) != 0) {
+        const int e = errno;
+        if (errorCodeFor(e, name) == err::FileNotFound) return std::nullopt;
+        fail(e, name);
+    }
+    auto nanoseconds = [](const timespec& t) { return std::int64_t{t.tv_sec} * 1000000000 + t.tv_nsec; };
+    return FileStamp{nanoseconds(st.st_mtim), nanoseconds(st.st_ctim), std::int64_t{st.st_size},
+                     std::uint64_t{st.st_dev}, std::uint64_t{st.st_ino}};
+}
+
+std::string linkTarget(const std::string& linkName) {
+    checkName(linkName);
+    std::string name = linkName;
+    for (int hops = 0; hops < 40; ++hops) {
+        char buf[PATH_MAX];
+        ssize_t n = ::readlink(name.c_str(), buf, sizeof buf - 1);
+        if (n < 0) return name;
+        std::string target(buf, static_cast<std::size_t>(n));
+        name = target.front() == '/' ? target : directoryOf(name) + target;
+    }
+    raise(err::PathFileAccessError, name + ": too many symbolic links");
+}
+
+namespace {
+// Only a regular file is ever replaced: a link to a device, FIFO or directory
+// would otherwise become a plain file. False when nothing is there yet.
+bool replaceableFile(const std::string& target, const std::string& name, struct stat& st) {
+    if (::stat(target.c_str(), &st) != 0) {
+        if (errno == ENOENT) return false;
+        fail(errno, target);
+    }
+    if (S_ISDIR(st.st_mode)) raise(err::PathFileAccessError, name + ": is a directory");
+    if (!S_ISREG(st.st_mode)) raise(err::PathFileAccessError, name + ": not a regular file");
+    return true;
+}
+}  // namespace
+
+FileHandle PosixFiles::openReplacement(const std::string& name) {
+    checkName(name);
+    auto f = std::make_unique<Open>();
+    f->mode = Open::Mode::Replace;
+    f->target = linkTarget(name);
+    struct stat st{};
+    // The rename would replace a write-protected file as readily as any other:
+    // what the user could not change in place stays as it is.
+    if (replaceableFile(f->target, name, st) && ::faccessat(AT_FDCWD, f->target.c_str(), W_OK, AT_EACCESS) != 0)
+        fail(errno, f->target);
+    std::string dir = directoryOf(f->target);
+    std::string base = f->target.substr(dir.size());
+    std::string pattern = dir + "." + base + ".XXXXXX";
+    std::vector<char> path(pattern.begin(), pattern.end());
+    path.push_back('\0');
+    int fd = ::mkostemp(path.data(), O_CLOEXEC);
+    if (fd < 0) fail(errno, f->target);
+    f->fd = fd;
+    f->name = path.data();
+    return add(std::move(f));
+}
+
+void PosixFiles::commitReplacement(FileHandle h) {
+    Open& f = get(h);
+    if (f.mode != Open::Mode::Replace) raise(err::BadFileMode, "bad file mode");
+    struct stat st{};
+    const bool replacing = replaceableFile(f.target, f.target, st);
+    if (!f.closed) {
+        f.written = true;
+        f.sync();
+        mode_t mode;
+        if (replacing) {
+            // Owner and group first: changing them may clear the set-id bits.
+            // Only a privileged process may give a file away; others keep their own.
+            if (::fchown(f.fd, st.st_uid, st.st_gid) != 0 && errno != EPERM) fail(errno, f.name);
+            mode = st.st_mode & 07777;
+        } else {
+            mode_t mask = ::umask(0);
+            ::umask(mask);
+            mode = 0666 & ~mask;
+        }
+        if (::fchmod(f.fd, mode) != 0) fail(errno, f.name);
+        if (::close(f.fd) != 0) fail(errno, f.name);
+        f.fd = -1;
+        f.closed = true;
+    }
+    if (::rename(f.name.c_str(), f.target.c_str()) != 0) {
+        int e = errno;
+        fail(e, f.target);
+    }
+    // Make the new name itself durable.
+    std::string dir = directoryOf(f.target);
+    int dfd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd >= 0) {
+        ::fsync(dfd);
+        ::close(dfd);
+    }
+    forget(h);
+}
+
+}  // namespace zv

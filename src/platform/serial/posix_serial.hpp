@@ -1,0 +1,114 @@
+#pragma once
+// The serial ports on a POSIX system: COM1 to COM4 stand for terminal devices
+// (see serial_port_table.hpp), the UART status word comes from the device's modem
+// lines, and the modem channel is the device opened in raw mode at 300 bit/s 7E1.
+//
+// The status line: readUartStatus reads the modem lines through the modem channel
+// when the channel holds that port, and otherwise through a descriptor of its own
+// that stays open between samples, so the ring monitor's many samples a second cost
+// one ioctl each and do not pulse DTR with every open and close. It holds a shared
+// lock on the device: a port another program holds locked is refused (68) at the
+// first sample, and a program that locks ports cannot take it while it is watched.
+// While watching, the port is also held exclusively (TIOCEXCL) and its UUCP lock
+// files are held (see uucp_lock.hpp), so a second copy of the program, or another
+// serial program, is refused the port when it starts watching or dialing.
+// Every descriptor on a port is raw without echo; the port's own settings are put
+// back when it is given up.
+// That descriptor is given up when the port table is consulted again (comBaseAddress), when the modem
+// channel opens, at every closeChannel (also when no channel is open, so the main
+// menu's closing of everything releases it), when the device fails, and when the
+// serial layer ends.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include <termios.h>
+
+#include "platform/serial/serial.hpp"
+#include "platform/serial/serial_port_table.hpp"
+#include "platform/serial/uucp_lock.hpp"
+
+namespace zv {
+
+// How long the modem channel waits for the modem (seconds).
+struct SerialTimeouts {
+    double open = 10;   // DSR and CTS after the open
+    double write = 1;   // CTS and DSR, and room in the device, for one write
+};
+
+// The modem status word for the modem lines TIOCMGET reports: CTS 10h, DSR 20h,
+// RI 40h, DCD 80h, with an idle line status (60h) in the high byte.
+std::uint16_t modemStatusWord(int tiocmBits);
+
+// A failure of the modem channel that gives the channel up, so that running the
+// operation again opens the device anew: the device vanished or an I/O error (57),
+// or the modem stopped answering (24).
+bool releasesChannel(int errorCode);
+
+class PosixSerial : public Serial {
+public:
+    // Characters the receive buffer holds before it overflows (error 69).
+    static constexpr std::size_t ReceiveLimit = 64 * 1024;
+
+    explicit PosixSerial(EnvLookup getenv = ::getenv, std::string sysRoot = "/sys", SerialTimeouts timeouts = {});
+    ~PosixSerial() override;
+    PosixSerial(const PosixSerial&) = delete;
+    PosixSerial& operator=(const PosixSerial&) = delete;
+
+    std::uint16_t comBaseAddress(int port) override;
+    std::uint16_t readUartStatus(std::uint16_t base) override;
+    // TIOCGICOUNT's ring count, read like the status word; 0 for a driver without it.
+    long ringEvents(std::uint16_t base) override;
+
+    bool channelOpen() const override { return channel_.fd >= 0; }
+    void openChannel(const std::string& device) override;
+    void writeLine(const std::string& text) override;
+    int received() override;
+    char take() override;
+    int channelFd() const override { return channel_.fd; }
+    void closeChannel() override;
+    void dropLine(double seconds) override;
+
+    // The device COMn stands for.
+    std::string devicePath(int port) const { return comDevicePath(port, getenv_); }
+    std::string portPath(int port) const override { return devicePath(port); }
+    std::string unlockedReason(int port) const override;
+
+private:
+    struct Channel {
+        int fd = -1;
+        int port = 0;
+        std::string path;
+        bool modemLines = true;  // false for a device without them, such as a pty
+        bool dsr = true;         // false when the driver does not carry DSR (cdc-acm)
+        std::string device;      // the "COMn:" it was opened on
+        termios original{};      // the port's settings before the open
+        UucpLock lock;
+        std::string rx;          // received, not yet taken: rx[head..]
+        std::size_t head = 0;
+    };
+
+    int statusDescriptor(int port);
+    void releaseStatusLine();
+    void waitForHandshake(const Channel& ch, double seconds, const char* what);
+    void reopenIfLost();
+    void writeBytes(const std::string& bytes);
+    int takeIn();
+    void releaseChannel();
+    template <class Op>
+    decltype(auto) onChannel(Op&& op);
+
+    EnvLookup getenv_;
+    std::string sysRoot_;
+    SerialTimeouts timeouts_;
+    Channel channel_;
+    std::string lockDir_;
+    std::string lostDevice_;  // the channel a failure gave up, opened again by the next use
+    int statusFd_ = -1;
+    int statusPort_ = 0;
+    termios statusOriginal_{};
+    UucpLock statusLock_;
+};
+
+}  // namespace zv
