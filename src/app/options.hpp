@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "base/env_lookup.hpp"
 #include "notify/notify_options.hpp"
-#include "platform/serial/serial_port_table.hpp"
 
 namespace zv {
 

@@ -11,7 +11,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/serial/serial_port_table.hpp"
+#include "base/env_lookup.hpp"
 
 namespace zv {
 

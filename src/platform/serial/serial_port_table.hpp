@@ -5,13 +5,11 @@
 // machine's system console).
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <string>
 
-namespace zv {
+#include "base/env_lookup.hpp"
 
-// Looks up an environment variable (nullptr when unset).
-using EnvLookup = std::function<const char*(const char*)>;
+namespace zv {
 
 // The base addresses of COM1 to COM4 as on a PC, by port number (element 0 unused).
 inline constexpr std::array<std::uint16_t, 5> ComBases{0, 0x3F8, 0x2F8, 0x3E8, 0x2E8};
