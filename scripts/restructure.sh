@@ -151,7 +151,9 @@ done
 # Every include of a moved source names its new place. The old names are looked for
 # as whole quoted paths, so a rewritten include never matches again. A run of
 # includes that was in alphabetical order is put in order again after the rewrite;
-# any other is left in its order.
+# any other is left in its order. A run that comes to name a file twice is both
+# sides of a merge's include conflict, kept together: it keeps each include once,
+# in order.
 rewrite='
 BEGIN {
   rows = split(table, row, "\n")
@@ -165,10 +167,17 @@ function rewritten(line,   path) {
   if (!(path in newPath)) return line
   return substr(line, 1, RSTART) newPath[path] substr(line, RSTART + RLENGTH - 1)
 }
-function flush(   i, j, t, ordered) {
+function flush(   i, j, t, ordered, kept, seen) {
   ordered = 1
   for (i = 2; i <= count; i++) if (run[i - 1] > run[i]) ordered = 0
-  for (i = 1; i <= count; i++) run[i] = rewritten(run[i])
+  kept = 0
+  for (i = 1; i <= count; i++) {
+    t = rewritten(run[i])
+    if (t in seen) { ordered = 1; continue }
+    seen[t] = 1
+    run[++kept] = t
+  }
+  count = kept
   if (ordered)
     for (i = 2; i <= count; i++)
       for (j = i; j > 1 && run[j - 1] > run[j]; j--) { t = run[j]; run[j] = run[j - 1]; run[j - 1] = t }
