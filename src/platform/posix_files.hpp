@@ -28,6 +28,11 @@ public:
     void rename(const std::string& from, const std::string& to) override;
     FileHandle openReplacement(const std::string& name) override;
     void commitReplacement(FileHandle h) override;
+    std::string_view readBlock(FileHandle h) override;
+    std::optional<FileHandle> createNew(const std::string& name) override;
+    void keepOwnerAndMode(FileHandle from, FileHandle to) override;
+    FileStatus statusOf(FileHandle h) override;
+    FileStatus statusAt(const std::string& name) override;
 
     struct Open;
 

@@ -34,6 +34,15 @@ struct LogPurge : ::testing::Test {
         return purgeLogFile(files ? *files : t.files, t.trap, log, cutoffKey(date));
     }
     bool exists(const std::string& name) { return fs::exists(fs::symlink_status(name)); }
+    // The temporary file a purge of the log would make, made and removed again.
+    std::string tempNameFor(const std::string& log) {
+        FileHandle h = t.files.openInput(log, LineEnds::CrOrLf);
+        const PurgeTemp temp = createPurgeTemp(t.files, h, log);
+        t.files.close(temp.handle);
+        t.files.remove(temp.name);
+        t.files.close(h);
+        return temp.name;
+    }
 };
 
 TEST_F(LogPurge, RemovesEntriesDatedBeforeTheDateAndKeepsTheOrder) {
@@ -63,10 +72,11 @@ TEST_F(LogPurge, EmptyLogBecomesAnEmptyFile) {
 TEST_F(LogPurge, SurvivingLinesKeepTheirBytesAndEndInCrLf) {
     const std::string high = logEntry("M\x81LLER \xE1\xFF\x1B[0m", "06-01-90", " \x80\xFE tail");
     const std::string withLf = logEntry("BEL\x07 TAB\t", "06-02-90");
-    // The last line has no line end and a Ctrl-Z follows, as DOS editors leave it.
+    // The last line has no line end and a Ctrl-Z follows, as DOS editors leave it:
+    // the line gets its CR LF and the Ctrl-Z stays at the end.
     t.folder.write("CALLS.LOG", L89 + "\r\n" + high + "\r\n" + withLf + "\r\n" + L91 + "\x1A");
     purge("CALLS.LOG", "03-15-90");
-    EXPECT_EQ(t.folder.read("CALLS.LOG"), high + "\r\n" + withLf + "\r\n" + L91 + "\r\n");
+    EXPECT_EQ(t.folder.read("CALLS.LOG"), high + "\r\n" + withLf + "\r\n" + L91 + "\r\n\x1A");
 }
 
 TEST_F(LogPurge, ThePurgedLogKeepsTheLogsPermissions) {
@@ -94,9 +104,9 @@ TEST_F(LogPurge, LongLogIsStreamedWhole) {
 
 TEST_F(LogPurge, LogInAnotherDirectoryUsesTempFileBesideIt) {
     fs::create_directory("logs");
-    EXPECT_EQ(purgeTempName("logs/CALLS.LOG"), "logs/TEMP.LOG");
     t.folder.write("TEMP.LOG", "NOT OURS\r\n");  // a file of that name in the current directory
     t.folder.write("logs/CALLS.LOG", dosText({L89, L91}));
+    EXPECT_EQ(tempNameFor("logs/CALLS.LOG"), "logs/TEMP.LOG");
     purge("logs/CALLS.LOG", "03-15-90");
     EXPECT_EQ(t.folder.read("logs/CALLS.LOG"), dosText({L91}));
     EXPECT_EQ(t.folder.read("TEMP.LOG"), "NOT OURS\r\n");
@@ -107,8 +117,8 @@ TEST_F(LogPurge, LogNamedTempLogIsNotEmptiedByItsOwnPurge) {
     fs::create_directory("logs");
     for (std::string log : {"TEMP.LOG", "./TEMP.LOG", "logs/TEMP.LOG"}) {
         SCOPED_TRACE(log);
-        EXPECT_EQ(purgeTempName(log), directoryOf(log) + "TEMP1.LOG");
         t.folder.write(log, dosText({L89, L90, L00}));
+        EXPECT_EQ(tempNameFor(log), directoryOf(log) + "TEMP1.LOG");
         purge(log, "03-15-90");
         EXPECT_EQ(t.folder.read(log), dosText({L90}));
         EXPECT_FALSE(exists(directoryOf(log) + "TEMP1.LOG"));
@@ -119,7 +129,7 @@ TEST_F(LogPurge, LogNamedTempLogLeavesTheUsersOtherTempFilesAlone) {
     t.folder.write("TEMP.LOG", dosText({L89, L90}));
     t.folder.write("TEMP1.LOG", "THE USER'S OWN\r\n");
     fs::create_symlink("NOWHERE", "TEMP2.LOG");  // a broken link is taken too
-    EXPECT_EQ(purgeTempName("TEMP.LOG"), "TEMP3.LOG");
+    EXPECT_EQ(tempNameFor("TEMP.LOG"), "TEMP3.LOG");
     purge("TEMP.LOG", "03-15-90");
     EXPECT_EQ(t.folder.read("TEMP.LOG"), dosText({L90}));
     EXPECT_EQ(t.folder.read("TEMP1.LOG"), "THE USER'S OWN\r\n");
@@ -130,7 +140,7 @@ TEST_F(LogPurge, LogNamedTempLogLeavesTheUsersOtherTempFilesAlone) {
 TEST_F(LogPurge, TempLogThatIsALinkToTheLogIsNotUsed) {
     t.folder.write("CALLS.LOG", dosText({L89, L90}));
     fs::create_symlink("CALLS.LOG", "TEMP.LOG");
-    EXPECT_EQ(purgeTempName("CALLS.LOG"), "TEMP1.LOG");
+    EXPECT_EQ(tempNameFor("CALLS.LOG"), "TEMP1.LOG");
     purge("CALLS.LOG", "03-15-90");
     EXPECT_EQ(t.folder.read("CALLS.LOG"), dosText({L90}));
 }
