@@ -16,6 +16,7 @@
 #include "app/watch_mode.hpp"
 #include "app/watch_services.hpp"
 #include "platform/cp437.hpp"
+#include "platform/housekept_keyboard.hpp"
 #include "platform/posix_files.hpp"
 #include "platform/posix_processes.hpp"
 #include "platform/posix_serial.hpp"
@@ -48,13 +49,15 @@ int fullScreen(const zv::Options& options) {
         zv::SystemClock clock([&] { terminal.present(); });
         zv::PosixFiles files;
         zv::PosixSerial serial;
-        zv::ScreenErrorTrap trap(screen, terminal, [&] { terminal.present(); });
-        zv::Services sys{screen, terminal, clock, files, serial, trap};
-        zv::ProgramState state;
         // The on-call program's output would land on the screen: it is thrown away.
         zv::NullEventSink silent;
         zv::PosixProcesses processes(clock);
         zv::OnCallRunner onCall(processes, silent, options.notify.onCall, false);
+        // Every wait for a key also reaps the on-call programs and keeps their limit.
+        zv::HousekeptKeyboard keyboard(terminal, onCall);
+        zv::ScreenErrorTrap trap(screen, keyboard, [&] { terminal.present(); });
+        zv::Services sys{screen, keyboard, clock, files, serial, trap};
+        zv::ProgramState state;
         zv::Notifier notifier{silent, onCall, options.notify};
         try {
             zv::runProgram(sys, state, options.baseNameText, notifier);

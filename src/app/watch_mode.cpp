@@ -93,6 +93,9 @@ int runWatch(WatchServices& watch, ProgramState& state, const Options& options) 
     watch.manager.ready();
     watch.events.ready(state.derived.comDevice);
     OnCallRunner onCall(watch.processes, watch.events, options.notify.onCall, true);
+    // Every wait reaps the on-call programs as they end and keeps their time limit,
+    // the error trap's pauses included.
+    const AttendedWhileWaiting attended(watch.stop, onCall);
     Notifier notifier{watch.events, onCall, options.notify};
     watchCalls(watch, state, notifier);
 

@@ -3,17 +3,19 @@
 // its environment (ZADOVAZI_DATE, ZADOVAZI_TIME, ZADOVAZI_RINGS, ZADOVAZI_NUMBER,
 // ZADOVAZI_NAME, ZADOVAZI_CALL_NUMBER), as UTF-8; the program is run directly, never
 // through a shell, since the name and number come from the phone line. It is not
-// waited for: poll() collects the programs that have ended (killed after 60 s) and
-// tells the event sink.
+// waited for: poll() collects the programs that have ended (killed, with all they
+// started, after 60 s) and tells the event sink. As housekeeping, the waits that
+// attend to it wake when a program ends and at its time limit, and poll().
 #include <string>
 #include <vector>
 
 #include "notify/event_sink.hpp"
+#include "platform/housekeeping.hpp"
 #include "platform/processes.hpp"
 
 namespace zv {
 
-class OnCallRunner {
+class OnCallRunner final : public Housekeeping {
 public:
     static constexpr double TimeLimit = 60;
 
@@ -28,6 +30,10 @@ public:
     void poll();
     // True while a program started here runs: poll() then has work within a second.
     bool running() const { return processes_.running() > 0; }
+
+    int wakeDescriptor() override { return processes_.wakeDescriptor(); }
+    double secondsUntilDue() override { return processes_.secondsUntilDue(); }
+    void attend() override { poll(); }
 
 private:
     Processes& processes_;
