@@ -27,11 +27,13 @@ public:
     // is never followed (refused, 75), so writing can only reach a file of that name.
     virtual FileHandle openOutput(const std::string& name) = 0;
     // Created when missing. What is written goes on a line of its own at the end of
-    // the file's text: before a trailing Ctrl-Z (which is removed, so that readers
-    // see the new lines) and after a CR LF added when the last line has no line end.
-    // The lines written reach the file together at close; when writing them fails the
-    // file is cut back to its text before the append, so it never holds part of a
-    // line, and the operation may be run again.
+    // the file's text, where every reader sees it: a Ctrl-Z ends the text, so the
+    // lines go just before the first Ctrl-Z in the file, and it and all that stands
+    // after it follow them unchanged; a CR LF comes first when the text's last line
+    // has no line end. A file this process may write but not read is appended to at
+    // its very end. The lines written reach the file together at close; when writing
+    // them fails the file is left byte for byte as it was, so it never holds part of
+    // a line, and the operation may be run again.
     virtual FileHandle openAppend(const std::string& name) = 0;
     // A line ends as the file was opened for (see LineEnds); NUL bytes are dropped;
     // Ctrl-Z ends the file; no length limit.

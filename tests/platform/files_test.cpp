@@ -274,17 +274,24 @@ INSTANTIATE_TEST_SUITE_P(
     Files, KeptFiles,
     ::testing::Values(
         KeptCase{"append goes before a trailing Ctrl-Z", logHolding("A\r\n\x1A"), appendB, 0,
-                 {{"CALLS.LOG", "A\r\nB\r\n"}}},
-        KeptCase{"append after several Ctrl-Z", logHolding("A\r\n\x1A\x1A\x1A"), appendB, 0,
-                 {{"CALLS.LOG", "A\r\nB\r\n"}}},
+                 {{"CALLS.LOG", "A\r\nB\r\n\x1A"}}},
+        KeptCase{"append before several Ctrl-Z", logHolding("A\r\n\x1A\x1A\x1A"), appendB, 0,
+                 {{"CALLS.LOG", "A\r\nB\r\n\x1A\x1A\x1A"}}},
+        KeptCase{"append before a Ctrl-Z and NUL padding", logHolding("A\r\n\x1A\0"s), appendB, 0,
+                 {{"CALLS.LOG", "A\r\nB\r\n\x1A\0"s}}},
+        KeptCase{"append before a Ctrl-Z in the middle keeps all after it",
+                 logHolding("A\r\n\x1A" "C\r\n\x1A" "D"), appendB, 0,
+                 {{"CALLS.LOG", "A\r\nB\r\n\x1A" "C\r\n\x1A" "D"}}},
         KeptCase{"append starts a new line after a last line without line end", logHolding("A"), appendB, 0,
                  {{"CALLS.LOG", "A\r\nB\r\n"}}},
         KeptCase{"append after a Ctrl-Z ending an unfinished line", logHolding("A\x1A"), appendB, 0,
-                 {{"CALLS.LOG", "A\r\nB\r\n"}}},
+                 {{"CALLS.LOG", "A\r\nB\r\n\x1A"}}},
         KeptCase{"append after a lone LF, which ends a call log line", logHolding("A\n"), appendB, 0,
                  {{"CALLS.LOG", "A\nB\r\n"}}},
         KeptCase{"append after a lone CR", logHolding("A\r"), appendB, 0, {{"CALLS.LOG", "A\rB\r\n"}}},
-        KeptCase{"append to a log of Ctrl-Z only", logHolding("\x1A"), appendB, 0, {{"CALLS.LOG", "B\r\n"}}},
+        KeptCase{"append after NULs behind the last line end needs no line end", logHolding("A\r\n\0\0"s), appendB,
+                 0, {{"CALLS.LOG", "A\r\n\0\0B\r\n"s}}},
+        KeptCase{"append to a log of Ctrl-Z only", logHolding("\x1A"), appendB, 0, {{"CALLS.LOG", "B\r\n\x1A"}}},
         KeptCase{"output never writes through a link",
                  [](WorkFolder& f) {
                      f.write("precious.txt", "mine");
@@ -336,6 +343,70 @@ TEST(Files, AFailedAppendCutsTheLogBackAndARetryAppendsTheLineOnce) {
     }
     files.close(h);  // YES on the error screen, with room again
     EXPECT_EQ(folder.read("CALLS.LOG"), "A\r\na call that does not fit\r\n");
+}
+
+// Every reader stops at the first Ctrl-Z: lines appended to a log that holds one,
+// wherever it stands, are all read back after the lines that were there.
+TEST(Files, AppendedLinesAreReadWhereverACtrlZStands) {
+    const std::string logs[] = {"A\r\n\x1A", "A\r\n\x1A\0"s, "A\x1A" "B\r\n", "\x1A" "A\r\n", "A\r\n\x1A\x1A\x1A",
+                                "A\r\n"};
+    for (const std::string& log : logs) {
+        SCOPED_TRACE(testing::PrintToString(log));
+        WorkFolder folder;
+        folder.write("CALLS.LOG", log);
+        PosixFiles files;
+        std::vector<std::string> want;
+        FileHandle in = files.openInput("CALLS.LOG", LineEnds::CrOrLf);
+        while (!files.atEnd(in)) want.push_back(files.readLine(in));
+        files.close(in);
+        for (const char* line : {"CALL ONE", "CALL TWO"}) {
+            appendLine(files, "CALLS.LOG", line);
+            want.push_back(line);
+        }
+        in = files.openInput("CALLS.LOG", LineEnds::CrOrLf);
+        std::vector<std::string> got;
+        while (!files.atEnd(in)) got.push_back(files.readLine(in));
+        files.close(in);
+        EXPECT_EQ(got, want);
+    }
+}
+
+// A failed append, wherever its lines were to go, leaves the log byte for byte as it
+// was; the operation run again puts them in once.
+TEST(Files, AFailedAppendBeforeACtrlZLeavesTheLogAsItWas) {
+    WorkFolder folder;
+    const std::string log = "A\r\n\x1A" "after\r\n";
+    folder.write("CALLS.LOG", log);
+    PosixFiles files;
+    FileHandle h = files.openAppend("CALLS.LOG");
+    files.writeLine(h, "a call that does not fit");
+    for (rlim_t room : {rlim_t(log.size()), rlim_t(log.size() + 5)}) {
+        FileSizeLimit disk(room);
+        EXPECT_EQ(codeOf([&] { files.close(h); }), err::DiskFull);
+        EXPECT_EQ(folder.read("CALLS.LOG"), log) << "room for " << room;
+    }
+    files.close(h);
+    EXPECT_EQ(folder.read("CALLS.LOG"), "A\r\na call that does not fit\r\n\x1A" "after\r\n");
+}
+
+// A log this user may write but not read (mode 200) is appended to at its very end:
+// where the text ends cannot be known, but the line is not lost.
+TEST(Files, ALogThatMayOnlyBeWrittenIsAppendedToAtItsEnd) {
+    WorkFolder folder;
+    fs::permissions(folder.path(), fs::perms::all);
+    const std::string name = (folder.path() / "CALLS.LOG").string();
+    folder.write("CALLS.LOG", "A\r\n");
+    ASSERT_EQ(::chown(name.c_str(), 65534, 65534) == 0 || ::geteuid() != 0, true);
+    ::chmod(name.c_str(), 0200);
+    int status = test::runAsNobody([&]() -> std::string {
+        PosixFiles files;
+        const int code = codeOf([&] { appendLine(files, name, "B"); });
+        return code == 0 ? "" : "append: code " + std::to_string(code);
+    });
+    if (status == test::CannotDropPrivileges) GTEST_SKIP() << "cannot run as nobody here";
+    if (::geteuid() != 0 && ::access(name.c_str(), R_OK) == 0) GTEST_SKIP() << "this user reads every file";
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(folder.read("CALLS.LOG"), "A\r\nB\r\n");
 }
 
 TEST(Files, ASaveKeepsTheFilesOwnerAndGroup) {
