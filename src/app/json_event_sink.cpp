@@ -52,7 +52,7 @@ void JsonEventSink::pager(const std::string& result) {
 
 void JsonEventSink::onCallEnded(const std::string& program, int exitStatus, int signal, bool timedOut) {
     Json line = event("on-call");
-    line["program"] = program;
+    line["program"] = text(program);
     if (signal != 0)
         line["signal"] = signal;
     else

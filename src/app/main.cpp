@@ -1,5 +1,6 @@
 // ZADOVAZI: the program on the user's terminal and serial ports, or, with --watch,
 // on its serial port alone.
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -26,6 +27,13 @@
 #include "platform/terminal.hpp"
 
 namespace {
+
+// A text that holds outside bytes (an argument, a variable's value) as the user's
+// terminal shows it: every byte its glyph, so that none acts as a control sequence.
+std::string shownOnTerminal(const std::string& text) {
+    std::setlocale(LC_CTYPE, "");
+    return zv::cp437ToLocaleText(text);
+}
 
 // A failure while the error screen was showing: name it, wait for a key.
 void showFatal(zv::TextScreen& screen, zv::Terminal& terminal, const std::string& text) {
@@ -115,14 +123,14 @@ int main(int argc, char** argv) {
     case zv::ParsedOptions::Action::Help: std::fputs(zv::usageText().c_str(), stdout); return 0;
     case zv::ParsedOptions::Action::Version: std::fputs(zv::versionText().c_str(), stdout); return 0;
     case zv::ParsedOptions::Action::Refused:
-        std::fprintf(stderr, "zadovazi: %s\n", parsed.message.c_str());
+        std::fprintf(stderr, "zadovazi: %s\n", shownOnTerminal(parsed.message).c_str());
         return zv::UsageExitStatus;
     case zv::ParsedOptions::Action::Run: break;
     }
     const zv::Options& options = parsed.options;
     if (!options.notify.onCall.empty() && !zv::programFound(options.notify.onCall, ::getenv("PATH"))) {
         std::fprintf(stderr, "zadovazi: --on-call program '%s' is not an executable file (see --help)\n",
-                     options.notify.onCall.c_str());
+                     shownOnTerminal(options.notify.onCall).c_str());
         return zv::UsageExitStatus;
     }
     return options.watch ? watch(options) : fullScreen(options);

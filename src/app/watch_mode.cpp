@@ -17,6 +17,9 @@ public:
     void handle(const PlatformError& failure) override { throw failure; }
 };
 
+// The settings entry of the rings before a call counts.
+constexpr int RingCountEntry = 3;
+
 std::string failureText(const PlatformError& failure) {
     return errorMessage(failure.code()) + " (" + cp437ToUtf8(failure.what()) + ")";
 }
@@ -85,6 +88,13 @@ int runWatch(WatchServices& watch, ProgramState& state, const Options& options) 
     }
     state.calls.callCount = 0;
     state.derived = deriveSettings(state.settings);
+    // With no rings to count every quiet spell would be a call: nobody is there to
+    // see the settings are wrong, so the run does not start.
+    if (state.derived.ringCount < 1) {
+        watch.errors << "zadovazi: RING COUNT is '" << cp437ToUtf8(state.settings[RingCountEntry])
+                     << "' in the settings: set it to 1 or more\n";
+        return WatchStartFailed;
+    }
     if (!portUsable(watch, state.derived)) {
         closeEverything(sys);
         return WatchStartFailed;

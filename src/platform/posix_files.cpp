@@ -1,5 +1,6 @@
 #include "platform/posix_files.hpp"
 
+#include <dirent.h>
 #include <fcntl.h>  // sync_file_range wants _GNU_SOURCE, which g++ defines
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -8,6 +9,7 @@
 #include <cerrno>
 #include <ctime>
 #include <algorithm>
+#include <cctype>
 #include <climits>
 #include <cstring>
 #include <vector>
@@ -498,6 +500,42 @@ bool replaceableFile(const std::string& target, const std::string& name, struct 
 }
 }  // namespace
 
+namespace {
+// A save's temporary file is ".NAME.zadovazi-" and six letters or digits beside
+// the file it replaces: a name only this program makes.
+constexpr std::string_view SaveMark = ".zadovazi-";
+
+// Removes the temporary files of saves that never ended (the program was killed
+// half-way): this user's regular files of the pattern whose lock nobody holds,
+// as a running save holds its own. Anything else of that name is left alone.
+void removeAbandonedSaves(const std::string& dir, const std::string& base) {
+    const int dfd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd < 0) return;
+    DIR* listing = ::fdopendir(dfd);
+    if (!listing) {
+        ::close(dfd);
+        return;
+    }
+    const std::string prefix = "." + base + std::string(SaveMark);
+    while (const dirent* entry = ::readdir(listing)) {
+        const std::string_view name = entry->d_name;
+        if (name.size() != prefix.size() + 6 || !name.starts_with(prefix)) continue;
+        if (!std::all_of(name.begin() + static_cast<std::ptrdiff_t>(prefix.size()), name.end(),
+                         [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; }))
+            continue;
+        struct stat st{};
+        if (::fstatat(dfd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) ||
+            st.st_uid != ::geteuid())
+            continue;
+        const int fd = ::openat(dfd, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) continue;
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) ::unlinkat(dfd, entry->d_name, 0);
+        ::close(fd);
+    }
+    ::closedir(listing);
+}
+}  // namespace
+
 FileHandle PosixFiles::openReplacement(const std::string& name) {
     checkName(name);
     auto f = std::make_unique<Open>();
@@ -510,11 +548,14 @@ FileHandle PosixFiles::openReplacement(const std::string& name) {
         fail(errno, f->target);
     std::string dir = directoryOf(f->target);
     std::string base = f->target.substr(dir.size());
-    std::string pattern = dir + "." + base + ".XXXXXX";
+    removeAbandonedSaves(dir, base);
+    std::string pattern = dir + "." + base + std::string(SaveMark) + "XXXXXX";
     std::vector<char> path(pattern.begin(), pattern.end());
     path.push_back('\0');
     int fd = ::mkostemp(path.data(), O_CLOEXEC);
     if (fd < 0) fail(errno, f->target);
+    // Locked while the save runs: only a save whose program is gone is unlocked.
+    ::flock(fd, LOCK_EX | LOCK_NB);
     f->fd = fd;
     f->name = path.data();
     return add(std::move(f));
@@ -540,8 +581,8 @@ void PosixFiles::commitReplacement(FileHandle h) {
             mode = 0666 & ~mask;
         }
         if (::fchmod(f.fd, mode) != 0) fail(errno, f.name);
-        if (::close(f.fd) != 0) fail(errno, f.name);
-        f.fd = -1;
+        // It stays open, and so locked, until it has its new name: another save
+        // meanwhile must not take it for one a killed program left.
         f.closed = true;
     }
     if (::rename(f.name.c_str(), f.target.c_str()) != 0) {

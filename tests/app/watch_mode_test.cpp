@@ -14,6 +14,7 @@
 #include "fakes/process_group.hpp"
 #include "fakes/recording_sink.hpp"
 #include "fakes/test_program.hpp"
+#include "platform/cp437.hpp"
 #include "platform/posix_processes.hpp"
 
 namespace zv {
@@ -127,8 +128,8 @@ struct WatchRig {
         writeConfig("1");
         options.baseNameText = "/home";
     }
-    void writeConfig(const std::string& port) {
-        const char* lines[20] = {port.c_str(), "ATV0", "1", "5", "T", "5551234", "CALLS.LOG", "DIALER.DAT"};
+    void writeConfig(const std::string& port, const std::string& rings = "1") {
+        const char* lines[20] = {port.c_str(), "ATV0", rings.c_str(), "5", "T", "5551234", "CALLS.LOG", "DIALER.DAT"};
         std::string text;
         for (const char* line : lines) text += std::string(line ? line : "") + "\r\n";
         folder.write("HOME.CFG", text);
@@ -315,6 +316,28 @@ TEST(WatchMode, APortThatIsNotAvailableEndsAtOnce) {
         EXPECT_TRUE(rig.events.lines.empty());
         EXPECT_EQ(rig.manager.readies, 0);
     }
+}
+
+// Without a ring count every quiet spell would be a call, each one paged: nobody
+// watches the settings here, so the run does not start.
+TEST(WatchMode, NoRingCountEndsAtOnce) {
+    for (const std::string rings : {"", "0", " 0 ", "-2", "0.4", "\x1b[2J"}) {
+        SCOPED_TRACE(rings);
+        WatchRig rig;
+        rig.writeConfig("1", rings);
+        rig.stop.at = Noon + 30;  // a run that starts after all ends
+        EXPECT_EQ(rig.run(), WatchStartFailed);
+        EXPECT_NE(rig.errors.str().find("RING COUNT is '" + cp437ToUtf8(rings) + "'"), std::string::npos)
+            << rig.errors.str();
+        EXPECT_EQ(rig.errors.str().find('\x1b'), std::string::npos) << "drawn, never sent raw";
+        EXPECT_TRUE(rig.events.lines.empty());
+        EXPECT_EQ(rig.manager.readies, 0);
+        EXPECT_TRUE(rig.serial.statusReads.empty()) << "the port is not used";
+    }
+    WatchRig rig;
+    rig.writeConfig("1", "0.6");  // rounds to 1
+    rig.stop.at = Noon + 30;
+    EXPECT_EQ(rig.run(), 0);
 }
 
 TEST(WatchMode, AConfigurationThatCannotBeReadEndsAtOnce) {

@@ -47,12 +47,32 @@ std::vector<std::string> filesIn(const WorkingFolder& folder) {
     return names;
 }
 
+// True when the text is UTF-8 whose only control character is the line feed: it can
+// be shown on a terminal without any byte acting on it.
+bool onlyGlyphs(const std::string& text) {
+    for (std::size_t i = 0; i < text.size();) {
+        const unsigned char lead = static_cast<unsigned char>(text[i]);
+        const std::size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
+        if (length == 0 || i + length > text.size()) return false;
+        char32_t c = length == 1 ? lead : lead & (0x7F >> length);
+        for (std::size_t k = 1; k < length; ++k) {
+            const unsigned char more = static_cast<unsigned char>(text[i + k]);
+            if ((more & 0xC0) != 0x80) return false;
+            c = (c << 6) | (more & 0x3F);
+        }
+        if ((c < 0x20 && c != '\n') || (c >= 0x7F && c <= 0x9F)) return false;
+        i += length;
+    }
+    return true;
+}
+
 TEST(WatchE2E, HelpVersionAndRefusedOptionsNeedNoTerminalAndMakeNoFile) {
     struct Case {
         std::vector<std::string> args;
         int status;
         std::string says;
     };
+    // An argument's control bytes are drawn as their glyphs, never sent raw.
     const Case cases[] = {
         {{"--help"}, 0, "--on-call PROGRAM"},
         {{"--version"}, 0, "zadovazi 1."},
@@ -60,13 +80,17 @@ TEST(WatchE2E, HelpVersionAndRefusedOptionsNeedNoTerminalAndMakeNoFile) {
         {{"--bogus"}, 2, "unknown option '--bogus'"},
         {{"/HOME", "--on-call"}, 2, "needs a value"},
         {{"--on-call", "/nonexistent/page-me", "--watch"}, 2, "not an executable file"},
+        {{"--bogus\x1b]0;owned\x07\x9b" "2J"}, 2, "unknown option '--bogus\u2190]0;owned\u2022\u00a2" "2J'"},
+        {{"--on-call", "/nonexistent/\x1b[2J\x9b" "1m", "--watch"}, 2, "'/nonexistent/\u2190[2J\u00a2" "1m' is not"},
     };
+    const ScopedEnv utf8("LC_ALL", "C.UTF-8");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.front());
         WorkingFolder folder;
         BackgroundProgram program(ZADOVAZI_BINARY, c.args, folder.path());
         EXPECT_EQ(program.waitExit(5s), c.status);
         EXPECT_NE(program.output().find(c.says), std::string::npos) << program.output();
+        EXPECT_TRUE(onlyGlyphs(program.output())) << testing::PrintToString(program.output());
         EXPECT_TRUE(filesIn(folder).empty()) << "no configuration file named after an option";
     }
 }

@@ -3,6 +3,8 @@
 #include "platform/posix_files.hpp"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -697,6 +699,34 @@ TEST_F(Replacement, LeavingTheProgramBeforeTheCommitLeavesNoTemporaryFile) {
     }
     EXPECT_EQ(folder.read("VIVARIZ.CFG"), "old\r\n");
     EXPECT_EQ(namesIn(folder.path()), (std::set<std::string>{"VIVARIZ.CFG"}));
+}
+
+// A save that a killed program left half-way leaves its temporary file; the next
+// save removes it, and only it: not one of a save still running (its lock is
+// held), not another user's, not a link or a name of another pattern.
+TEST_F(Replacement, TheNextSaveRemovesWhatAKilledSaveLeft) {
+    const std::string left = ".VIVARIZ.CFG.zadovazi-Ab3xY9";
+    folder.write(left, "half a save");
+    folder.write(".VIVARIZ.CFG.zadovazi-Run123", "a save that runs");
+    const int running = ::open(".VIVARIZ.CFG.zadovazi-Run123", O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ(::flock(running, LOCK_EX), 0);
+    fs::create_symlink("VIVARIZ.CFG", ".VIVARIZ.CFG.zadovazi-LnK123");
+    const std::set<std::string> others{".VIVARIZ.CFG.Ab3xY9", ".VIVARIZ.CFG.zadovazi-Ab3xY", ".HOME.CFG.zadovazi-Ab3xY9",
+                                       ".VIVARIZ.CFG.zadovazi-Ab3xY9~"};
+    for (const std::string& name : others) folder.write(name, "not ours to remove");
+    std::set<std::string> kept = others;
+    kept.insert({"VIVARIZ.CFG", ".VIVARIZ.CFG.zadovazi-Run123", ".VIVARIZ.CFG.zadovazi-LnK123"});
+    if (::geteuid() == 0) {
+        folder.write(".VIVARIZ.CFG.zadovazi-Nob0dy", "another user's");
+        ASSERT_EQ(::chown(".VIVARIZ.CFG.zadovazi-Nob0dy", 65534, 65534), 0);
+        kept.insert(".VIVARIZ.CFG.zadovazi-Nob0dy");
+    }
+    FileHandle h = files.openReplacement("VIVARIZ.CFG");
+    writeNew(h);
+    files.commitReplacement(h);
+    ::close(running);
+    EXPECT_EQ(namesIn(folder.path()), kept);
+    EXPECT_EQ(folder.read("VIVARIZ.CFG"), "new 1\r\nnew 2\r\n");
 }
 
 TEST_F(Replacement, FailedCommitLeavesTheOldFileIntact) {
