@@ -5,8 +5,10 @@
 #include <signal.h>
 #include <unistd.h>
 #include <stdlib.h>
+#include <string.h>
 
 #include <nlohmann/json.hpp>
+#include <memory>
 #include <sstream>
 #include <thread>
 
@@ -134,6 +136,50 @@ TEST(WatchE2E, ReadyOnTheSimulatedModemThenSigtermStopsWithStatusZero) {
     }
     EXPECT_EQ(events, (std::vector<std::string>{"ready", "stopped"}));
     EXPECT_EQ(filesIn(folder), (std::vector<std::string>{"VIVARIZ.CFG", "modem"}));
+}
+
+// However a watch run ends, by a stop request (TERM, INT) or by a signal that ends
+// the program (HUP, a closed standard output's PIPE, QUIT), no lock file is left to
+// keep the port from the next program. The runs go side by side, to be quick.
+TEST(WatchE2E, NoWayOutLeavesALockFile) {
+    struct Case {
+        int signal;
+        int status;
+    };
+    const Case cases[] = {{SIGTERM, 0}, {SIGINT, 0}, {SIGHUP, 128 + SIGHUP}, {SIGPIPE, 128 + SIGPIPE}, {SIGQUIT, 128 + SIGQUIT}};
+    struct Run {
+        std::unique_ptr<WorkingFolder> folder = std::make_unique<WorkingFolder>();
+        std::unique_ptr<BackgroundProgram> sim, program;
+    };
+    std::vector<Run> runs(std::size(cases));
+    auto locksIn = [](const WorkingFolder& folder) {
+        std::vector<std::string> locks;
+        for (const std::string& name : filesIn(folder))
+            if (name.rfind("LCK..", 0) == 0 || name.rfind("LTMP.", 0) == 0) locks.push_back(name);
+        return locks;
+    };
+    for (Run& run : runs) {
+        WorkingFolder& folder = *run.folder;
+        folder.write("VIVARIZ.CFG", configText({"1", "ATE0V0", "1", "2", "T", "5551234", "CALLS.LOG"}));
+        run.sim = std::make_unique<BackgroundProgram>(HAYES_SIM_BINARY, std::vector<std::string>{"--link", (folder / "modem").string()},
+                                                      folder.path());
+        ASSERT_TRUE(run.sim->waitForOutput("/dev/pts/"));
+        const ScopedEnv com1("ZADOVAZI_COM1", (folder / "modem").string());
+        const ScopedEnv lock("ZADOVAZI_LOCK_DIR", folder.path().string());
+        run.program = std::make_unique<BackgroundProgram>(ZADOVAZI_BINARY, std::vector<std::string>{"--watch"}, folder.path());
+    }
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        SCOPED_TRACE(strsignal(cases[i].signal));
+        Run& run = runs[i];
+        ASSERT_TRUE(run.program->waitForOutput("\"event\":\"ready\"", 10s)) << run.program->output();
+        EXPECT_FALSE(locksIn(*run.folder).empty()) << "the port is locked while watched";
+        ::kill(run.program->pid(), cases[i].signal);
+    }
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        SCOPED_TRACE(strsignal(cases[i].signal));
+        EXPECT_EQ(runs[i].program->waitExit(15s), cases[i].status);
+        EXPECT_EQ(locksIn(*runs[i].folder), std::vector<std::string>{});
+    }
 }
 
 // An incoming call with caller ID on the simulated modem: ring, call (with the
