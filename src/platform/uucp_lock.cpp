@@ -253,11 +253,11 @@ long lockFilePid(std::string_view bytes, long pidMax) {
     return pid >= 1 && pid <= pidMax ? pid : 0;
 }
 
-long systemPidMax() {
+long systemPidMax(const char* file) {
     // The largest value the kernel allows for pid_max on 64-bit systems.
     constexpr long LinuxLimit = 4194304;
     long pidMax = 0;
-    if (std::FILE* f = std::fopen("/proc/sys/kernel/pid_max", "re")) {
+    if (std::FILE* f = std::fopen(file, "re")) {
         if (std::fscanf(f, "%ld", &pidMax) != 1) pidMax = 0;
         std::fclose(f);
     }

@@ -33,9 +33,9 @@ std::vector<std::string> lockNames(const std::string& path);
 // outside 1..pidMax, which no process can have: such a lock is stale.
 long lockFilePid(std::string_view bytes, long pidMax);
 
-// The largest PID of this system (/proc/sys/kernel/pid_max), or the largest Linux
-// allows when that cannot be read.
-long systemPidMax();
+// The largest PID of this system, as the file says (/proc/sys/kernel/pid_max), or
+// the largest Linux allows when it cannot be read or holds no such number.
+long systemPidMax(const char* file = "/proc/sys/kernel/pid_max");
 
 // The lock files of one port, held while the port is used.
 class UucpLock {

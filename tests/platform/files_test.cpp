@@ -8,6 +8,7 @@
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -371,6 +372,36 @@ TEST(Files, AppendedLinesAreReadWhereverACtrlZStands) {
         files.close(in);
         EXPECT_EQ(got, want);
     }
+}
+
+// Two copies of the program appending to one log at once take turns: each looks at
+// the file anew once it has it, so that neither writes over the other's line.
+TEST(Files, TwoAppendsAtOnceTakeTurns) {
+    WorkFolder folder;
+    folder.write("CALLS.LOG", "A\r\n\x1A");
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t other = ::fork();
+    if (other == 0) {
+        // The other copy's append, half done: it holds the log and has found where
+        // its line goes; it writes it a moment later.
+        const int fd = ::open("CALLS.LOG", O_RDWR | O_CLOEXEC);
+        if (fd < 0 || ::flock(fd, LOCK_EX) != 0) ::_exit(1);
+        (void)!::write(ready[1], "x", 1);
+        ::usleep(100000);
+        (void)!::pwrite(fd, "C\r\n\x1A", 4, 3);
+        ::_exit(0);
+    }
+    char c = 0;
+    ASSERT_EQ(::read(ready[0], &c, 1), 1);
+    PosixFiles files;
+    appendLine(files, "CALLS.LOG", "B");
+    int status = 0;
+    ::waitpid(other, &status, 0);
+    ::close(ready[0]);
+    ::close(ready[1]);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(folder.read("CALLS.LOG"), "A\r\nC\r\nB\r\n\x1A");
 }
 
 // A failed append, wherever its lines were to go, leaves the log byte for byte as it

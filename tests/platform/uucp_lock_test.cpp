@@ -257,7 +257,21 @@ TEST(UucpLock, TheFormsOfAPidInALockFile) {
     EXPECT_EQ(lockFilePid(hdb(40000), 32768), 0) << "beyond a smaller largest PID";
 }
 
+// The system's largest PID, or Linux's largest where the file cannot tell: never a
+// limit that would make every lock stale.
 TEST(UucpLock, TheLargestPidIsTheSystems) {
+    const test::TempFolder folder("zadovazi-pidmax-");
+    const struct {
+        const char* text;  // nullptr: no file
+        long pidMax;
+    } cases[] = {{"32768\n", 32768}, {"4194304\n", 4194304}, {nullptr, 4194304}, {"", 4194304},
+                 {"garbage\n", 4194304}, {"0\n", 4194304}, {"-5\n", 4194304}, {"99999999\n", 4194304}};
+    for (const auto& c : cases) {
+        const fs::path file = folder.path() / "pid_max";
+        fs::remove(file);
+        if (c.text) writeFile(file, c.text);
+        EXPECT_EQ(systemPidMax(file.c_str()), c.pidMax) << (c.text ? c.text : "no file");
+    }
     long pidMax = 0;
     if (std::FILE* f = std::fopen("/proc/sys/kernel/pid_max", "r")) {
         if (std::fscanf(f, "%ld", &pidMax) != 1) pidMax = 0;
