@@ -13,6 +13,26 @@ Json event(const char* name) { return Json{{"event", name}}; }
 
 std::string text(const std::string& cp437) { return cp437ToUtf8(cp437); }
 
+// Who called: the caller ID's number and name and the DIALER list's name for the
+// number, each "" when unknown.
+void putCaller(Json& line, const std::string& number, const std::string& name, const std::string& listedName) {
+    line["number"] = text(number);
+    line["name"] = text(name);
+    line["listed_name"] = text(listedName);
+}
+
+// The end of a program started for a call, as the event `name`.
+Json programEnded(const char* name, const std::string& program, int exitStatus, int signal, bool timedOut) {
+    Json line = event(name);
+    line["program"] = text(program);
+    if (signal != 0)
+        line["signal"] = signal;
+    else
+        line["status"] = exitStatus;
+    if (timedOut) line["timed_out"] = true;
+    return line;
+}
+
 void writeLine(std::ostream& out, const Json& line) {
     // The texts are UTF-8 already; replace guards a line against any byte that is not.
     out << line.dump(-1, ' ', false, Json::error_handler_t::replace) << '\n';
@@ -38,8 +58,7 @@ void JsonEventSink::call(const CallData& call) {
     line["date"] = call.date;
     line["time"] = call.time;
     line["rings"] = call.rings;
-    line["number"] = text(call.number);
-    line["name"] = text(call.name);
+    putCaller(line, call.number, call.name, call.listedName);
     line["call"] = call.callNumber;
     writeLine(out_, line);
 }
@@ -51,14 +70,11 @@ void JsonEventSink::pager(const std::string& result) {
 }
 
 void JsonEventSink::onCallEnded(const std::string& program, int exitStatus, int signal, bool timedOut) {
-    Json line = event("on-call");
-    line["program"] = text(program);
-    if (signal != 0)
-        line["signal"] = signal;
-    else
-        line["status"] = exitStatus;
-    if (timedOut) line["timed_out"] = true;
-    writeLine(out_, line);
+    writeLine(out_, programEnded("on-call", program, exitStatus, signal, timedOut));
+}
+
+void JsonEventSink::onRingEnded(const std::string& program, int exitStatus, int signal, bool timedOut) {
+    writeLine(out_, programEnded("on-ring", program, exitStatus, signal, timedOut));
 }
 
 void JsonEventSink::error(int code, const std::string& message, const std::string& detail) {

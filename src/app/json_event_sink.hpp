@@ -4,9 +4,11 @@
 //
 //   {"event":"ready","device":"COM1:"}
 //   {"event":"ring","rings":2}
-//   {"event":"call","date":"01-15-1990","time":"14:22:05","rings":3,"number":"","name":"","call":1}
+//   {"event":"call","date":"01-15-1990","time":"14:22:05","rings":3,"number":"","name":"",
+//    "listed_name":"","call":1}
 //   {"event":"pager","result":"CONNECT"}
 //   {"event":"on-call","program":"notify.sh","status":0}       (or "signal":9, "timed_out":true)
+//   {"event":"on-ring","program":"push.sh","status":0}         (the same for the on-ring program)
 //   {"event":"error","code":68,"message":"DEVICE UNAVAILABLE","detail":"..."}
 //   {"event":"recovered"}
 //   {"event":"stopped"}
@@ -28,6 +30,7 @@ public:
     void call(const CallData& call) override;
     void pager(const std::string& result) override;
     void onCallEnded(const std::string& program, int exitStatus, int signal, bool timedOut) override;
+    void onRingEnded(const std::string& program, int exitStatus, int signal, bool timedOut) override;
     void error(int code, const std::string& message, const std::string& detail) override;
     void recovered() override;
     void stopped() override;

@@ -6,6 +6,7 @@
 #include <exception>
 #include <iostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/error_screen.hpp"
@@ -128,9 +129,11 @@ int main(int argc, char** argv) {
     case zv::ParsedOptions::Action::Run: break;
     }
     const zv::Options& options = parsed.options;
-    if (!options.notify.onCall.empty() && !zv::programFound(options.notify.onCall, ::getenv("PATH"))) {
-        std::fprintf(stderr, "zadovazi: --on-call program '%s' is not an executable file (see --help)\n",
-                     shownOnTerminal(options.notify.onCall).c_str());
+    for (const auto& [option, program] : {std::pair{"--on-call", &options.notify.onCall},
+                                          std::pair{"--on-ring", &options.notify.onRing}}) {
+        if (program->empty() || zv::programFound(*program, ::getenv("PATH"))) continue;
+        std::fprintf(stderr, "zadovazi: %s program '%s' is not an executable file (see --help)\n", option,
+                     shownOnTerminal(*program).c_str());
         return zv::UsageExitStatus;
     }
     return options.watch ? watch(options) : fullScreen(options);

@@ -9,7 +9,8 @@
 
 namespace zv {
 
-// One finished call, as the call record and the on-call program see it.
+// One call, as the call record and the on-call program see it (finished), or as
+// the on-ring program sees it (still ringing: the rings so far).
 struct CallData {
     std::string date;  // MM-DD-YYYY
     std::string time;  // HH:MM:SS
@@ -17,6 +18,7 @@ struct CallData {
     std::string number;  // from caller ID; empty when the line gave none
     std::string name;    // from caller ID; empty when the line gave none
     long callNumber = 0;  // the n-th call of this run
+    std::string listedName = {};  // the DIALER list's name for the number; empty for none
 };
 
 class EventSink {
@@ -32,6 +34,8 @@ public:
     // The on-call program ended: exitStatus 0..255, or -1 with the signal that ended
     // it; timedOut when it was killed for running too long.
     virtual void onCallEnded(const std::string& program, int exitStatus, int signal, bool timedOut) = 0;
+    // The on-ring program ended, told as the on-call program's end is.
+    virtual void onRingEnded(const std::string&, int, int, bool) {}
     // A failure: the code of the program's numbering, the error screen's message
     // for it, and what the platform said about it (a device, a file name).
     virtual void error(int code, const std::string& message, const std::string& detail) = 0;

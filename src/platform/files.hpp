@@ -6,6 +6,8 @@
 // name is refused with PATH/FILE ACCESS ERROR (75) instead of being read forever,
 // blocking the program or being replaced by a file. Opening never waits.
 #include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -16,6 +18,19 @@ using FileHandle = int;
 // Where a line read from a file ends. Every file ends a line at CR (an LF right
 // after it is skipped); the call log, which other tools write too, also at a lone LF.
 enum class LineEnds { Cr, CrOrLf };
+
+// What tells one version of a file from another without reading it: its times of
+// modification and of status change (nanoseconds), its size and which file it is.
+// A file written in place changes its times and mostly its size; a file replaced
+// by a rename is another file.
+struct FileStamp {
+    std::int64_t modified = 0;
+    std::int64_t changed = 0;
+    std::int64_t size = 0;
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    bool operator==(const FileStamp&) const = default;
+};
 
 class Files {
 public:
@@ -58,6 +73,10 @@ public:
     virtual void closeAll() = 0;
     virtual void remove(const std::string& name) = 0;
     virtual void rename(const std::string& from, const std::string& to) = 0;
+    // The stamp of the file the name reaches (through symbolic links), or none when
+    // there is no such file. Any other failure is raised (a missing folder 76, a
+    // folder this user may not search 70). Nothing is opened.
+    virtual std::optional<FileStamp> stamp(const std::string& name) = 0;
 
     // Safe replace: writes go to a new file beside the one named (following a
     // symbolic link to the file it names); commit flushes it to disk, gives it the

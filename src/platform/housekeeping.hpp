@@ -28,17 +28,21 @@ public:
 };
 
 // Runs a wait of at most `seconds` through block(limit, descriptors) (true when it
-// was woken before its limit), with the work's descriptor among the wait's own and
-// the work's due moment as the limit when that comes first; then attends to the
-// work. True when the wait ended before `seconds`. Without work: block alone.
+// was woken before its limit), with the works' descriptors among the wait's own and
+// the first work's due moment as the limit when that comes first; then attends to
+// each work. True when the wait ended before `seconds`. Without work: block alone.
 template <class Block>
-bool waitAttending(Housekeeping* work, double seconds, const std::vector<int>& wakeSources, Block&& block) {
-    if (!work) return block(seconds, wakeSources);
+bool waitAttending(const std::vector<Housekeeping*>& works, double seconds, const std::vector<int>& wakeSources,
+                   Block&& block) {
+    if (works.empty()) return block(seconds, wakeSources);
     std::vector<int> fds = wakeSources;
-    if (const int fd = work->wakeDescriptor(); fd >= 0) fds.push_back(fd);
-    const double due = std::max(work->secondsUntilDue(), 0.0);
-    const bool woken = block(std::min(seconds, due), fds);
-    work->attend();
+    double due = seconds;
+    for (Housekeeping* work : works) {
+        if (const int fd = work->wakeDescriptor(); fd >= 0) fds.push_back(fd);
+        due = std::min(due, std::max(work->secondsUntilDue(), 0.0));
+    }
+    const bool woken = block(due, fds);
+    for (Housekeeping* work : works) work->attend();
     return woken || due < seconds;
 }
 

@@ -2,7 +2,7 @@
 // A keyboard whose waits attend to housekeeping (housekeeping.hpp): the full-screen
 // program's terminal, so that an on-call program is reaped when it ends and killed
 // at its time limit also while a screen waits for a key (the error screen, a
-// notice, a pager call).
+// notice, a pager call). One keyboard attends to one work; a second wraps the first.
 #include <algorithm>
 #include <optional>
 #include <string>

@@ -473,6 +473,19 @@ void PosixFiles::rename(const std::string& from, const std::string& to) {
     }
 }
 
+std::optional<FileStamp> PosixFiles::stamp(const std::string& name) {
+    checkName(name);
+    struct stat st{};
+    if (::stat(name.c_str(), &st) != 0) {
+        const int e = errno;
+        if (errorCodeFor(e, name) == err::FileNotFound) return std::nullopt;
+        fail(e, name);
+    }
+    auto nanoseconds = [](const timespec& t) { return std::int64_t{t.tv_sec} * 1000000000 + t.tv_nsec; };
+    return FileStamp{nanoseconds(st.st_mtim), nanoseconds(st.st_ctim), std::int64_t{st.st_size},
+                     std::uint64_t{st.st_dev}, std::uint64_t{st.st_ino}};
+}
+
 std::string linkTarget(const std::string& linkName) {
     checkName(linkName);
     std::string name = linkName;

@@ -7,8 +7,8 @@
 // are not passed on to the programs started (see posix_processes.hpp). A wait
 // blocks in ppoll on a signalfd of the two, which a pending request makes readable.
 //
-// Every wait of the watch mode goes through waitFor, so the housekeeping given to
-// attendTo (the on-call programs) is attended to in each of them: a program that
+// Every wait of the watch mode goes through waitFor, so the housekeeping it is given
+// (the on-call and on-ring programs) is attended to in each of them: a program that
 // ends is reaped when it ends, and one past its time limit killed then, however
 // long the wait (an error trap's pause of minutes) was to be.
 #include <signal.h>
@@ -27,23 +27,25 @@ public:
     // `seconds` have passed, attending to the housekeeping meanwhile (which may end
     // the wait sooner). True when woken before the time was up.
     virtual bool waitFor(double seconds, const std::vector<int>& wakeSources) = 0;
-    // The housekeeping every wait attends to from now on; nullptr for none.
-    void attendTo(Housekeeping* work) { housekeeping_ = work; }
+    // Housekeeping every wait attends to, from now on or no longer.
+    void attendTo(Housekeeping& work) { housekeeping_.push_back(&work); }
+    void stopAttending(Housekeeping& work) { std::erase(housekeeping_, &work); }
 
 protected:
-    Housekeeping* housekeeping_ = nullptr;
+    std::vector<Housekeeping*> housekeeping_;
 };
 
 // Keeps the housekeeping attended to by the stop request's waits while it lives.
 class AttendedWhileWaiting {
 public:
-    AttendedWhileWaiting(StopRequest& stop, Housekeeping& work) : stop_(stop) { stop_.attendTo(&work); }
-    ~AttendedWhileWaiting() { stop_.attendTo(nullptr); }
+    AttendedWhileWaiting(StopRequest& stop, Housekeeping& work) : stop_(stop), work_(work) { stop_.attendTo(work_); }
+    ~AttendedWhileWaiting() { stop_.stopAttending(work_); }
     AttendedWhileWaiting(const AttendedWhileWaiting&) = delete;
     AttendedWhileWaiting& operator=(const AttendedWhileWaiting&) = delete;
 
 private:
     StopRequest& stop_;
+    Housekeeping& work_;
 };
 
 class SignalStopRequest final : public StopRequest {

@@ -29,9 +29,12 @@ TEST(JsonEventSink, EachEventIsOneObjectOnALine) {
     sink.ready("COM1:");
     sink.ring(2);
     sink.call(CallData{"01-15-1990", "14:22:05", 3, "5551234", "SMITH JOHN", 1});
+    sink.call(CallData{"01-15-1990", "14:23:05", 2, "17085551234", "WIRELESS CALLER", 2, "Mom \x81"});
     sink.pager("CONNECT");
     sink.onCallEnded("/bin/page", 4, 0, false);
     sink.onCallEnded("/bin/page", -1, 9, true);
+    sink.onRingEnded("/bin/push", 0, 0, false);
+    sink.onRingEnded("/bin/push", -1, 9, true);
     sink.error(68, "DEVICE UNAVAILABLE", "COM1: gone");
     sink.recovered();
     sink.stopped();
@@ -40,10 +43,14 @@ TEST(JsonEventSink, EachEventIsOneObjectOnALine) {
         {{"event", "ready"}, {"device", "COM1:"}},
         {{"event", "ring"}, {"rings", 2}},
         {{"event", "call"}, {"date", "01-15-1990"}, {"time", "14:22:05"}, {"rings", 3}, {"number", "5551234"},
-         {"name", "SMITH JOHN"}, {"call", 1}},
+         {"name", "SMITH JOHN"}, {"listed_name", ""}, {"call", 1}},
+        {{"event", "call"}, {"date", "01-15-1990"}, {"time", "14:23:05"}, {"rings", 2}, {"number", "17085551234"},
+         {"name", "WIRELESS CALLER"}, {"listed_name", "Mom \u00fc"}, {"call", 2}},
         {{"event", "pager"}, {"result", "CONNECT"}},
         {{"event", "on-call"}, {"program", "/bin/page"}, {"status", 4}},
         {{"event", "on-call"}, {"program", "/bin/page"}, {"signal", 9}, {"timed_out", true}},
+        {{"event", "on-ring"}, {"program", "/bin/push"}, {"status", 0}},
+        {{"event", "on-ring"}, {"program", "/bin/push"}, {"signal", 9}, {"timed_out", true}},
         {{"event", "error"}, {"code", 68}, {"message", "DEVICE UNAVAILABLE"}, {"detail", "COM1: gone"}},
         {{"event", "recovered"}},
         {{"event", "stopped"}},
@@ -52,7 +59,7 @@ TEST(JsonEventSink, EachEventIsOneObjectOnALine) {
     EXPECT_EQ(out.str().rfind("{\"event\":\"ready\"", 0), 0u) << "the event name comes first";
 }
 
-// A caller name is bytes from the phone line: quotes, backslashes, control bytes,
+// A caller name is bytes from the phone line, a listed name bytes from a file: quotes, backslashes, control bytes,
 // CP437 letters and bytes that are no UTF-8 at all still give one valid line.
 TEST(JsonEventSink, HostileCallerNamesStayValidJsonAndUtf8) {
     const std::string names[] = {
@@ -66,12 +73,13 @@ TEST(JsonEventSink, HostileCallerNamesStayValidJsonAndUtf8) {
     for (const std::string& name : names) {
         std::ostringstream out;
         JsonEventSink sink(out);
-        sink.call(CallData{"01-15-1990", "14:22:05", 1, name, name, 1});
+        sink.call(CallData{"01-15-1990", "14:22:05", 1, name, name, 1, name});
         // An on-call program's path is outside bytes too, drawn like the others.
         sink.onCallEnded(name, 0, 0, false);
         const std::vector<Json> got = lines(out.str());
         ASSERT_EQ(got.size(), 2u) << "one line each, whatever the name holds";
         EXPECT_EQ(got[0]["name"], cp437ToUtf8(name));
+        EXPECT_EQ(got[0]["listed_name"], cp437ToUtf8(name));
         EXPECT_EQ(got[0]["number"], cp437ToUtf8(name));
         EXPECT_EQ(got[0]["event"], "call");
         EXPECT_EQ(got[1]["program"], cp437ToUtf8(name));

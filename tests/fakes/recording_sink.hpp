@@ -22,6 +22,10 @@ public:
         add("on-call " + std::to_string(exitStatus) + (signal ? " signal " + std::to_string(signal) : "") +
             (timedOut ? " timed out" : ""));
     }
+    void onRingEnded(const std::string&, int exitStatus, int signal, bool timedOut) override {
+        add("on-ring " + std::to_string(exitStatus) + (signal ? " signal " + std::to_string(signal) : "") +
+            (timedOut ? " timed out" : ""));
+    }
     void error(int code, const std::string&, const std::string&) override { add("error " + std::to_string(code)); }
     void recovered() override { add("recovered"); }
     void stopped() override { add("stopped"); }

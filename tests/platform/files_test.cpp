@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
@@ -224,6 +225,36 @@ TEST(Files, RemoveAndRename) {
     files.remove("B.TXT");
     EXPECT_EQ(namesIn(folder.path()), (std::set<std::string>{"C.TXT"}));
     EXPECT_EQ(folder.read("C.TXT"), "a");
+}
+
+// A stamp reads nothing and tells whether a file may hold other text than when it
+// was stamped: how a list that other programs edit is read again only when it changed.
+TEST(Files, AStampChangesWithTheFileAndWithNothingElse) {
+    WorkFolder folder;
+    PosixFiles files;
+    EXPECT_EQ(files.stamp("LIST.DIR"), std::nullopt) << "no file, no failure";
+    EXPECT_EQ(codeOf([&] { files.stamp("NODIR/LIST.DIR"); }), err::PathNotFound);
+    folder.write("LIST.DIR", "MOM 5551234");
+    const auto first = files.stamp("LIST.DIR");
+    ASSERT_TRUE(first);
+    EXPECT_EQ(files.stamp("LIST.DIR"), first) << "looked at again, unchanged";
+    EXPECT_EQ(readAll(files, "LIST.DIR").size(), 1u);
+    EXPECT_EQ(files.stamp("LIST.DIR"), first) << "reading changes nothing";
+    ::symlink("LIST.DIR", "LINK.DIR");
+    EXPECT_EQ(files.stamp("LINK.DIR"), first) << "a link is the file it names";
+
+    // Another program writes it in place, the same number of bytes, a moment later.
+    const fs::file_time_type written = fs::last_write_time("LIST.DIR");
+    folder.write("LIST.DIR", "DAD 5551234");
+    fs::last_write_time("LIST.DIR", written + std::chrono::seconds(2));
+    const auto edited = files.stamp("LIST.DIR");
+    EXPECT_NE(edited, first);
+
+    // A save puts another file in its place, even one of the same text and time.
+    folder.write("NEW.DIR", "DAD 5551234");
+    fs::last_write_time("NEW.DIR", fs::last_write_time("LIST.DIR"));
+    files.rename("NEW.DIR", "LIST.DIR");
+    EXPECT_NE(files.stamp("LIST.DIR"), edited);
 }
 
 // ---------------------------------------------------------------- what a user keeps

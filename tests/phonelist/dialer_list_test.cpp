@@ -1,4 +1,4 @@
-#include "dialer/dialer_list.hpp"
+#include "phonelist/dialer_list.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -152,6 +152,45 @@ TEST(DialerList, ASaveThatFailsHalfWayLeavesTheOldListWhole) {
     EXPECT_EQ(p.folder.read("X.DIR"), before);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator("."), {}), 1)
         << "no temporary file is left beside the list";
+}
+
+// Real files, except that the disk fails to read the second line, a number of times.
+struct SecondLineFails : PosixFiles {
+    int failures = 1;
+    int lineRead = 0;
+    std::string readLine(FileHandle h) override {
+        if (++lineRead == 2 && failures > 0) {
+            --failures;
+            lineRead = 0;
+            raise(err::DiskMediaError, "bad sector");
+        }
+        return PosixFiles::readLine(h);
+    }
+};
+
+int openDescriptors() { return static_cast<int>(std::distance(std::filesystem::directory_iterator("/proc/self/fd"), {})); }
+
+// YES reads the list again from its first line, so no entry comes twice; and no
+// reading that failed keeps the file open, however often it fails.
+TEST(DialerList, AReadingThatFailsHalfWayIsReadAgainWholeAndLeavesNoFileOpen) {
+    TestProgram p;
+    SecondLineFails files;
+    Services sys{p.screen, p.keyboard, p.clock, files, p.serial, p.trap};
+    p.folder.write("X.DIR", at("MOM", "5551234") + "\r\n" + at("BOB", "5559876") + "\r\n");
+    const int before = openDescriptors();
+    p.trap.answer(true);
+    const std::vector<DialerEntry> list = loadDialerList(sys, "X.DIR");
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list[0].name, "MOM");
+    EXPECT_EQ(list[1].name, "BOB");
+    EXPECT_EQ(p.trap.codes, std::vector<int>{err::DiskMediaError});
+
+    files.failures = 20;
+    for (int i = 0; i < 20; ++i) {
+        files.lineRead = 0;
+        EXPECT_THROW(readDialerList(files, "X.DIR"), PlatformError);
+    }
+    EXPECT_EQ(openDescriptors(), before);
 }
 
 }  // namespace
