@@ -147,12 +147,9 @@ std::string kindOf(mode_t mode) {
 LockEntry lookAt(const std::string& file) {
     LockEntry entry;
     struct stat named{};
-    if (::lstat(file.c_str(), &named) != 0) {
-        if (errno == ENOENT) return entry;
-        entry.kind = LockEntry::Kind::Unreadable;
-        entry.what = std::strerror(errno);
-        return entry;
-    }
+    // No such name, or a lock folder that is not there or may not be looked into
+    // (no lock file can be written there either: the port goes without one).
+    if (::lstat(file.c_str(), &named) != 0) return entry;
     if (!S_ISREG(named.st_mode)) {
         entry.kind = LockEntry::Kind::NoLockFile;
         entry.what = kindOf(named.st_mode);

@@ -20,6 +20,7 @@
 #include <functional>
 #include <string>
 
+#include "fakes/as_nobody.hpp"
 #include "fakes/temp_folder.hpp"
 #include "platform/error_trap.hpp"
 
@@ -228,6 +229,35 @@ TEST_P(LockFolder, EachNameIsTakenOrRefusedAtOnce) {
 INSTANTIATE_TEST_SUITE_P(UucpLock, LockFolder, ::testing::ValuesIn(FolderCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A lock folder that is missing or takes no file is no error, and no lock file is
+// counted as held (the watch mode tells that the port is held without one).
+TEST(UucpLock, AFolderThatTakesNoFileHoldsNone) {
+    const test::TempFolder folder("zadovazi-lockdir-");
+    UucpLock lock;
+    lock.acquire((folder.path() / "missing").string(), "/nonexistent/ttyZV");
+    EXPECT_TRUE(lock.files().empty());
+    fs::create_directory(folder.path() / "file-as-folder-parent");
+    writeFile(folder.path() / "file-as-folder-parent" / "plain", "");
+    lock.acquire((folder.path() / "file-as-folder-parent" / "plain").string(), "/nonexistent/ttyZV");
+    EXPECT_TRUE(lock.files().empty());
+    // A folder this user may not even look into (as nobody, when the test is root).
+    fs::create_directory(folder.path() / "closed");
+    fs::permissions(folder.path() / "closed", fs::perms::none);
+    const std::string closed = (folder.path() / "closed").string();
+    const int status = test::runAsNobody([&]() -> std::string {
+        try {
+            UucpLock inClosed;
+            inClosed.acquire(closed, "/nonexistent/ttyZV");
+            return inClosed.files().empty() ? "" : "a lock file in a closed folder";
+        } catch (const PlatformError& e) {
+            return e.what();
+        }
+    });
+    fs::permissions(folder.path() / "closed", fs::perms::owner_all);
+    if (status == test::CannotDropPrivileges) GTEST_SKIP() << "cannot run as nobody here";
+    EXPECT_EQ(status, 0);
+}
+
 TEST(UucpLock, TheFormsOfAPidInALockFile) {
     const long Max = 4194304;
     struct Case {
@@ -237,6 +267,7 @@ TEST(UucpLock, TheFormsOfAPidInALockFile) {
         {hdb(1234), 1234},
         {"1234", 1234},
         {"1234\n", 1234},
+        {std::string("1234\0\0\0\0\0", 9), 1234},  // padded with NULs
         {"  77 dialer root\n", 77},
         {"123\n", 123},  // four bytes of text are not the binary form
         {binary(1234), 1234},
