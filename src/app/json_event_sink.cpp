@@ -39,11 +39,22 @@ void writeLine(std::ostream& out, const Json& line) {
     out.flush();
 }
 
+// The syslog priorities journald reads from the start of a line.
+constexpr const char* ErrorLevel = "<3>";
+constexpr const char* WarningLevel = "<4>";
+constexpr const char* NoticeLevel = "<5>";
+
+void journalLine(std::ostream& journal, const char* level, const std::string& utf8) {
+    journal << level << utf8 << '\n';
+    journal.flush();
+}
+
 }  // namespace
 
-void JsonEventSink::ready(const std::string& device) {
+void JsonEventSink::ready(const std::string& device, const std::string& path) {
     Json line = event("ready");
     line["device"] = text(device);
+    line["path"] = text(path);
     writeLine(out_, line);
 }
 
@@ -83,9 +94,21 @@ void JsonEventSink::error(int code, const std::string& message, const std::strin
     line["message"] = text(message);
     line["detail"] = text(detail);
     writeLine(out_, line);
+    journalLine(journal_, ErrorLevel, text(message) + " (error " + std::to_string(code) + "): " + text(detail));
 }
 
-void JsonEventSink::recovered() { writeLine(out_, event("recovered")); }
+void JsonEventSink::warning(const std::string& message, const std::string& detail) {
+    Json line = event("warning");
+    line["message"] = text(message);
+    line["detail"] = text(detail);
+    writeLine(out_, line);
+    journalLine(journal_, WarningLevel, text(message) + ": " + text(detail));
+}
+
+void JsonEventSink::recovered() {
+    writeLine(out_, event("recovered"));
+    journalLine(journal_, NoticeLevel, "recovered: working again");
+}
 void JsonEventSink::stopped() { writeLine(out_, event("stopped")); }
 
 }  // namespace zv

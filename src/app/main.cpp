@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <exception>
 #include <iostream>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "app/program.hpp"
 #include "app/program_state.hpp"
 #include "app/screens.hpp"
+#include "app/service_status_sink.hpp"
 #include "app/watch_mode.hpp"
 #include "app/watch_services.hpp"
 #include "platform/cp437.hpp"
@@ -34,20 +36,6 @@ namespace {
 std::string shownOnTerminal(const std::string& text) {
     std::setlocale(LC_CTYPE, "");
     return zv::cp437ToLocaleText(text);
-}
-
-// A failure while the error screen was showing: name it, wait for a key.
-void showFatal(zv::TextScreen& screen, zv::Terminal& terminal, const std::string& text) {
-    screen.color(zv::colour::Normal);
-    screen.clear();
-    screen.printLine("ZADOVAZI has to stop: " + text);
-    screen.printLine();
-    screen.print("Press any key to end the program...");
-    try {
-        zv::waitForKey(terminal);
-    } catch (const std::exception&) {
-        // The keyboard itself is gone: end without the key.
-    }
 }
 
 int fullScreen(const zv::Options& options) {
@@ -72,7 +60,7 @@ int fullScreen(const zv::Options& options) {
             zv::runProgram(sys, state, options.baseNameText, notifier);
         } catch (const zv::FatalFailure& failure) {
             fatal = failure.what();
-            showFatal(screen, terminal, fatal);
+            zv::fatalScreen(screen, terminal, fatal);
             files.closeAll();
             serial.closeChannel();
         }
@@ -92,13 +80,24 @@ int fullScreen(const zv::Options& options) {
     return 0;
 }
 
+// Each line of the text on standard error behind the syslog priority of an error,
+// so that the journal files it at that level.
+void writeErrorLines(const std::string& text) {
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) std::fprintf(stderr, "<3>%s\n", line.c_str());
+}
+
 int watch(const zv::Options& options) {
+    // The reasons for ending at start-up, written once the run is over.
+    std::ostringstream startErrors;
+    int status = 1;
     try {
         zv::SignalStopRequest stop;  // first, so that a SIGTERM from now on is a request
         zv::SystemClock clock;
-        zv::SystemdManager manager;
+        zv::NotifySocketManager manager(::getenv);
         zv::Heartbeat heartbeat(clock, manager);
-        zv::JsonEventSink events(std::cout);
+        zv::JsonEventSink json(std::cout, std::cerr);
+        zv::ServiceStatusSink events(json, manager);
         zv::TextScreen screen;  // drawn nowhere
         zv::WatchKeyboard keyboard(clock, stop, heartbeat);
         zv::WatchTrap trap(clock, events, stop, heartbeat);
@@ -106,13 +105,15 @@ int watch(const zv::Options& options) {
         zv::PosixSerial serial;
         zv::PosixProcesses processes(clock);
         zv::Services sys{screen, keyboard, clock, files, serial, trap};
-        zv::WatchServices services{sys, events, processes, stop, manager, std::cerr};
+        zv::WatchServices services{sys, events, processes, stop, manager, startErrors};
         zv::ProgramState state;
-        return zv::runWatch(services, state, options);
+        status = zv::runWatch(services, state, options);
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "zadovazi: %s\n", zv::cp437ToUtf8(e.what()).c_str());
-        return 1;
+        startErrors << "zadovazi: " << zv::cp437ToUtf8(e.what()) << "\n";
+        status = 1;
     }
+    writeErrorLines(startErrors.str());
+    return status;
 }
 
 }  // namespace
@@ -132,8 +133,9 @@ int main(int argc, char** argv) {
     for (const auto& [option, program] : {std::pair{"--on-call", &options.notify.onCall},
                                           std::pair{"--on-ring", &options.notify.onRing}}) {
         if (program->empty() || zv::programFound(*program, ::getenv("PATH"))) continue;
-        std::fprintf(stderr, "zadovazi: %s program '%s' is not an executable file (see --help)\n", option,
-                     shownOnTerminal(*program).c_str());
+        // In watch mode the journal files it as an error, as the other start-up refusals.
+        std::fprintf(stderr, "%szadovazi: %s program '%s' is not an executable file (see --help)\n",
+                     options.watch ? "<3>" : "", option, shownOnTerminal(*program).c_str());
         return zv::UsageExitStatus;
     }
     return options.watch ? watch(options) : fullScreen(options);

@@ -24,8 +24,9 @@ struct CallData {
 class EventSink {
 public:
     virtual ~EventSink() = default;
-    // Waiting for calls on the device has begun.
-    virtual void ready(const std::string& device) = 0;
+    // Waiting for calls has begun on the device ("COM1:"), which stands for the
+    // device file at path.
+    virtual void ready(const std::string& device, const std::string& path) = 0;
     // A ring was counted; tally is the count of the call in progress.
     virtual void ring(long tally) = 0;
     virtual void call(const CallData& call) = 0;
@@ -39,6 +40,9 @@ public:
     // A failure: the code of the program's numbering, the error screen's message
     // for it, and what the platform said about it (a device, a file name).
     virtual void error(int code, const std::string& message, const std::string& detail) = 0;
+    // Something that stops nothing but that the user should know (the port is used
+    // without lock files): a short message in capitals, and what it is about.
+    virtual void warning(const std::string& message, const std::string& detail) = 0;
     // The operation that failed went through after all.
     virtual void recovered() = 0;
     virtual void stopped() = 0;
@@ -46,12 +50,13 @@ public:
 
 class NullEventSink final : public EventSink {
 public:
-    void ready(const std::string&) override {}
+    void ready(const std::string&, const std::string&) override {}
     void ring(long) override {}
     void call(const CallData&) override {}
     void pager(const std::string&) override {}
     void onCallEnded(const std::string&, int, int, bool) override {}
     void error(int, const std::string&, const std::string&) override {}
+    void warning(const std::string&, const std::string&) override {}
     void recovered() override {}
     void stopped() override {}
 };

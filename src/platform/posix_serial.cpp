@@ -278,6 +278,17 @@ int PosixSerial::statusDescriptor(int port) {
     return fd;
 }
 
+std::string PosixSerial::unlockedReason(int port) const {
+    const UucpLock* held = channelOpen() && channel_.port == port ? &channel_.lock
+                           : statusFd_ >= 0 && statusPort_ == port ? &statusLock_
+                                                                   : nullptr;
+    if (!held || !held->files().empty()) return {};
+    // The lock folder says why it took no file: missing, read-only, not ours to write.
+    if (::faccessat(AT_FDCWD, lockDir_.c_str(), W_OK | X_OK, AT_EACCESS) != 0)
+        return lockDir_ + ": " + std::strerror(errno);
+    return lockDir_ + ": no lock file could be written there";
+}
+
 std::uint16_t PosixSerial::readUartStatus(std::uint16_t base) {
     const int port = comPortOf(base);
     if (port == 0) return NoPortStatus;

@@ -81,7 +81,9 @@ TEST(WatchE2E, HelpVersionAndRefusedOptionsNeedNoTerminalAndMakeNoFile) {
         {{"--help", "/HOME"}, 0, "Usage: zadovazi"},
         {{"--bogus"}, 2, "unknown option '--bogus'"},
         {{"/HOME", "--on-call"}, 2, "needs a value"},
-        {{"--on-call", "/nonexistent/page-me", "--watch"}, 2, "not an executable file"},
+        {{"--on-call", "/nonexistent/page-me", "--watch"}, 2,
+         "<3>zadovazi: --on-call program '/nonexistent/page-me' is not an executable file"},
+        {{"--on-call", "/nonexistent/page-me"}, 2, "zadovazi: --on-call program '/nonexistent/page-me'"},
         {{"--bogus\x1b]0;owned\x07\x9b" "2J"}, 2, "unknown option '--bogus\u2190]0;owned\u2022\u00a2" "2J'"},
         {{"--on-call", "/nonexistent/\x1b[2J\x9b" "1m", "--watch"}, 2, "'/nonexistent/\u2190[2J\u00a2" "1m' is not"},
     };
@@ -97,14 +99,37 @@ TEST(WatchE2E, HelpVersionAndRefusedOptionsNeedNoTerminalAndMakeNoFile) {
     }
 }
 
-TEST(WatchE2E, AnUnavailablePortEndsAtOnceWithAMessage) {
-    WorkingFolder folder;
-    folder.write("VIVARIZ.CFG", configText({"1", "ATV0", "1", "2", "T", "5551234", "CALLS.LOG"}));
-    ScopedEnv com1("ZADOVAZI_COM1", "/nonexistent/com1");
-    BackgroundProgram program(ZADOVAZI_BINARY, {"--watch"}, folder.path());
-    EXPECT_EQ(program.waitExit(5s), 1);
-    EXPECT_NE(program.output().find("zadovazi: COM port 1 is not available"), std::string::npos) << program.output();
-    EXPECT_EQ(program.output().find("\"event\""), std::string::npos) << "no event before the port is held";
+// A start that cannot work ends at once: one line on standard error, at the
+// journal's error level, and nothing on standard output, which carries events only.
+// The man page's example on the simulator, in an empty folder, is the first case.
+TEST(WatchE2E, AStartThatCannotWorkEndsAtOnceWithOneErrorLine) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> config;  // none: no configuration file
+        std::vector<std::string> args;
+        std::string says;
+    } cases[] = {
+        {"an empty folder", {}, {"--watch"}, "<3>zadovazi: there is no configuration file VIVARIZ.CFG in this folder"},
+        {"a port that is not there", {"1", "ATV0", "1", "2", "T", "5551234", "CALLS.LOG"}, {"--watch"},
+         "<3>zadovazi: COM port 1 is not available"},
+        {"a call log without a name", {"1", "ATV0", "1", "2", "T", "5551234", ""}, {"--watch", "--log-calls"},
+         "<3>zadovazi: --log-calls (ZADOVAZI_LOG_CALLS=1) needs a call log"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WorkingFolder folder;
+        if (!c.config.empty()) folder.write("VIVARIZ.CFG", configText(c.config));
+        ScopedEnv com1("ZADOVAZI_COM1", "/nonexistent/com1");
+        const test::TempFolder errors("zv-e2e-errors-");
+        BackgroundProgram program(ZADOVAZI_BINARY, c.args, folder.path(), errors / "stderr");
+        EXPECT_EQ(program.waitExit(5s), 1);
+        EXPECT_EQ(program.output(), "") << "standard output carries events only";
+        const std::string said = errors.read("stderr");
+        EXPECT_EQ(said.rfind(c.says, 0), 0u) << said;
+        EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+        EXPECT_EQ(filesIn(folder), c.config.empty() ? std::vector<std::string>{} : std::vector<std::string>{"VIVARIZ.CFG"})
+            << "no file is made";
+    }
 }
 
 TEST(WatchE2E, AConfigurationThatCannotBeReadEndsAtOnceWithAMessage) {
@@ -116,25 +141,35 @@ TEST(WatchE2E, AConfigurationThatCannotBeReadEndsAtOnceWithAMessage) {
         << program.output();
 }
 
+// In a lock folder that takes no file the port is used all the same, told once as
+// a warning (on standard error at the journal's warning level too); ready names
+// the device the port stands for.
 TEST(WatchE2E, ReadyOnTheSimulatedModemThenSigtermStopsWithStatusZero) {
     WorkingFolder folder;
     folder.write("VIVARIZ.CFG", configText({"1", "ATV0", "1", "2", "T", "5551234", "CALLS.LOG"}));
     BackgroundProgram sim(HAYES_SIM_BINARY, {"--link", (folder / "modem").string()}, folder.path());
     ASSERT_TRUE(sim.waitForOutput("/dev/pts/"));
-    ScopedEnv com1("ZADOVAZI_COM1", (folder / "modem").string());
-    BackgroundProgram program(ZADOVAZI_BINARY, {"--watch", "--log-calls"}, folder.path());
-    ASSERT_TRUE(program.waitForOutput("{\"event\":\"ready\",\"device\":\"COM1:\"}\n", 5s)) << program.output();
+    const std::string modem = (folder / "modem").string();
+    ScopedEnv com1("ZADOVAZI_COM1", modem);
+    ScopedEnv lock("ZADOVAZI_LOCK_DIR", "/nonexistent/zadovazi-e2e/lock");
+    const test::TempFolder errors("zv-e2e-errors-");
+    BackgroundProgram program(ZADOVAZI_BINARY, {"--watch", "--log-calls"}, folder.path(), errors / "stderr");
+    ASSERT_TRUE(program.waitForOutput("{\"event\":\"ready\",\"device\":\"COM1:\",\"path\":\"" + modem + "\"}\n", 5s))
+        << program.output();
     // The stop is taken once the modem is ready for calls (some 6 seconds).
     ::kill(program.pid(), SIGTERM);
     EXPECT_EQ(program.waitExit(12s), 0);
-    // Every line is one JSON object: ready, then stopped.
+    // Every line is one JSON object: the warning, ready, then stopped.
     std::vector<std::string> events;
     std::istringstream lines(program.output());
     for (std::string line; std::getline(lines, line);) {
         ASSERT_TRUE(nlohmann::json::accept(line)) << line;
         events.push_back(nlohmann::json::parse(line)["event"]);
     }
-    EXPECT_EQ(events, (std::vector<std::string>{"ready", "stopped"}));
+    EXPECT_EQ(events, (std::vector<std::string>{"warning", "ready", "stopped"}));
+    EXPECT_EQ(errors.read("stderr"), "<4>NO LOCK FILE: COM1 (" + modem +
+                                         ") is used without a UUCP lock file, /nonexistent/zadovazi-e2e/lock: No such "
+                                         "file or directory; it is still held exclusively\n");
     EXPECT_EQ(filesIn(folder), (std::vector<std::string>{"VIVARIZ.CFG", "modem"}));
 }
 
@@ -201,7 +236,10 @@ TEST(WatchE2E, AnIncomingCallWithCallerIdIsToldLoggedPagedAndHandedToTheOnCallPr
     ScopedEnv com1("ZADOVAZI_COM1", (folder / "modem").string());
     ScopedEnv lock("ZADOVAZI_LOCK_DIR", folder.path().string());
     BackgroundProgram program(ZADOVAZI_BINARY, {"--watch", "--log-calls", "--on-call", script}, folder.path());
-    ASSERT_TRUE(program.waitForOutput("{\"event\":\"ready\",\"device\":\"COM1:\"}\n", 5s)) << program.output();
+    ASSERT_TRUE(program.waitForOutput("{\"event\":\"ready\",\"device\":\"COM1:\"", 5s)) << program.output();
+    // The port is locked the way other serial programs look for, under its link's
+    // name and its device's.
+    EXPECT_TRUE(folder.exists("LCK..modem"));
     // Waiting begins once the modem is ready for calls: S0=0 and its answer's wait.
     const auto until = std::chrono::steady_clock::now() + 15s;
     while (folder.read("modem.log").find("ATS0=0") == std::string::npos && std::chrono::steady_clock::now() < until)

@@ -11,7 +11,10 @@ namespace zv::test {
 // with a clock, also when each line came.
 class RecordingSink : public EventSink {
 public:
-    void ready(const std::string& device) override { add("ready " + device); }
+    void ready(const std::string& device, const std::string& path) override {
+        add("ready " + device);
+        readyPath = path;
+    }
     void ring(long tally) override { add("ring " + std::to_string(tally)); }
     void call(const CallData& call) override {
         calls.push_back(call);
@@ -36,9 +39,15 @@ public:
             if (lines[i].rfind(start, 0) == 0) return at[i];
         return -1;
     }
+    void warning(const std::string& message, const std::string& detail) override {
+        add("warning " + message);
+        warnings.push_back(detail);
+    }
 
     std::vector<std::string> lines;
     std::vector<CallData> calls;
+    std::string readyPath;
+    std::vector<std::string> warnings;  // the details
     FakeClock* clock = nullptr;
     std::vector<double> at;  // fake clock seconds of each line, with a clock
 

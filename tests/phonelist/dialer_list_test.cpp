@@ -19,6 +19,10 @@ std::string at(const std::string& name, const std::string& number) {
     return s + number;
 }
 
+// A name that fills its 30 columns and a number that fills its 22.
+const std::string FullName = "BARTHOLOMEW J FITZGERALD-SMYTH";
+const std::string FullNumber = "9,,5551234,,,,*123#456";
+
 TEST(DialerList, LinesGiveNamesAndNumbers) {
     struct Case {
         const char* name;
@@ -32,6 +36,8 @@ TEST(DialerList, LinesGiveNamesAndNumbers) {
         {"empty line", "", false, "", ""},
         {"over 52 columns", at("OFFICE", "9,5551234") + std::string(13, ' ') + "extra", true, "OFFICE", "9,5551234"},
         {"number padded", at("A", "  555  "), true, "A", "555"},
+        {"a name filling its columns", at(FullName, "5551234"), true, FullName, "5551234"},
+        {"both columns full, more after them", at(FullName, FullNumber) + "77", true, FullName, FullNumber},
     };
     for (const Case& c : cases) {
         DialerEntry e;
@@ -40,6 +46,28 @@ TEST(DialerList, LinesGiveNamesAndNumbers) {
         EXPECT_EQ(e.name, c.expectName) << c.name;
         EXPECT_EQ(e.number, c.expectNumber) << c.name;
         EXPECT_EQ(dialerLine(e), c.line) << c.name << ": an untouched entry is written back as read";
+    }
+}
+
+// An entry added or edited in the DIALER is written in the file's columns: the
+// number always starts in column 31, whatever the name's length.
+TEST(DialerList, AnEditedEntryIsWrittenInItsColumns) {
+    struct Case {
+        std::string name, number, line;
+    } cases[] = {
+        {"MOM", "5551234", at("MOM", "5551234")},
+        {FullName, "5551234", FullName + "5551234"},
+        {FullName + "S", "5551234", FullName + "5551234"},  // cut to its 30 columns
+        {"A", FullNumber + "99", at("A", FullNumber)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name + " " + c.number);
+        const std::string line = dialerLine(DialerEntry{c.name, c.number, ""});
+        EXPECT_EQ(line, c.line);
+        DialerEntry back;
+        ASSERT_TRUE(parseDialerLine(line, back));
+        EXPECT_EQ(back.name, c.name.substr(0, DialerNameWidth));
+        EXPECT_EQ(back.number, c.number.substr(0, DialerNumberWidth));
     }
 }
 

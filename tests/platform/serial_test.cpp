@@ -21,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include "fakes/file_size_limit.hpp"
 #include "fakes/code_of.hpp"
 #include "fakes/test_program.hpp"
 #include "platform/error_trap.hpp"
@@ -626,14 +627,48 @@ TEST_F(SerialTest, TheLockFilesStayFromWatchingToTheChannel) {
     EXPECT_FALSE(fs::exists(folder.path() / deviceLock));
 }
 
-TEST_F(SerialTest, ALockFolderWeCannotWriteIsNoError) {
+// A lock folder that takes no file stops nothing, and the port held without lock
+// files says why, naming the folder, while it is held: watched or as the channel.
+TEST_F(SerialTest, ALockFolderWeCannotWriteIsNoErrorAndTheHeldPortSaysWhy) {
     Pty modem;
     map(1, modem.path());
-    env["ZADOVAZI_LOCK_DIR"] = (folder.path() / "no-such-folder").string();
+    const std::string missing = (folder.path() / "no-such-folder").string();
+    env["ZADOVAZI_LOCK_DIR"] = missing;
     PosixSerial s = serial();
+    EXPECT_EQ(s.portPath(1), modem.path());
+    EXPECT_EQ(s.unlockedReason(1), "") << "nothing held yet";
     EXPECT_EQ(s.readUartStatus(0x3F8), 0x6030);
+    EXPECT_EQ(s.unlockedReason(1), missing + ": No such file or directory") << "watched";
+    EXPECT_EQ(s.unlockedReason(2), "") << "another port";
     s.openChannel("COM1:");
     EXPECT_TRUE(s.channelOpen());
+    EXPECT_EQ(s.unlockedReason(1), missing + ": No such file or directory") << "the channel";
+    s.closeChannel();
+    EXPECT_EQ(s.unlockedReason(1), "") << "given back";
+}
+
+// A lock folder that may be written but takes no lock file (a full disk): the
+// reason says so, rather than an error the folder does not have.
+TEST_F(SerialTest, ALockFolderThatTakesNoFileIsNamedAsSuch) {
+    Pty modem;
+    map(1, modem.path());
+    PosixSerial s = serial();
+    {
+        FileSizeLimit disk(0);
+        s.readUartStatus(0x3F8);
+    }
+    EXPECT_EQ(s.unlockedReason(1), lockDir + ": no lock file could be written there");
+    EXPECT_EQ(std::distance(fs::directory_iterator(lockDir), fs::directory_iterator()), 0) << "no part of one left";
+}
+
+TEST_F(SerialTest, APortHeldWithItsLockFilesNeedsNoReason) {
+    Pty modem;
+    map(1, modem.path());
+    PosixSerial s = serial();
+    s.readUartStatus(0x3F8);
+    EXPECT_EQ(s.unlockedReason(1), "");
+    s.openChannel("COM1:");
+    EXPECT_EQ(s.unlockedReason(1), "");
     s.closeChannel();
 }
 
