@@ -198,6 +198,24 @@ TEST(Processes, TheWakeDescriptorTellsOfAnEndAndTheLimitIsDue) {
     EXPECT_EQ(processes.secondsUntilDue(), Housekeeping::NothingDue);
 }
 
+// A service runs programs for months: each one reaped leaves no descriptor behind.
+TEST(Processes, AReapedProgramLeavesNoDescriptor) {
+    WorkFolder folder;
+    FakeClock clock;
+    PosixProcesses processes(clock);
+    writeScript(folder, "run.sh", "exit 0\n");
+    auto openDescriptors = [] {
+        return std::distance(std::filesystem::directory_iterator("/proc/self/fd"), std::filesystem::directory_iterator());
+    };
+    const auto before = openDescriptors();
+    for (int i = 0; i < 3; ++i) {
+        processes.start(ProcessLaunch{.program = (folder.path() / "run.sh").string()});
+        ASSERT_TRUE(wokenByAnEnd(processes));
+        EXPECT_EQ(processes.reap().size(), 1u);
+    }
+    EXPECT_EQ(openDescriptors(), before);
+}
+
 TEST(Processes, AProgramThatIsNotThereIsFileNotFound) {
     FakeClock clock;
     PosixProcesses processes(clock);
