@@ -1,7 +1,8 @@
 // The built program without a terminal: --help and --version, refused options, and
-// --watch on the simulated modem, ended by SIGTERM.
+// --watch on the simulated modem, ended by SIGTERM, its events JSON lines on
+// standard output. (A call's story in the watch mode runs in-process on the fake
+// modem: tests/app/watch_story_test.cpp.)
 #include <gtest/gtest.h>
-#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 #include <stdlib.h>
@@ -10,7 +11,6 @@
 #include <nlohmann/json.hpp>
 #include <memory>
 #include <sstream>
-#include <thread>
 
 #include "e2e/app_steps.hpp"
 
@@ -215,74 +215,6 @@ TEST(WatchE2E, NoWayOutLeavesALockFile) {
         EXPECT_EQ(runs[i].program->waitExit(15s), cases[i].status);
         EXPECT_EQ(locksIn(*runs[i].folder), std::vector<std::string>{});
     }
-}
-
-// An incoming call with caller ID on the simulated modem: ring, call (with the
-// caller) and pager events in order, a line in the call log, and the on-call program
-// run with the call in its environment.
-TEST(WatchE2E, AnIncomingCallWithCallerIdIsToldLoggedPagedAndHandedToTheOnCallProgram) {
-    WorkingFolder folder;
-    folder.write("VIVARIZ.CFG", configText({"1", "ATE0V0+VCID=1", "2", "1", "T", "5551234", "CALLS.LOG"}));
-    const std::string script = (folder / "on-call.sh").string();
-    folder.write("on-call.sh", "#!/bin/sh\nenv | grep '^ZADOVAZI_' | sort > '" + (folder / "on-call.env").string() +
-                                   ".new' && mv '" + (folder / "on-call.env").string() + ".new' '" +
-                                   (folder / "on-call.env").string() + "'\n");
-    std::filesystem::permissions(script, std::filesystem::perms::owner_all);
-    BackgroundProgram sim(HAYES_SIM_BINARY,
-                          {"--link", (folder / "modem").string(), "--dial", "connect", "--delay", "1", "--cadence",
-                           "3.6", "--control", (folder / "control").string(), "--transcript", (folder / "modem.log").string()},
-                          folder.path());
-    ASSERT_TRUE(sim.waitForOutput("/dev/pts/"));
-    ScopedEnv com1("ZADOVAZI_COM1", (folder / "modem").string());
-    ScopedEnv lock("ZADOVAZI_LOCK_DIR", folder.path().string());
-    BackgroundProgram program(ZADOVAZI_BINARY, {"--watch", "--log-calls", "--on-call", script}, folder.path());
-    ASSERT_TRUE(program.waitForOutput("{\"event\":\"ready\",\"device\":\"COM1:\"", 5s)) << program.output();
-    // The port is locked the way other serial programs look for, under its link's
-    // name and its device's.
-    EXPECT_TRUE(folder.exists("LCK..modem"));
-    // Waiting begins once the modem is ready for calls: S0=0 and its answer's wait.
-    const auto until = std::chrono::steady_clock::now() + 15s;
-    while (folder.read("modem.log").find("ATS0=0") == std::string::npos && std::chrono::steady_clock::now() < until)
-        std::this_thread::sleep_for(100ms);
-    ASSERT_NE(folder.read("modem.log").find("ATS0=0"), std::string::npos) << folder.read("modem.log");
-    std::this_thread::sleep_for(1500ms);
-    {
-        const std::string fifo = (folder / "control").string();
-        const int w = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-        ASSERT_GE(w, 0);
-        const std::string line = "call 3 5551234 JOHN DOE\n";
-        ASSERT_EQ(::write(w, line.data(), line.size()), static_cast<ssize_t>(line.size()));
-        ::close(w);
-    }
-    ASSERT_TRUE(program.waitForOutput("\"event\":\"pager\"", 40s)) << program.output();
-    ::kill(program.pid(), SIGTERM);
-    EXPECT_EQ(program.waitExit(12s), 0);
-
-    std::vector<std::string> events;
-    nlohmann::json call;
-    std::istringstream lines(program.output());
-    for (std::string line; std::getline(lines, line);) {
-        ASSERT_TRUE(nlohmann::json::accept(line)) << line;
-        const nlohmann::json e = nlohmann::json::parse(line);
-        if (e["event"] == "on-call") continue;  // whenever the program ends
-        events.push_back(e["event"]);
-        if (e["event"] == "call") call = e;
-    }
-    EXPECT_EQ(events, (std::vector<std::string>{"ready", "ring", "ring", "ring", "call", "pager", "stopped"}))
-        << program.output();
-    EXPECT_EQ(call["number"], "5551234");
-    EXPECT_EQ(call["name"], "JOHN DOE");
-    EXPECT_EQ(call["rings"], 3);
-
-    const std::string log = folder.read("CALLS.LOG");
-    ASSERT_EQ(log.size(), 81u) << log;
-    EXPECT_EQ(log.substr(0, 52), "JOHN DOE                      5551234               ");
-    EXPECT_EQ(log.substr(70), "  3 RINGS\r\n");
-
-    const std::string env = folder.read("on-call.env");
-    for (const std::string& want : std::vector<std::string>{"ZADOVAZI_NUMBER=5551234\n", "ZADOVAZI_NAME=JOHN DOE\n", "ZADOVAZI_RINGS=3\n",
-                                   "ZADOVAZI_CALL_NUMBER=1\n", "ZADOVAZI_DATE=" + call["date"].get<std::string>() + "\n"})
-        EXPECT_NE(env.find(want), std::string::npos) << want << " in " << env;
 }
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "fakes/case_name.hpp"
 #include "fakes/file_size_limit.hpp"
 #include "fakes/as_nobody.hpp"
 #include "fakes/code_of.hpp"
@@ -127,7 +128,7 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"empty file", ""s, {}},
         LineCase{"high bytes kept as they are", "\xC9\xCD\xBB \xAF\r\n"s, {"\xC9\xCD\xBB \xAF"}},
         LineCase{"escape bytes kept", "\x1B[2J\r\n"s, {"\x1B[2J"}}),
-    [](const auto& info) { return "case" + std::to_string(info.index); });
+    test::caseName<LineCase>);
 
 TEST(Files, LineLongerThanTheReadBuffer) {
     WorkFolder folder;
@@ -350,7 +351,7 @@ INSTANTIATE_TEST_SUITE_P(
                      fs::create_symlink("pipe", "VIVARIZ.CFG");
                  },
                  [](PosixFiles& f) { replaceWith(f, "VIVARIZ.CFG", "1"); }, err::PathFileAccessError, {}}),
-    [](const auto& info) { return "case" + std::to_string(info.index); });
+    test::caseName<KeptCase>);
 
 TEST(Files, SaveThroughALinkToADeviceLeavesTheDevice) {
     WorkFolder folder;
@@ -565,7 +566,7 @@ INSTANTIATE_TEST_SUITE_P(
                       f.close(h);
                   },
                   err::BadFileNumber}),
-    [](const auto& info) { return "case" + std::to_string(info.index); });
+    test::caseName<ErrorCase>);
 
 TEST(Files, ErrnoValuesThisMachineCannotEasilyProduce) {
     struct Case {
@@ -678,7 +679,7 @@ INSTANTIATE_TEST_SUITE_P(Files, RetriedWrite,
                          ::testing::Values(RetryCase{"fails in a write, mid-buffer", 4000, 100000},
                                            RetryCase{"fails on close", 10, 300},
                                            RetryCase{"fails at the first byte", 10, 0}),
-                         [](const auto& info) { return "case" + std::to_string(info.index); });
+                         test::caseName<RetryCase>);
 
 // ---------------------------------------------------------------- safe replacement
 
