@@ -3,8 +3,10 @@
 #include "app/base_name.hpp"
 #include "app/error_screen.hpp"
 #include "notify/notifier.hpp"
+#include "notify/received_call_log.hpp"
 #include "notify/ring_monitor.hpp"
 #include "platform/cp437.hpp"
+#include "platform/open_if_there.hpp"
 #include "settings/config_file.hpp"
 
 namespace zv {
@@ -76,6 +78,16 @@ int runWatch(WatchServices& watch, ProgramState& state, const Options& options) 
     try {
         FailAtOnce failAtOnce;
         Services startup{sys.screen, sys.keyboard, sys.clock, sys.files, sys.serial, failAtOnce};
+        // A missing file is not made here, as the full-screen program makes it: an
+        // empty one names no port, and the next start would fail the same way.
+        const std::optional<FileHandle> there = openIfThere(sys.files, failAtOnce, configName);
+        if (!there) {
+            watch.errors << "zadovazi: there is no configuration file " << cp437ToUtf8(configName)
+                         << " in this folder: make it first with SETTINGS in the full-screen program "
+                            "(zadovazi, run in this folder)\n";
+            return WatchStartFailed;
+        }
+        sys.files.close(*there);
         loadConfig(startup, configName, state.settings);
     } catch (const PlatformError& failure) {
         closeEverything(sys);
@@ -85,14 +97,39 @@ int runWatch(WatchServices& watch, ProgramState& state, const Options& options) 
     }
     state.calls.callCount = 0;
     state.derived = deriveSettings(state.settings);
+    // With no rings to count every quiet spell would be a call: nobody is there to
+    // see the settings are wrong, so the run does not start.
+    if (state.derived.ringCount < 1) {
+        watch.errors << "zadovazi: RING COUNT is '" << cp437ToUtf8(state.settings[Setting::RingCount])
+                     << "' in the settings: set it to 1 or more\n";
+        closeEverything(sys);
+        return WatchStartFailed;
+    }
+    if (options.notify.logCalls && noLogNamed(state.derived.logFileName)) {
+        closeEverything(sys);
+        watch.errors << "zadovazi: --log-calls (ZADOVAZI_LOG_CALLS=1) needs a call log, and "
+                     << cp437ToUtf8(configName)
+                     << " names none: set LOG FILE NAME in SETTINGS, or leave --log-calls out\n";
+        return WatchStartFailed;
+    }
     if (!portUsable(watch, state.derived)) {
         closeEverything(sys);
         return WatchStartFailed;
     }
+    // The port is held now (its modem lines are watched), with its lock files if the
+    // lock folder took them; without, only the exclusive open keeps other programs out.
+    const int port = state.derived.comPort;
+    if (const std::string why = sys.serial.unlockedReason(port); !why.empty())
+        watch.events.warning("NO LOCK FILE", "COM" + std::to_string(port) + " (" + sys.serial.portPath(port) +
+                                                 ") is used without a UUCP lock file, " + why +
+                                                 "; it is still held exclusively");
 
     watch.manager.ready();
-    watch.events.ready(state.derived.comDevice);
+    watch.events.ready(state.derived.comDevice, sys.serial.portPath(port));
     OnCallRunner onCall(watch.processes, watch.events, options.notify.onCall, true);
+    // Every wait reaps the on-call programs as they end and keeps their time limit,
+    // the error trap's pauses included.
+    const AttendedWhileWaiting attended(watch.stop, onCall);
     Notifier notifier{watch.events, onCall, options.notify};
     watchCalls(watch, state, notifier);
 

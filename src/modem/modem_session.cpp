@@ -75,6 +75,10 @@ bool dialTimedOut(Services& sys, std::int32_t sentAt) {
     return secondsSince(sentAt, dayClock(sys.clock)) >= modem_timing::DialLimit;
 }
 
+std::string noAnswerText() {
+    return "THE MODEM GAVE NO ANSWER IN " + std::to_string(static_cast<int>(modem_timing::DialLimit)) + " SECONDS";
+}
+
 void freeLine(Services& sys) {
     if (!sys.serial.channelOpen()) return;
     trapped(sys.trap, [&] { sys.serial.dropLine(modem_timing::LineDrop); });

@@ -8,6 +8,7 @@
 #include "modem/result_codes.hpp"
 #include "platform/blank_text.hpp"
 #include "platform/keyboard.hpp"
+#include "ui/notice_screen.hpp"
 
 namespace zv {
 
@@ -17,7 +18,8 @@ constexpr int DialAttempts = 10;
 
 const char* const RedialTail = "TRIES REMAINING.  PRESS [CTRL]C to CANCEL.    ";
 
-// Step 5: one dial attempt. Returns the stamp of the moment the dial command went out.
+// One dial attempt: an empty line and its reply, then the dial command and its
+// settling. Returns the stamp of the moment the dial command went out.
 std::int32_t dial(Services& sys, std::string& dialCommand) {
     dialCommand = withoutTrailingBlanks(dialCommand);
     modemSend(sys, "\r");  // an empty line: two carriage returns in all
@@ -32,10 +34,10 @@ void showNoDialtone(Services& sys) {
     sys.screen.print("AN ERROR HAS OCCURRED:");
     sys.screen.printLine("NO DIALTONE");
     sys.screen.print("Press any key to continue...");
-    waitForKey(sys.keyboard);
+    waitForAnyKey(sys);
 }
 
-// Step 6: reads result codes until one decides the dial. Gives "BUSY" for busy
+// Reads result codes until one decides the dial. Gives "BUSY" for busy
 // handling, or the word the dialer finishes with. Each pass waits for a key, the
 // modem's next input or the end of the dial's time.
 std::string readResult(Services& sys, std::int32_t sentAt) {
@@ -49,6 +51,10 @@ std::string readResult(Services& sys, std::int32_t sentAt) {
             if (!word.empty() && word != "RING") return word;  // RING keeps reading
         }
         if (dialTimedOut(sys, sentAt)) {
+            // Said on a line of its own below the modem's echo, so that the user sees
+            // why the pager call ended without a result.
+            if (sys.screen.col() != 1) sys.screen.newLine();
+            sys.screen.printLine(noAnswerText());
             // The modem may still hold the line: off-hook after a dial ending in ";", or
             // online after a CONNECT hidden in the echo. Closing the channel drops DTR,
             // so it hangs up and the next call can ring through.

@@ -265,7 +265,7 @@ void logCall(Monitor& m, const FinishedCall& call) {
     const auto failure = appendReceivedCall(m.sys.files, m.derived.logFileName, line);
     const bool failedBefore = !m.logStatus.empty();
     if (failure) {
-        m.logStatus = "CALL NOT LOGGED: " + errorMessage(failure->code());
+        m.logStatus = callNotLoggedText(m.derived.logFileName, *failure);
         m.notifier.events.error(failure->code(), errorMessage(failure->code()),
                                 "call not logged: " + std::string(failure->what()));
     } else {

@@ -1,4 +1,12 @@
 #pragma once
+// The clock as the program sees it: local time, seconds since midnight (DayClock)
+// and whole-second stamps, and the time limits that waits are given.
+//
+// How this works: the program reads the time of day as seconds since local
+// midnight, as its timed windows and countdowns count it; every difference of
+// two readings counts on across midnight. A wait never spins: a loop asks here how
+// long until something it shows or decides can change, and waits that long for a
+// key (Keyboard::waitKey).
 #include <cstdint>
 #include <string>
 
@@ -15,6 +23,10 @@ public:
     virtual LocalTime now() = 0;
     // Sleeps for about the given time; waits are built from these short sleeps.
     virtual void sleep(double seconds) = 0;
+    // Seconds on a clock that only goes forward, whatever the time of day is set
+    // to: for time limits that must last as long as they say. Only differences
+    // between two readings mean anything.
+    virtual double monotonic() = 0;
 };
 
 // Seconds since local midnight, with hundredths.

@@ -13,6 +13,7 @@
 #include <optional>
 #include <ostream>
 
+#include "fakes/case_name.hpp"
 #include "fakes/test_program.hpp"
 #include "log/date_key.hpp"
 #include "log_text.hpp"
@@ -225,7 +226,7 @@ INSTANTIATE_TEST_SUITE_P(
                      fs::create_hard_link("precious.txt", "TEMP.LOG");
                  },
                  "CALLS.LOG", {{"CALLS.LOG", dosText({L90})}, {"precious.txt", "mine"}}, {}, {"TEMP.LOG"}}),
-    [](const auto& info) { return "case" + std::to_string(info.index); });
+    test::caseName<KeptCase>);
 
 TEST_F(LogPurge, ThePurgedLogKeepsItsOwnerAndGroup) {
     if (::geteuid() != 0) GTEST_SKIP() << "only root may give a file to another user";

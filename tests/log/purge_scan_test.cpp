@@ -5,6 +5,7 @@
 #include <ostream>
 
 #include "log/date_key.hpp"
+#include "fakes/case_name.hpp"
 #include "log_text.hpp"
 
 namespace zv::test {
@@ -84,7 +85,7 @@ INSTANTIATE_TEST_SUITE_P(
         ScanCase{"a Ctrl-Z where a line would begin, after NULs", L91 + "\r\n\0\0\x1A\x1A"s, L91 + "\r\n\x1A\x1A", 1,
                  1},
         ScanCase{"nothing but a Ctrl-Z and text", "\x1A" + L89 + "\r\n", "\x1A" + L89 + "\r\n", 0, 0}),
-    [](const auto& info) { return "case" + std::to_string(info.index); });
+    test::caseName<ScanCase>);
 
 TEST(PurgeScan, KeptLinesOfABlockAreHandedOnAsOneRun) {
     // A log in date order: what stays after the dropped lines is one piece of the block.

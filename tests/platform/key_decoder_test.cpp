@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "fakes/case_name.hpp"
 #include "platform/keyboard.hpp"
 
 namespace zv {
@@ -191,6 +192,17 @@ const Case cases[] = {
     {"Latin-1 byte then ASCII", {{0, "\xe9x"}}, {"x"}},
     {"lead byte left alone", {{0, "\xc3"}, {100, "x"}}, {"x"}},
     {"overlong slash", {{0, "\xc0\xaf\xe0\x80\xafx"}}, {"x"}},
+
+    // The PC keyboard's codes for the cursor and function keys with Ctrl or Alt
+    {"Ctrl with Up, Down, Ins, Del",
+     {{0, "\x1b[1;5A\x1b[1;5B\x1b[2;5~\x1b[3;5~"}},
+     {ext(141), ext(145), ext(146), ext(147)}},
+    {"Alt with the other cursor keys",
+     {{0, "\x1b[1;3H\x1b[1;3A\x1b[5;3~\x1b[1;3C\x1b[1;3F\x1b[1;3B\x1b[6;3~\x1b[2;3~\x1b[3;3~"}},
+     {ext(151), ext(152), ext(153), ext(157), ext(159), ext(160), ext(161), ext(162), ext(163)}},
+    {"F11 and F12 with Shift, Ctrl, Alt",
+     {{0, "\x1b[23;2~\x1b[24;2~\x1b[23;5~\x1b[24;5~\x1b[23;3~\x1b[24;3~"}},
+     {ext(135), ext(136), ext(137), ext(138), ext(139), ext(140)}},
 };
 // clang-format on
 
@@ -290,7 +302,7 @@ INSTANTIATE_TEST_SUITE_P(KeyDecoder, OverlongSequences,
         Flood{"ended by a control byte, read afresh", "\r", 0, "", {Enter}},
         Flood{"never ended; a key typed later is a key", "", 200, "x", {"x"}},
         Flood{"an Up after it is an Up", "A\x1b[A", 0, "", {ext(72)}}),
-    [](const auto& info) { return "Case" + std::to_string(info.index); });
+    test::caseName<Flood>);
 
 // A program busy while a flood arrives reads it only once the next burst comes,
 // after the silence that ended the flood's burst: the sequence is still dropped
