@@ -24,7 +24,7 @@ void putCaller(Json& line, const std::string& number, const std::string& name, c
 // The end of a program started for a call, as the event `name`.
 Json programEnded(const char* name, const std::string& program, int exitStatus, int signal, bool timedOut) {
     Json line = event(name);
-    line["program"] = program;
+    line["program"] = text(program);
     if (signal != 0)
         line["signal"] = signal;
     else

@@ -1,5 +1,6 @@
 // ZADOVAZI: the program on the user's terminal and serial ports, or, with --watch,
 // on its serial port alone.
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -25,9 +26,17 @@
 #include "platform/processes/service_manager.hpp"
 #include "platform/processes/stop_request.hpp"
 #include "platform/serial/posix_serial.hpp"
+#include "platform/terminal/housekept_keyboard.hpp"
 #include "platform/terminal/terminal.hpp"
 
 namespace {
+
+// A text that holds outside bytes (an argument, a variable's value) as the user's
+// terminal shows it: every byte its glyph, so that none acts as a control sequence.
+std::string shownOnTerminal(const std::string& text) {
+    std::setlocale(LC_CTYPE, "");
+    return zv::cp437ToLocaleText(text);
+}
 
 int fullScreen(const zv::Options& options) {
     zv::TextScreen screen;
@@ -37,13 +46,15 @@ int fullScreen(const zv::Options& options) {
         zv::SystemClock clock([&] { terminal.present(); });
         zv::PosixFiles files;
         zv::PosixSerial serial;
-        zv::ScreenErrorTrap trap(screen, terminal, [&] { terminal.present(); });
-        zv::Services sys{screen, terminal, clock, files, serial, trap};
-        zv::ProgramState state;
         // The on-call program's output would land on the screen: it is thrown away.
         zv::NullEventSink silent;
         zv::PosixProcesses processes(clock);
         zv::OnCallRunner onCall(processes, silent, options.notify.onCall, false);
+        // Every wait for a key also reaps the on-call programs and keeps their limit.
+        zv::HousekeptKeyboard keyboard(terminal, onCall);
+        zv::ScreenErrorTrap trap(screen, keyboard, [&] { terminal.present(); });
+        zv::Services sys{screen, keyboard, clock, files, serial, trap};
+        zv::ProgramState state;
         zv::Notifier notifier{silent, onCall, options.notify};
         try {
             zv::runProgram(sys, state, options.baseNameText, notifier);
@@ -114,7 +125,7 @@ int main(int argc, char** argv) {
     case zv::ParsedOptions::Action::Help: std::fputs(zv::usageText().c_str(), stdout); return 0;
     case zv::ParsedOptions::Action::Version: std::fputs(zv::versionText().c_str(), stdout); return 0;
     case zv::ParsedOptions::Action::Refused:
-        std::fprintf(stderr, "zadovazi: %s\n", parsed.message.c_str());
+        std::fprintf(stderr, "zadovazi: %s\n", shownOnTerminal(parsed.message).c_str());
         return zv::UsageExitStatus;
     case zv::ParsedOptions::Action::Run: break;
     }
@@ -124,7 +135,7 @@ int main(int argc, char** argv) {
         if (program->empty() || zv::programFound(*program, ::getenv("PATH"))) continue;
         // In watch mode the journal files it as an error, as the other start-up refusals.
         std::fprintf(stderr, "%szadovazi: %s program '%s' is not an executable file (see --help)\n",
-                     options.watch ? "<3>" : "", option, program->c_str());
+                     options.watch ? "<3>" : "", option, shownOnTerminal(*program).c_str());
         return zv::UsageExitStatus;
     }
     return options.watch ? watch(options) : fullScreen(options);

@@ -97,6 +97,14 @@ int runWatch(WatchServices& watch, ProgramState& state, const Options& options) 
     }
     state.calls.callCount = 0;
     state.derived = deriveSettings(state.settings);
+    // With no rings to count every quiet spell would be a call: nobody is there to
+    // see the settings are wrong, so the run does not start.
+    if (state.derived.ringCount < 1) {
+        watch.errors << "zadovazi: RING COUNT is '" << cp437ToUtf8(state.settings[Setting::RingCount])
+                     << "' in the settings: set it to 1 or more\n";
+        closeEverything(sys);
+        return WatchStartFailed;
+    }
     if (options.notify.logCalls && noLogNamed(state.derived.logFileName)) {
         closeEverything(sys);
         watch.errors << "zadovazi: --log-calls (ZADOVAZI_LOG_CALLS=1) needs a call log, and "
@@ -119,6 +127,9 @@ int runWatch(WatchServices& watch, ProgramState& state, const Options& options) 
     watch.manager.ready();
     watch.events.ready(state.derived.comDevice, sys.serial.portPath(port));
     OnCallRunner onCall(watch.processes, watch.events, options.notify.onCall, true);
+    // Every wait reaps the on-call programs as they end and keeps their time limit,
+    // the error trap's pauses included.
+    const AttendedWhileWaiting attended(watch.stop, onCall);
     Notifier notifier{watch.events, onCall, options.notify};
     watchCalls(watch, state, notifier);
 

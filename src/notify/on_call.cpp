@@ -47,7 +47,7 @@ void OnCallRunner::start(const CallData& call) {
 }
 
 void OnCallRunner::poll() {
-    if (processes_.running() == 0) return;
+    // Also with no program left running: the groups they leave are killed in time.
     for (const ProcessEnd& end : processes_.reap()) {
         if (which_ == CallProgram::OnRing)
             events_.onRingEnded(end.program, end.exitStatus, end.signal, end.timedOut);

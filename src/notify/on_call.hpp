@@ -5,11 +5,13 @@
 // ZADOVAZI_NAME, ZADOVAZI_LISTED_NAME, ZADOVAZI_CALL_NUMBER, and ZADOVAZI_EVENT,
 // "call" or "ring"), as UTF-8; the program is run directly, never through a shell,
 // since the name and number come from the phone line and the listed name from a
-// file. It is not waited for: poll() collects the programs that have ended (killed
-// after 60 s) and tells the event sink.
+// file. It is not waited for: poll() collects the programs that have ended (killed,
+// with all they started, after 60 s) and tells the event sink. As housekeeping, the
+// waits that attend to it wake when a program ends and at its time limit, and poll().
 #include <string>
 #include <vector>
 
+#include "base/housekeeping.hpp"
 #include "notify/event_sink.hpp"
 #include "platform/processes/processes.hpp"
 
@@ -20,7 +22,7 @@ namespace zv {
 // tells its end (onCallEnded, onRingEnded).
 enum class CallProgram { OnCall, OnRing };
 
-class OnCallRunner {
+class OnCallRunner final : public Housekeeping {
 public:
     static constexpr double TimeLimit = 60;
 
@@ -38,6 +40,10 @@ public:
     void poll();
     // True while a program started here runs: poll() then has work within a second.
     bool running() const { return processes_.running() > 0; }
+
+    int wakeDescriptor() override { return processes_.wakeDescriptor(); }
+    double secondsUntilDue() override { return processes_.secondsUntilDue(); }
+    void attend() override { poll(); }
 
 private:
     Processes& processes_;

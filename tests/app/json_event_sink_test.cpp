@@ -96,12 +96,15 @@ TEST(JsonEventSink, HostileCallerNamesStayValidJsonAndUtf8) {
         std::ostringstream out, journal;
         JsonEventSink sink(out, journal);
         sink.call(CallData{"01-15-1990", "14:22:05", 1, name, name, 1, name});
+        // An on-call program's path is outside bytes too, drawn like the others.
+        sink.onCallEnded(name, 0, 0, false);
         const std::vector<Json> got = lines(out.str());
-        ASSERT_EQ(got.size(), 1u) << "one line, whatever the name holds";
+        ASSERT_EQ(got.size(), 2u) << "one line each, whatever the name holds";
         EXPECT_EQ(got[0]["name"], cp437ToUtf8(name));
         EXPECT_EQ(got[0]["listed_name"], cp437ToUtf8(name));
         EXPECT_EQ(got[0]["number"], cp437ToUtf8(name));
         EXPECT_EQ(got[0]["event"], "call");
+        EXPECT_EQ(got[1]["program"], cp437ToUtf8(name));
         EXPECT_EQ(journal.str(), "") << "a call is no error";
     }
 }

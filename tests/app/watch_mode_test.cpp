@@ -10,10 +10,13 @@
 #include <sstream>
 
 #include "app/watch_services.hpp"
+#include "base/cp437.hpp"
 #include "fakes/fake_processes.hpp"
 #include "fakes/fake_serial.hpp"
+#include "fakes/process_group.hpp"
 #include "fakes/recording_sink.hpp"
 #include "fakes/test_program.hpp"
+#include "platform/processes/posix_processes.hpp"
 
 namespace zv {
 namespace {
@@ -31,6 +34,10 @@ public:
     explicit StopAt(FakeClock& clock) : clock_(clock) {}
     bool requested() override { return clock_.elapsed() >= at; }
     bool waitFor(double seconds, const std::vector<int>& wakeSources) override {
+        return waitAttending(housekeeping_, seconds, wakeSources,
+                             [this](double limit, const std::vector<int>& fds) { return block(limit, fds); });
+    }
+    bool block(double seconds, const std::vector<int>& wakeSources) {
         limits.push_back(seconds);
         if (onWait) onWait();
         double end = std::min(clock_.elapsed() + seconds, std::max(at, clock_.elapsed()));
@@ -79,6 +86,7 @@ public:
     void openChannel(const std::string& device) override {
         const double t = clock_.elapsed();
         if (t >= faultFrom && !through_) attempts.push_back(t);
+        if (t >= faultFrom && onAttempt) onAttempt();
         if (t >= faultFrom && t < faultUntil) raise(err::DeviceUnavailable, device + ": unplugged");
         if (t >= faultFrom) through_ = true;
         FakeSerial::openChannel(device);
@@ -86,6 +94,7 @@ public:
     double faultFrom = 0;
     double faultUntil = 0;
     std::vector<double> attempts;
+    std::function<void()> onAttempt;  // at each attempt during the fault
 
 private:
     FakeClock& clock_;
@@ -122,8 +131,9 @@ struct WatchRig {
         writeConfig("1");
         options.baseNameText = "/home";
     }
-    void writeConfig(const std::string& port, const std::string& logName = "CALLS.LOG") {
-        const char* lines[20] = {port.c_str(), "ATV0", "1", "5", "T", "5551234", logName.c_str(), "DIALER.DAT"};
+    void writeConfig(const std::string& port, const std::string& logName = "CALLS.LOG",
+                     const std::string& rings = "1") {
+        const char* lines[20] = {port.c_str(), "ATV0", rings.c_str(), "5", "T", "5551234", logName.c_str(), "DIALER.DAT"};
         std::string text;
         for (const char* line : lines) text += std::string(line ? line : "") + "\r\n";
         folder.write("HOME.CFG", text);
@@ -139,7 +149,9 @@ TEST(WatchMode, ACallIsToldRunsTheOnCallProgramAndCallsThePager) {
     rig.ringAt(10);
     rig.stop.at = Noon + 60;
     EXPECT_EQ(rig.run(), 0);
-    EXPECT_EQ(rig.events.lines, (Lines{"ready COM1:", "ring 1", "call 1", "pager CONNECT", "on-call 0", "stopped"}));
+    // The fake program ends as soon as it starts: it is reported at the next wait,
+    // during the countdown, not first when waiting for calls resumes.
+    EXPECT_EQ(rig.events.lines, (Lines{"ready COM1:", "ring 1", "call 1", "on-call 0", "pager CONNECT", "stopped"}));
     EXPECT_EQ(rig.events.readyPath, "/dev/ttyS0") << "ready names the device beside the port";
     ASSERT_EQ(rig.events.calls.size(), 1u);
     EXPECT_EQ(rig.events.calls[0].date, "01-15-1990");
@@ -198,6 +210,38 @@ TEST(WatchMode, AFailureIsToldOnceAndRetriedWithAGrowingPause) {
     for (std::size_t i = 0; i < want.size(); ++i) EXPECT_NEAR(pauses[i], want[i], 0.05) << "pause " << i;
     EXPECT_LE(rig.manager.longestGap(), Heartbeat::Interval + 0.05) << "fed during the pauses too";
     EXPECT_LT(rig.stop.limits.size(), 200u) << "a pause is waited in few waits, not in steps of 10 ms";
+}
+
+// The on-call program hangs, with a command it left in the background, while the
+// modem is gone: the trap's pause is cut at the program's limit, 60 s on, and the
+// whole group is killed then, not first when the modem is back.
+TEST(WatchMode, AHungOnCallProgramIsKilledAtItsLimitDuringTheTrapsPauses) {
+    WatchRig rig;
+    rig.events.clock = &rig.clock;
+    rig.folder.write("hang.sh", "#!/bin/sh\nsleep 1000 &\necho started > started\nsleep 1000\n");
+    std::filesystem::permissions(rig.folder.path() / "hang.sh", std::filesystem::perms::owner_all);
+    rig.options.notify.onCall = (rig.folder.path() / "hang.sh").string();
+    struct Started final : PosixProcesses {
+        using PosixProcesses::PosixProcesses;
+        int start(const ProcessLaunch& launch) override { return group = PosixProcesses::start(launch); }
+        int group = 0;
+    } processes(rig.clock);
+    // The fake clock runs far ahead of the program: the pauses wait, once, until it
+    // has started its background command, so that there is a group to kill.
+    rig.serial.onAttempt = [&] {
+        for (int i = 0; i < 500 && !rig.folder.exists("started"); ++i) ::usleep(2000);
+    };
+    WatchServices watch{rig.sys, rig.events, processes, rig.stop, rig.manager, rig.errors};
+    rig.ringAt(10);
+    rig.serial.faultFrom = Noon + 15;
+    rig.serial.faultUntil = Noon + 900;
+    rig.stop.at = Noon + 1000;
+    EXPECT_EQ(runWatch(watch, rig.state, rig.options), 0);
+    EXPECT_EQ(rig.events.lines, (Lines{"ready COM1:", "ring 1", "call 1", "error 68", "on-call -1 signal 9 timed out",
+                                       "recovered", "pager CONNECT", "stopped"}));
+    EXPECT_NEAR(rig.events.timeOf("on-call") - rig.events.timeOf("call"), 60, 0.05) << "killed at its limit";
+    ASSERT_TRUE(rig.folder.exists("started"));
+    EXPECT_TRUE(groupGone(processes.group)) << "its background command went with it";
 }
 
 // A fault after a recovery is a new one: its pauses start again at 5 s, however
@@ -311,6 +355,28 @@ TEST(WatchMode, APortThatIsNotAvailableEndsAtOnce) {
         EXPECT_TRUE(rig.events.lines.empty());
         EXPECT_EQ(rig.manager.readies, 0);
     }
+}
+
+// Without a ring count every quiet spell would be a call, each one paged: nobody
+// watches the settings here, so the run does not start.
+TEST(WatchMode, NoRingCountEndsAtOnce) {
+    for (const std::string rings : {"", "0", " 0 ", "-2", "0.4", "\x1b[2J"}) {
+        SCOPED_TRACE(rings);
+        WatchRig rig;
+        rig.writeConfig("1", "CALLS.LOG", rings);
+        rig.stop.at = Noon + 30;  // a run that starts after all ends
+        EXPECT_EQ(rig.run(), WatchStartFailed);
+        EXPECT_NE(rig.errors.str().find("RING COUNT is '" + cp437ToUtf8(rings) + "'"), std::string::npos)
+            << rig.errors.str();
+        EXPECT_EQ(rig.errors.str().find('\x1b'), std::string::npos) << "drawn, never sent raw";
+        EXPECT_TRUE(rig.events.lines.empty());
+        EXPECT_EQ(rig.manager.readies, 0);
+        EXPECT_TRUE(rig.serial.statusReads.empty()) << "the port is not used";
+    }
+    WatchRig rig;
+    rig.writeConfig("1", "CALLS.LOG", "0.6");  // rounds to 1
+    rig.stop.at = Noon + 30;
+    EXPECT_EQ(rig.run(), 0);
 }
 
 // A port held without lock files (the lock folder takes none) is told once, as a

@@ -6,8 +6,10 @@
 #include <signal.h>
 #include <unistd.h>
 #include <stdlib.h>
+#include <string.h>
 
 #include <nlohmann/json.hpp>
+#include <memory>
 #include <sstream>
 
 #include "e2e/app_steps.hpp"
@@ -47,12 +49,32 @@ std::vector<std::string> filesIn(const WorkingFolder& folder) {
     return names;
 }
 
+// True when the text is UTF-8 whose only control character is the line feed: it can
+// be shown on a terminal without any byte acting on it.
+bool onlyGlyphs(const std::string& text) {
+    for (std::size_t i = 0; i < text.size();) {
+        const unsigned char lead = static_cast<unsigned char>(text[i]);
+        const std::size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
+        if (length == 0 || i + length > text.size()) return false;
+        char32_t c = length == 1 ? lead : lead & (0x7F >> length);
+        for (std::size_t k = 1; k < length; ++k) {
+            const unsigned char more = static_cast<unsigned char>(text[i + k]);
+            if ((more & 0xC0) != 0x80) return false;
+            c = (c << 6) | (more & 0x3F);
+        }
+        if ((c < 0x20 && c != '\n') || (c >= 0x7F && c <= 0x9F)) return false;
+        i += length;
+    }
+    return true;
+}
+
 TEST(WatchE2E, HelpVersionAndRefusedOptionsNeedNoTerminalAndMakeNoFile) {
     struct Case {
         std::vector<std::string> args;
         int status;
         std::string says;
     };
+    // An argument's control bytes are drawn as their glyphs, never sent raw.
     const Case cases[] = {
         {{"--help"}, 0, "--on-call PROGRAM"},
         {{"--version"}, 0, "zadovazi 1."},
@@ -62,13 +84,17 @@ TEST(WatchE2E, HelpVersionAndRefusedOptionsNeedNoTerminalAndMakeNoFile) {
         {{"--on-call", "/nonexistent/page-me", "--watch"}, 2,
          "<3>zadovazi: --on-call program '/nonexistent/page-me' is not an executable file"},
         {{"--on-call", "/nonexistent/page-me"}, 2, "zadovazi: --on-call program '/nonexistent/page-me'"},
+        {{"--bogus\x1b]0;owned\x07\x9b" "2J"}, 2, "unknown option '--bogus\u2190]0;owned\u2022\u00a2" "2J'"},
+        {{"--on-call", "/nonexistent/\x1b[2J\x9b" "1m", "--watch"}, 2, "'/nonexistent/\u2190[2J\u00a2" "1m' is not"},
     };
+    const ScopedEnv utf8("LC_ALL", "C.UTF-8");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.front());
         WorkingFolder folder;
         BackgroundProgram program(ZADOVAZI_BINARY, c.args, folder.path());
         EXPECT_EQ(program.waitExit(5s), c.status);
         EXPECT_NE(program.output().find(c.says), std::string::npos) << program.output();
+        EXPECT_TRUE(onlyGlyphs(program.output())) << testing::PrintToString(program.output());
         EXPECT_TRUE(filesIn(folder).empty()) << "no configuration file named after an option";
     }
 }
@@ -145,6 +171,50 @@ TEST(WatchE2E, ReadyOnTheSimulatedModemThenSigtermStopsWithStatusZero) {
                                          ") is used without a UUCP lock file, /nonexistent/zadovazi-e2e/lock: No such "
                                          "file or directory; it is still held exclusively\n");
     EXPECT_EQ(filesIn(folder), (std::vector<std::string>{"VIVARIZ.CFG", "modem"}));
+}
+
+// However a watch run ends, by a stop request (TERM, INT) or by a signal that ends
+// the program (HUP, a closed standard output's PIPE, QUIT), no lock file is left to
+// keep the port from the next program. The runs go side by side, to be quick.
+TEST(WatchE2E, NoWayOutLeavesALockFile) {
+    struct Case {
+        int signal;
+        int status;
+    };
+    const Case cases[] = {{SIGTERM, 0}, {SIGINT, 0}, {SIGHUP, 128 + SIGHUP}, {SIGPIPE, 128 + SIGPIPE}, {SIGQUIT, 128 + SIGQUIT}};
+    struct Run {
+        std::unique_ptr<WorkingFolder> folder = std::make_unique<WorkingFolder>();
+        std::unique_ptr<BackgroundProgram> sim, program;
+    };
+    std::vector<Run> runs(std::size(cases));
+    auto locksIn = [](const WorkingFolder& folder) {
+        std::vector<std::string> locks;
+        for (const std::string& name : filesIn(folder))
+            if (name.rfind("LCK..", 0) == 0 || name.rfind("LTMP.", 0) == 0) locks.push_back(name);
+        return locks;
+    };
+    for (Run& run : runs) {
+        WorkingFolder& folder = *run.folder;
+        folder.write("VIVARIZ.CFG", configText({"1", "ATE0V0", "1", "2", "T", "5551234", "CALLS.LOG"}));
+        run.sim = std::make_unique<BackgroundProgram>(HAYES_SIM_BINARY, std::vector<std::string>{"--link", (folder / "modem").string()},
+                                                      folder.path());
+        ASSERT_TRUE(run.sim->waitForOutput("/dev/pts/"));
+        const ScopedEnv com1("ZADOVAZI_COM1", (folder / "modem").string());
+        const ScopedEnv lock("ZADOVAZI_LOCK_DIR", folder.path().string());
+        run.program = std::make_unique<BackgroundProgram>(ZADOVAZI_BINARY, std::vector<std::string>{"--watch"}, folder.path());
+    }
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        SCOPED_TRACE(strsignal(cases[i].signal));
+        Run& run = runs[i];
+        ASSERT_TRUE(run.program->waitForOutput("\"event\":\"ready\"", 10s)) << run.program->output();
+        EXPECT_FALSE(locksIn(*run.folder).empty()) << "the port is locked while watched";
+        ::kill(run.program->pid(), cases[i].signal);
+    }
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        SCOPED_TRACE(strsignal(cases[i].signal));
+        EXPECT_EQ(runs[i].program->waitExit(15s), cases[i].status);
+        EXPECT_EQ(locksIn(*runs[i].folder), std::vector<std::string>{});
+    }
 }
 
 }  // namespace

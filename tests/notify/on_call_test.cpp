@@ -8,15 +8,18 @@
 
 #include "base/cp437.hpp"
 #include "fakes/fake_clock.hpp"
+#include "fakes/fake_keyboard.hpp"
 #include "fakes/fake_processes.hpp"
 #include "fakes/recording_sink.hpp"
 #include "fakes/test_program.hpp"
 #include "platform/processes/posix_processes.hpp"
+#include "platform/terminal/housekept_keyboard.hpp"
 
 namespace zv {
 namespace {
 
 using test::FakeClock;
+using test::FakeKeyboard;
 using test::FakeProcesses;
 using test::RecordingSink;
 using test::WorkFolder;
@@ -129,6 +132,29 @@ TEST(OnCall, AHostileCallerNameIsDataAndRunsNothing) {
     EXPECT_EQ(folder.read("number.txt"), cp437ToUtf8(call.number));
     EXPECT_EQ(folder.read("listed.txt"), cp437ToUtf8(call.listedName));
     for (const char* made : {"x", "y", "z", "w", "v"}) EXPECT_FALSE(std::filesystem::exists(folder.path() / made)) << made;
+}
+
+// The full-screen program's keyboard attends to the on-call programs: a screen that
+// waits minutes for a key (the error screen) still has a hung program killed at its
+// limit, with its wake descriptor among the wait's sources.
+TEST(OnCall, AWaitForAKeyKillsAHungProgramAtItsLimit) {
+    WorkFolder folder;
+    FakeClock clock;
+    FakeKeyboard keys(clock);
+    PosixProcesses processes(clock);
+    RecordingSink events;
+    events.clock = &clock;
+    folder.write("hang.sh", "#!/bin/sh\nsleep 1000\n");
+    chmod((folder.path() / "hang.sh").c_str(), 0755);
+    OnCallRunner runner(processes, events, (folder.path() / "hang.sh").string(), false);
+    HousekeptKeyboard keyboard(keys, runner);
+    const double started = clock.elapsed();
+    runner.start(aCall());
+    keys.at(300, "y");
+    EXPECT_EQ(waitForKey(keyboard), "y");
+    EXPECT_EQ(events.lines, (std::vector<std::string>{"on-call -1 signal 9 timed out"}));
+    EXPECT_NEAR(events.timeOf("on-call") - started, 60, 1e-6);
+    EXPECT_EQ(keys.lastSources(), std::vector<int>{processes.wakeDescriptor()});
 }
 
 }  // namespace

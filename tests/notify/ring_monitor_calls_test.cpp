@@ -211,7 +211,7 @@ TEST(RingMonitorCalls, WithLogCallsEachCallIsAppendedInTheDialersColumns) {
     for (std::size_t at = first.size(), end; (end = log.find("\r\n", at)) != std::string::npos; at = end + 2)
         lines.push_back(log.substr(at, end - at));
     ASSERT_EQ(lines.size(), 2u) << log;
-    EXPECT_EQ(log.find('\x1a'), std::string::npos) << "the lines go before the Ctrl-Z, which goes";
+    EXPECT_EQ(log.find('\x1a'), log.size() - 1) << "the lines go before the Ctrl-Z, which stays at the end";
     const std::string& a = lines[0];
     EXPECT_EQ(a.substr(0, 30), fitToWidth("OUT OF AREA", 30));
     EXPECT_EQ(a.substr(30, 22), fitToWidth("5551234", 22));

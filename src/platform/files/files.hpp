@@ -19,6 +19,16 @@ using FileHandle = int;
 // after it is skipped); the call log, which other tools write too, also at a lone LF.
 enum class LineEnds { Cr, CrOrLf };
 
+// What stands at a name, a symbolic link not followed, and which file it is.
+struct FileStatus {
+    enum class Holds { Nothing, RegularFile, Link, SomethingElse } holds = Holds::Nothing;
+    std::uint64_t device = 0, inode = 0;
+    // Both are one and the same file (never true for Nothing).
+    bool sameFileAs(const FileStatus& other) const {
+        return holds != Holds::Nothing && holds == other.holds && device == other.device && inode == other.inode;
+    }
+};
+
 // What tells one version of a file from another without reading it: its times of
 // modification and of status change (nanoseconds), its size and which file it is.
 // A file written in place changes its times and mostly its size; a file replaced
@@ -42,11 +52,13 @@ public:
     // is never followed (refused, 75), so writing can only reach a file of that name.
     virtual FileHandle openOutput(const std::string& name) = 0;
     // Created when missing. What is written goes on a line of its own at the end of
-    // the file's text: before a trailing Ctrl-Z (which is removed, so that readers
-    // see the new lines) and after a CR LF added when the last line has no line end.
-    // The lines written reach the file together at close; when writing them fails the
-    // file is cut back to its text before the append, so it never holds part of a
-    // line, and the operation may be run again.
+    // the file's text, where every reader sees it: a Ctrl-Z ends the text, so the
+    // lines go just before the first Ctrl-Z in the file, and it and all that stands
+    // after it follow them unchanged; a CR LF comes first when the text's last line
+    // has no line end. A file this process may write but not read is appended to at
+    // its very end. The lines written reach the file together at close; when writing
+    // them fails the file is left byte for byte as it was, so it never holds part of
+    // a line, and the operation may be run again.
     virtual FileHandle openAppend(const std::string& name) = 0;
     // A line ends as the file was opened for (see LineEnds); NUL bytes are dropped;
     // Ctrl-Z ends the file; no length limit.
@@ -75,6 +87,22 @@ public:
     // there is no such file. Any other failure is raised (a missing folder 76, a
     // folder this user may not search 70). Nothing is opened.
     virtual std::optional<FileStamp> stamp(const std::string& name) = 0;
+
+    // The next bytes of a file opened for reading, as they stand in it (no line
+    // rule applies: line ends, NUL and Ctrl-Z included), straight from its read
+    // buffer: a view valid until the next operation on the file. Empty at the end.
+    virtual std::string_view readBlock(FileHandle h) = 0;
+    // A new file for writing, never one that is there already: nothing (no handle)
+    // when anything has the name, a symbolic link included, which is never followed.
+    virtual std::optional<FileHandle> createNew(const std::string& name) = 0;
+    // Gives the open file `to` the permissions, owner and group of the open file
+    // `from`, on the open files themselves (never through a name). Owner and group
+    // only where this process may give a file away (as root); otherwise it keeps
+    // its own.
+    virtual void keepOwnerAndMode(FileHandle from, FileHandle to) = 0;
+    // Which file is open, and what stands at a name (a link not followed).
+    virtual FileStatus statusOf(FileHandle h) = 0;
+    virtual FileStatus statusAt(const std::string& name) = 0;
 
     // Safe replace: writes go to a new file beside the one named (following a
     // symbolic link to the file it names); commit flushes it to disk, gives it the

@@ -3,9 +3,12 @@
 #include "platform/files/posix_files.hpp"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -306,17 +309,24 @@ INSTANTIATE_TEST_SUITE_P(
     Files, KeptFiles,
     ::testing::Values(
         KeptCase{"append goes before a trailing Ctrl-Z", logHolding("A\r\n\x1A"), appendB, 0,
-                 {{"CALLS.LOG", "A\r\nB\r\n"}}},
-        KeptCase{"append after several Ctrl-Z", logHolding("A\r\n\x1A\x1A\x1A"), appendB, 0,
-                 {{"CALLS.LOG", "A\r\nB\r\n"}}},
+                 {{"CALLS.LOG", "A\r\nB\r\n\x1A"}}},
+        KeptCase{"append before several Ctrl-Z", logHolding("A\r\n\x1A\x1A\x1A"), appendB, 0,
+                 {{"CALLS.LOG", "A\r\nB\r\n\x1A\x1A\x1A"}}},
+        KeptCase{"append before a Ctrl-Z and NUL padding", logHolding("A\r\n\x1A\0"s), appendB, 0,
+                 {{"CALLS.LOG", "A\r\nB\r\n\x1A\0"s}}},
+        KeptCase{"append before a Ctrl-Z in the middle keeps all after it",
+                 logHolding("A\r\n\x1A" "C\r\n\x1A" "D"), appendB, 0,
+                 {{"CALLS.LOG", "A\r\nB\r\n\x1A" "C\r\n\x1A" "D"}}},
         KeptCase{"append starts a new line after a last line without line end", logHolding("A"), appendB, 0,
                  {{"CALLS.LOG", "A\r\nB\r\n"}}},
         KeptCase{"append after a Ctrl-Z ending an unfinished line", logHolding("A\x1A"), appendB, 0,
-                 {{"CALLS.LOG", "A\r\nB\r\n"}}},
+                 {{"CALLS.LOG", "A\r\nB\r\n\x1A"}}},
         KeptCase{"append after a lone LF, which ends a call log line", logHolding("A\n"), appendB, 0,
                  {{"CALLS.LOG", "A\nB\r\n"}}},
         KeptCase{"append after a lone CR", logHolding("A\r"), appendB, 0, {{"CALLS.LOG", "A\rB\r\n"}}},
-        KeptCase{"append to a log of Ctrl-Z only", logHolding("\x1A"), appendB, 0, {{"CALLS.LOG", "B\r\n"}}},
+        KeptCase{"append after NULs behind the last line end needs no line end", logHolding("A\r\n\0\0"s), appendB,
+                 0, {{"CALLS.LOG", "A\r\n\0\0B\r\n"s}}},
+        KeptCase{"append to a log of Ctrl-Z only", logHolding("\x1A"), appendB, 0, {{"CALLS.LOG", "B\r\n\x1A"}}},
         KeptCase{"output never writes through a link",
                  [](WorkFolder& f) {
                      f.write("precious.txt", "mine");
@@ -368,6 +378,100 @@ TEST(Files, AFailedAppendCutsTheLogBackAndARetryAppendsTheLineOnce) {
     }
     files.close(h);  // YES on the error screen, with room again
     EXPECT_EQ(folder.read("CALLS.LOG"), "A\r\na call that does not fit\r\n");
+}
+
+// Every reader stops at the first Ctrl-Z: lines appended to a log that holds one,
+// wherever it stands, are all read back after the lines that were there.
+TEST(Files, AppendedLinesAreReadWhereverACtrlZStands) {
+    const std::string logs[] = {"A\r\n\x1A", "A\r\n\x1A\0"s, "A\x1A" "B\r\n", "\x1A" "A\r\n", "A\r\n\x1A\x1A\x1A",
+                                "A\r\n"};
+    for (const std::string& log : logs) {
+        SCOPED_TRACE(testing::PrintToString(log));
+        WorkFolder folder;
+        folder.write("CALLS.LOG", log);
+        PosixFiles files;
+        std::vector<std::string> want;
+        FileHandle in = files.openInput("CALLS.LOG", LineEnds::CrOrLf);
+        while (!files.atEnd(in)) want.push_back(files.readLine(in));
+        files.close(in);
+        for (const char* line : {"CALL ONE", "CALL TWO"}) {
+            appendLine(files, "CALLS.LOG", line);
+            want.push_back(line);
+        }
+        in = files.openInput("CALLS.LOG", LineEnds::CrOrLf);
+        std::vector<std::string> got;
+        while (!files.atEnd(in)) got.push_back(files.readLine(in));
+        files.close(in);
+        EXPECT_EQ(got, want);
+    }
+}
+
+// Two copies of the program appending to one log at once take turns: each looks at
+// the file anew once it has it, so that neither writes over the other's line.
+TEST(Files, TwoAppendsAtOnceTakeTurns) {
+    WorkFolder folder;
+    folder.write("CALLS.LOG", "A\r\n\x1A");
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t other = ::fork();
+    if (other == 0) {
+        // The other copy's append, half done: it holds the log and has found where
+        // its line goes; it writes it a moment later.
+        const int fd = ::open("CALLS.LOG", O_RDWR | O_CLOEXEC);
+        if (fd < 0 || ::flock(fd, LOCK_EX) != 0) ::_exit(1);
+        (void)!::write(ready[1], "x", 1);
+        ::usleep(100000);
+        (void)!::pwrite(fd, "C\r\n\x1A", 4, 3);
+        ::_exit(0);
+    }
+    char c = 0;
+    ASSERT_EQ(::read(ready[0], &c, 1), 1);
+    PosixFiles files;
+    appendLine(files, "CALLS.LOG", "B");
+    int status = 0;
+    ::waitpid(other, &status, 0);
+    ::close(ready[0]);
+    ::close(ready[1]);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(folder.read("CALLS.LOG"), "A\r\nC\r\nB\r\n\x1A");
+}
+
+// A failed append, wherever its lines were to go, leaves the log byte for byte as it
+// was; the operation run again puts them in once.
+TEST(Files, AFailedAppendBeforeACtrlZLeavesTheLogAsItWas) {
+    WorkFolder folder;
+    const std::string log = "A\r\n\x1A" "after\r\n";
+    folder.write("CALLS.LOG", log);
+    PosixFiles files;
+    FileHandle h = files.openAppend("CALLS.LOG");
+    files.writeLine(h, "a call that does not fit");
+    for (rlim_t room : {rlim_t(log.size()), rlim_t(log.size() + 5)}) {
+        FileSizeLimit disk(room);
+        EXPECT_EQ(codeOf([&] { files.close(h); }), err::DiskFull);
+        EXPECT_EQ(folder.read("CALLS.LOG"), log) << "room for " << room;
+    }
+    files.close(h);
+    EXPECT_EQ(folder.read("CALLS.LOG"), "A\r\na call that does not fit\r\n\x1A" "after\r\n");
+}
+
+// A log this user may write but not read (mode 200) is appended to at its very end:
+// where the text ends cannot be known, but the line is not lost.
+TEST(Files, ALogThatMayOnlyBeWrittenIsAppendedToAtItsEnd) {
+    WorkFolder folder;
+    fs::permissions(folder.path(), fs::perms::all);
+    const std::string name = (folder.path() / "CALLS.LOG").string();
+    folder.write("CALLS.LOG", "A\r\n");
+    ASSERT_EQ(::chown(name.c_str(), 65534, 65534) == 0 || ::geteuid() != 0, true);
+    ::chmod(name.c_str(), 0200);
+    int status = test::runAsNobody([&]() -> std::string {
+        PosixFiles files;
+        const int code = codeOf([&] { appendLine(files, name, "B"); });
+        return code == 0 ? "" : "append: code " + std::to_string(code);
+    });
+    if (status == test::CannotDropPrivileges) GTEST_SKIP() << "cannot run as nobody here";
+    if (::geteuid() != 0 && ::access(name.c_str(), R_OK) == 0) GTEST_SKIP() << "this user reads every file";
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(folder.read("CALLS.LOG"), "A\r\nB\r\n");
 }
 
 TEST(Files, ASaveKeepsTheFilesOwnerAndGroup) {
@@ -660,6 +764,34 @@ TEST_F(Replacement, LeavingTheProgramBeforeTheCommitLeavesNoTemporaryFile) {
     EXPECT_EQ(namesIn(folder.path()), (std::set<std::string>{"VIVARIZ.CFG"}));
 }
 
+// A save that a killed program left half-way leaves its temporary file; the next
+// save removes it, and only it: not one of a save still running (its lock is
+// held), not another user's, not a link or a name of another pattern.
+TEST_F(Replacement, TheNextSaveRemovesWhatAKilledSaveLeft) {
+    const std::string left = ".VIVARIZ.CFG.zadovazi-Ab3xY9";
+    folder.write(left, "half a save");
+    folder.write(".VIVARIZ.CFG.zadovazi-Run123", "a save that runs");
+    const int running = ::open(".VIVARIZ.CFG.zadovazi-Run123", O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ(::flock(running, LOCK_EX), 0);
+    fs::create_symlink("VIVARIZ.CFG", ".VIVARIZ.CFG.zadovazi-LnK123");
+    const std::set<std::string> others{".VIVARIZ.CFG.Ab3xY9", ".VIVARIZ.CFG.zadovazi-Ab3xY", ".HOME.CFG.zadovazi-Ab3xY9",
+                                       ".VIVARIZ.CFG.zadovazi-Ab3xY9~"};
+    for (const std::string& name : others) folder.write(name, "not ours to remove");
+    std::set<std::string> kept = others;
+    kept.insert({"VIVARIZ.CFG", ".VIVARIZ.CFG.zadovazi-Run123", ".VIVARIZ.CFG.zadovazi-LnK123"});
+    if (::geteuid() == 0) {
+        folder.write(".VIVARIZ.CFG.zadovazi-Nob0dy", "another user's");
+        ASSERT_EQ(::chown(".VIVARIZ.CFG.zadovazi-Nob0dy", 65534, 65534), 0);
+        kept.insert(".VIVARIZ.CFG.zadovazi-Nob0dy");
+    }
+    FileHandle h = files.openReplacement("VIVARIZ.CFG");
+    writeNew(h);
+    files.commitReplacement(h);
+    ::close(running);
+    EXPECT_EQ(namesIn(folder.path()), kept);
+    EXPECT_EQ(folder.read("VIVARIZ.CFG"), "new 1\r\nnew 2\r\n");
+}
+
 TEST_F(Replacement, FailedCommitLeavesTheOldFileIntact) {
     FileHandle h = files.openReplacement("VIVARIZ.CFG");
     writeNew(h);
@@ -684,6 +816,130 @@ TEST_F(Replacement, RetriedCommitWritesTheNewFileOnce) {
     }
     EXPECT_EQ(folder.read("VIVARIZ.CFG"), "new 1\r\nnew 2\r\n");
     EXPECT_EQ(namesIn(folder.path()), (std::set<std::string>{"VIVARIZ.CFG"}));
+}
+
+// ---------------------------------------------------------------- what PURGE reads and makes
+
+TEST(Files, ReadBlockGivesTheBytesAsTheyStandAndNothingAtTheEnd) {
+    WorkFolder folder;
+    const std::string bytes = "A\r\n\0B\nC\x1A"s + std::string(600000, 'x') + "\x1A\0"s;  // more than one read buffer
+    folder.write("CALLS.LOG", bytes);
+    PosixFiles files;
+    FileHandle h = files.openInput("CALLS.LOG", LineEnds::CrOrLf);
+    std::string read;
+    int blocks = 0;
+    for (std::string_view block = files.readBlock(h); !block.empty(); block = files.readBlock(h), ++blocks)
+        read += block;
+    EXPECT_EQ(read, bytes);
+    EXPECT_GT(blocks, 1);
+    EXPECT_TRUE(files.readBlock(h).empty());
+    files.close(h);
+    FileHandle out = files.openOutput("OUT.LOG");
+    EXPECT_EQ(codeOf([&] { files.readBlock(out); }), err::BadFileMode);
+}
+
+// Whatever has the name, createNew makes nothing there and follows no link.
+struct TakenName {
+    const char* what;
+    std::function<void()> setUp;
+};
+
+std::ostream& operator<<(std::ostream& os, const TakenName& k) { return os << k.what; }
+
+class CreateNew : public ::testing::TestWithParam<TakenName> {};
+
+TEST_P(CreateNew, NeverOpensWhatHasTheName) {
+    WorkFolder folder;
+    folder.write("THEIRS", "theirs");
+    GetParam().setUp();
+    PosixFiles files;
+    EXPECT_FALSE(files.createNew("TEMP.LOG").has_value());
+    EXPECT_EQ(folder.read("THEIRS"), "theirs");
+    EXPECT_FALSE(fs::exists("NOWHERE"));  // a dangling link's target is not made
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, CreateNew,
+    ::testing::Values(TakenName{"a file", [] { fs::copy_file("THEIRS", "TEMP.LOG"); }},
+                      TakenName{"another name of a file", [] { fs::create_hard_link("THEIRS", "TEMP.LOG"); }},
+                      TakenName{"a link to a file", [] { fs::create_symlink("THEIRS", "TEMP.LOG"); }},
+                      TakenName{"a dangling link", [] { fs::create_symlink("NOWHERE", "TEMP.LOG"); }},
+                      TakenName{"a directory", [] { fs::create_directory("TEMP.LOG"); }},
+                      TakenName{"a FIFO", [] { ::mkfifo("TEMP.LOG", 0600); }}),
+    test::caseName<TakenName>);
+
+TEST(Files, CreateNewMakesAFileWhereTheNameIsFree) {
+    WorkFolder folder;
+    PosixFiles files;
+    const auto h = files.createNew("TEMP.LOG");
+    ASSERT_TRUE(h.has_value());
+    files.writeLine(*h, "A");
+    files.close(*h);
+    EXPECT_EQ(folder.read("TEMP.LOG"), "A\r\n");
+    EXPECT_EQ(codeOf([&] { files.createNew("NODIR/TEMP.LOG"); }), err::PathNotFound);
+}
+
+TEST(Files, KeepOwnerAndModeChangesTheOpenFileWhateverIsAtItsName) {
+    WorkFolder folder;
+    folder.write("CALLS.LOG", "log");
+    folder.write("THEIRS", "theirs");
+    fs::permissions("CALLS.LOG", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    fs::permissions("THEIRS", fs::perms::owner_all);
+    PosixFiles files;
+    FileHandle log = files.openInput("CALLS.LOG");
+    FileHandle temp = *files.createNew("TEMP.LOG");
+    // Someone moves the new file away and puts a link to a file of theirs at its name.
+    fs::rename("TEMP.LOG", "MOVED.LOG");
+    fs::create_symlink("THEIRS", "TEMP.LOG");
+    files.keepOwnerAndMode(log, temp);
+    EXPECT_EQ(fs::status("MOVED.LOG").permissions(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    EXPECT_EQ(fs::status("THEIRS").permissions(), fs::perms::owner_all);
+    files.closeAll();
+}
+
+TEST(Files, StatusTellsWhatStandsAtANameAndWhichFileIsOpen) {
+    using Holds = FileStatus::Holds;
+    WorkFolder folder;
+    folder.write("CALLS.LOG", "log");
+    folder.write("OTHER", "other");
+    fs::create_hard_link("CALLS.LOG", "HARD.LOG");
+    fs::create_symlink("CALLS.LOG", "LINK.LOG");
+    fs::create_directory("DIR");
+    PosixFiles files;
+    const FileStatus open = files.statusOf(files.openInput("CALLS.LOG"));
+    struct Case {
+        const char* name;
+        Holds holds;
+        bool theOpenFile;
+    } cases[] = {
+        {"CALLS.LOG", Holds::RegularFile, true}, {"HARD.LOG", Holds::RegularFile, true},
+        {"LINK.LOG", Holds::Link, false},        {"OTHER", Holds::RegularFile, false},
+        {"DIR", Holds::SomethingElse, false},    {"MISSING", Holds::Nothing, false},
+        {"OTHER/UNDER", Holds::Nothing, false},
+    };
+    for (const Case& c : cases) {
+        const FileStatus at = files.statusAt(c.name);
+        EXPECT_EQ(at.holds, c.holds) << c.name;
+        EXPECT_EQ(at.sameFileAs(open), c.theOpenFile) << c.name;
+    }
+    EXPECT_FALSE(FileStatus{}.sameFileAs(FileStatus{}));  // nothing is no file
+}
+
+TEST(Files, ALongPieceThatFailsPartWayIsWrittenOnceWhenRetried) {
+    // A piece this long goes to the file as it lies; the disk fills up inside it.
+    WorkFolder folder;
+    PosixFiles files;
+    const std::string head = "HEAD\r\n", piece(300000, 'p');
+    {
+        FileSizeLimit disk(100000);
+        MendingTrap trap([&] { disk.lift(); });
+        FileHandle h = *files.createNew("TEMP.LOG");
+        trapped(trap, [&] { files.write(h, head); });
+        trapped(trap, [&] { files.write(h, piece); });
+        trapped(trap, [&] { files.close(h); });
+        EXPECT_EQ(trap.codes, std::vector<int>{err::DiskFull});
+    }
+    EXPECT_EQ(folder.read("TEMP.LOG"), head + piece);
 }
 
 }  // namespace
