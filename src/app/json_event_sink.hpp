@@ -4,8 +4,10 @@
 //
 //   {"event":"ready","device":"COM1:"}
 //   {"event":"ring","rings":2}
-//   {"event":"call","date":"01-15-1990","time":"14:22:05","rings":3,"number":"","name":"","call":1}
-//   {"event":"pager","result":"CONNECT"}
+//   {"event":"caller","number":"5551234","name":"JOHN DOE"}
+//   {"event":"call","date":"01-15-1990","time":"14:22:05","rings":3,"number":"","name":"","call":1,
+//    "first_ring":"01-15-1990 14:21:51","ended":"01-15-1990 14:22:05"}
+//   {"event":"pager","result":"CONNECT"}                          (or "STOPPED")
 //   {"event":"on-call","program":"notify.sh","status":0}       (or "signal":9, "timed_out":true)
 //   {"event":"error","code":68,"message":"DEVICE UNAVAILABLE","detail":"..."}
 //   {"event":"recovered"}
@@ -25,6 +27,7 @@ public:
 
     void ready(const std::string& device) override;
     void ring(long tally) override;
+    void caller(const std::string& number, const std::string& name) override;
     void call(const CallData& call) override;
     void pager(const std::string& result) override;
     void onCallEnded(const std::string& program, int exitStatus, int signal, bool timedOut) override;

@@ -2,6 +2,7 @@
 // on its serial port alone.
 #include <cstdio>
 #include <cstdlib>
+#include <unistd.h>
 #include <exception>
 #include <iostream>
 #include <string>
@@ -85,16 +86,14 @@ int watch(const zv::Options& options) {
         zv::SignalStopRequest stop;  // first, so that a SIGTERM from now on is a request
         zv::SystemClock clock;
         zv::SystemdManager manager;
-        zv::Heartbeat heartbeat(clock, manager);
+        zv::Heartbeat heartbeat(clock, manager,
+                                zv::heartbeatInterval(::getenv("WATCHDOG_USEC"), ::getenv("WATCHDOG_PID"), ::getpid()));
         zv::JsonEventSink events(std::cout);
-        zv::TextScreen screen;  // drawn nowhere
-        zv::WatchKeyboard keyboard(clock, stop, heartbeat);
         zv::WatchTrap trap(clock, events, stop, heartbeat);
         zv::PosixFiles files;
         zv::PosixSerial serial;
         zv::PosixProcesses processes(clock);
-        zv::Services sys{screen, keyboard, clock, files, serial, trap};
-        zv::WatchServices services{sys, events, processes, stop, manager, std::cerr};
+        zv::WatchServices services{clock, files, serial, trap, events, processes, stop, manager, heartbeat, std::cerr};
         zv::ProgramState state;
         return zv::runWatch(services, state, options);
     } catch (const std::exception& e) {

@@ -21,6 +21,8 @@ std::vector<std::string> callEnvironment(const CallData& call) {
         "ZADOVAZI_NUMBER=" + cp437ToUtf8(call.number),
         "ZADOVAZI_NAME=" + cp437ToUtf8(call.name),
         "ZADOVAZI_CALL_NUMBER=" + std::to_string(call.callNumber),
+        "ZADOVAZI_FIRST_RING=" + call.firstRingDate + " " + call.firstRingTime,
+        "ZADOVAZI_ENDED=" + call.date + " " + call.time,
     };
 }
 

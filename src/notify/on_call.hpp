@@ -1,7 +1,9 @@
 #pragma once
 // The --on-call program, run once for each finished call. The call's data go into
 // its environment (ZADOVAZI_DATE, ZADOVAZI_TIME, ZADOVAZI_RINGS, ZADOVAZI_NUMBER,
-// ZADOVAZI_NAME, ZADOVAZI_CALL_NUMBER), as UTF-8; the program is run directly, never
+// ZADOVAZI_NAME, ZADOVAZI_CALL_NUMBER, and ZADOVAZI_FIRST_RING and ZADOVAZI_ENDED as
+// "MM-DD-YYYY HH:MM:SS": when the first ring was heard, and when the call was judged
+// over, the moment DATE and TIME give), as UTF-8; the program is run directly, never
 // through a shell, since the name and number come from the phone line. It is not
 // waited for: poll() collects the programs that have ended (killed after 60 s) and
 // tells the event sink.

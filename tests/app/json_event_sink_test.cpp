@@ -28,8 +28,12 @@ TEST(JsonEventSink, EachEventIsOneObjectOnALine) {
     JsonEventSink sink(out);
     sink.ready("COM1:");
     sink.ring(2);
-    sink.call(CallData{"01-15-1990", "14:22:05", 3, "5551234", "SMITH JOHN", 1});
+    sink.caller("5551234", "M\x81LLER");
+    sink.call(CallData{.date = "01-16-1990", .time = "00:00:05", .firstRingDate = "01-15-1990",
+                       .firstRingTime = "23:59:51", .rings = 3, .number = "5551234", .name = "SMITH JOHN",
+                       .callNumber = 1});
     sink.pager("CONNECT");
+    sink.pager("STOPPED");
     sink.onCallEnded("/bin/page", 4, 0, false);
     sink.onCallEnded("/bin/page", -1, 9, true);
     sink.error(68, "DEVICE UNAVAILABLE", "COM1: gone");
@@ -39,9 +43,11 @@ TEST(JsonEventSink, EachEventIsOneObjectOnALine) {
     const std::vector<Json> want = {
         {{"event", "ready"}, {"device", "COM1:"}},
         {{"event", "ring"}, {"rings", 2}},
-        {{"event", "call"}, {"date", "01-15-1990"}, {"time", "14:22:05"}, {"rings", 3}, {"number", "5551234"},
-         {"name", "SMITH JOHN"}, {"call", 1}},
+        {{"event", "caller"}, {"number", "5551234"}, {"name", "M\u00fcLLER"}},
+        {{"event", "call"}, {"date", "01-16-1990"}, {"time", "00:00:05"}, {"rings", 3}, {"number", "5551234"},
+         {"name", "SMITH JOHN"}, {"call", 1}, {"first_ring", "01-15-1990 23:59:51"}, {"ended", "01-16-1990 00:00:05"}},
         {{"event", "pager"}, {"result", "CONNECT"}},
+        {{"event", "pager"}, {"result", "STOPPED"}},
         {{"event", "on-call"}, {"program", "/bin/page"}, {"status", 4}},
         {{"event", "on-call"}, {"program", "/bin/page"}, {"signal", 9}, {"timed_out", true}},
         {{"event", "error"}, {"code", 68}, {"message", "DEVICE UNAVAILABLE"}, {"detail", "COM1: gone"}},
@@ -66,7 +72,8 @@ TEST(JsonEventSink, HostileCallerNamesStayValidJsonAndUtf8) {
     for (const std::string& name : names) {
         std::ostringstream out;
         JsonEventSink sink(out);
-        sink.call(CallData{"01-15-1990", "14:22:05", 1, name, name, 1});
+        sink.call(CallData{.date = "01-15-1990", .time = "14:22:05", .rings = 1, .number = name, .name = name,
+                           .callNumber = 1});
         const std::vector<Json> got = lines(out.str());
         ASSERT_EQ(got.size(), 1u) << "one line, whatever the name holds";
         EXPECT_EQ(got[0]["name"], cp437ToUtf8(name));

@@ -89,22 +89,22 @@ private:
     bool through_ = false;
 };
 
+// The watchdog of the service file (60 s), as systemd would ask for it.
+constexpr double Watchdog = 60.0 / 3;
+
 struct WatchRig {
     WorkFolder folder;
     FakeClock clock{Noon};
     StopAt stop{clock};
     CountingManager manager;
-    Heartbeat heartbeat{clock, manager};
+    Heartbeat heartbeat{clock, manager, Watchdog};
     RecordingSink events;
     std::ostringstream errors;
-    TextScreen screen;
-    WatchKeyboard keyboard{clock, stop, heartbeat};
     WatchTrap trap{clock, events, stop, heartbeat};
     PosixFiles files;
     FaultySerial serial{clock};
     FakeProcesses processes;
-    Services sys{screen, keyboard, clock, files, serial, trap};
-    WatchServices watch{sys, events, processes, stop, manager, errors};
+    WatchServices watch{clock, files, serial, trap, events, processes, stop, manager, heartbeat, errors};
     ProgramState state;
     Options options;
     std::string modemAnswer = "1\r";  // CONNECT
@@ -147,7 +147,7 @@ TEST(WatchMode, ACallIsToldRunsTheOnCallProgramAndCallsThePager) {
     EXPECT_FALSE(rig.serial.channelOpen()) << "the stop closes the modem channel";
     EXPECT_EQ(rig.manager.readies, 1);
     EXPECT_EQ(rig.manager.stoppings, 1);
-    EXPECT_LE(rig.manager.longestGap(), Heartbeat::Interval + 1e-6) << "the watchdog is fed while nothing happens";
+    EXPECT_LE(rig.manager.longestGap(), Watchdog + 1e-6) << "the watchdog is fed while nothing happens";
     EXPECT_LT(rig.manager.alives, 30) << "a notifier at rest wakes for the watchdog, not every second";
     EXPECT_LT(rig.clock.elapsed(), Noon + 61) << "the stop is taken at once";
 }
@@ -192,7 +192,7 @@ TEST(WatchMode, AFailureIsToldOnceAndRetriedWithAGrowingPause) {
     const std::vector<double> want{5, 10, 20, 40, 80, 160, 300, 300};
     ASSERT_EQ(pauses.size(), want.size());
     for (std::size_t i = 0; i < want.size(); ++i) EXPECT_NEAR(pauses[i], want[i], 0.05) << "pause " << i;
-    EXPECT_LE(rig.manager.longestGap(), Heartbeat::Interval + 0.05) << "fed during the pauses too";
+    EXPECT_LE(rig.manager.longestGap(), Watchdog + 0.05) << "fed during the pauses too";
     EXPECT_LT(rig.stop.limits.size(), 200u) << "a pause is waited in few waits, not in steps of 10 ms";
 }
 
@@ -216,49 +216,6 @@ TEST(WatchMode, AStopDuringThePagerCallEndsTheRun) {
     EXPECT_EQ(rig.events.lines.back(), "stopped");
     EXPECT_LT(rig.clock.elapsed(), Noon + 60);
     EXPECT_FALSE(rig.serial.channelOpen());
-}
-
-// A wait blocks until its limit, but never longer than the watchdog allows, or until
-// a stop or the modem's input; one that only a key could end goes on at once, while
-// one without a limit that watches the modem (the waiting phase at rest) blocks.
-TEST(WatchKeyboard, AWaitLastsUntilItsLimitTheNextHeartbeatAStopOrTheModem) {
-    const double Never = 1e9;
-    struct Case {
-        const char* what;
-        double limit, stopAfter, modemAfter;
-        std::string key;
-        double lasts;
-        bool modemWatched = true;
-    } cases[] = {
-        {"a short wait", 5, Never, Never, "", 5},
-        {"a long one, cut for the watchdog", 90, Never, Never, "", Heartbeat::Interval},
-        {"a stop during the wait", 90, 3, Never, "\x03", 3},
-        {"the modem's input", 90, Never, 2, "", 2},
-        {"an open-ended wait on the modem, cut for the watchdog", WaitForever, Never, Never, "", Heartbeat::Interval},
-        {"an open-ended wait ended by the modem's input", WaitForever, Never, 2, "", 2},
-        {"a wait for any key", WaitForever, Never, Never, IdleKey, 0, false},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        WatchRig rig;
-        rig.stop.at = Noon + c.stopAfter;
-        if (c.modemAfter < Never) rig.serial.reply("2\r", c.modemAfter);
-        std::optional<WakeSource> modem;
-        if (c.modemWatched) modem.emplace(rig.keyboard, FakeSerial::ChannelFd);
-        EXPECT_EQ(rig.keyboard.waitKey(c.limit), c.key);
-        EXPECT_NEAR(rig.clock.elapsed() - Noon, c.lasts, 1e-6);
-        EXPECT_EQ(rig.manager.alives, 1) << "the watchdog is fed as each wait begins";
-    }
-}
-
-// Once a stop is requested, every read gives Ctrl-C and ESC in turn, at once.
-TEST(WatchKeyboard, AStopGivesCtrlCAndEscInTurn) {
-    WatchRig rig;
-    rig.stop.at = Noon;
-    EXPECT_EQ(rig.keyboard.waitKey(60), "\x03");
-    EXPECT_EQ(rig.keyboard.waitKey(60), "\x1b");
-    EXPECT_EQ(rig.keyboard.poll(), "\x03");
-    EXPECT_TRUE(rig.stop.limits.empty()) << "no wait once a stop is there";
 }
 
 TEST(WatchMode, APortThatIsNotAvailableEndsAtOnce) {

@@ -11,6 +11,9 @@ class RecordingSink : public EventSink {
 public:
     void ready(const std::string& device) override { lines.push_back("ready " + device); }
     void ring(long tally) override { lines.push_back("ring " + std::to_string(tally)); }
+    void caller(const std::string& number, const std::string& name) override {
+        lines.push_back("caller " + number + " " + name);
+    }
     void call(const CallData& call) override {
         calls.push_back(call);
         lines.push_back("call " + std::to_string(call.rings));

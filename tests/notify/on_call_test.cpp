@@ -21,7 +21,10 @@ using test::FakeProcesses;
 using test::RecordingSink;
 using test::WorkFolder;
 
-CallData aCall() { return CallData{"01-15-1990", "14:22:05", 3, "5551234", "SMITH JOHN", 7}; }
+CallData aCall() {
+    return CallData{.date = "01-15-1990", .time = "14:22:05", .firstRingDate = "01-15-1990", .firstRingTime = "14:21:51",
+                    .rings = 3, .number = "5551234", .name = "SMITH JOHN", .callNumber = 7};
+}
 
 TEST(OnCall, TheCallGoesIntoTheEnvironmentAndTheOutputIsKeptInWatchMode) {
     FakeProcesses processes;
@@ -37,7 +40,8 @@ TEST(OnCall, TheCallGoesIntoTheEnvironmentAndTheOutputIsKeptInWatchMode) {
     EXPECT_EQ(launch.environment,
               (std::vector<std::string>{"ZADOVAZI_DATE=01-15-1990", "ZADOVAZI_TIME=14:22:05", "ZADOVAZI_RINGS=3",
                                         "ZADOVAZI_NUMBER=5551234", "ZADOVAZI_NAME=SMITH JOHN",
-                                        "ZADOVAZI_CALL_NUMBER=7"}));
+                                        "ZADOVAZI_CALL_NUMBER=7", "ZADOVAZI_FIRST_RING=01-15-1990 14:21:51",
+                                        "ZADOVAZI_ENDED=01-15-1990 14:22:05"}));
     processes.exitStatus = 0;
     runner.poll();
     EXPECT_EQ(events.lines, (std::vector<std::string>{"on-call 0"}));

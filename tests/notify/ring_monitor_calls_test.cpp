@@ -105,7 +105,11 @@ TEST(RingMonitorCalls, TheModemIsMadeReadyForCallsOnEntryAndAfterEachPagerCallIt
     CallsRig f;
     f.rig.ringAt(0.5);
     const auto waiting = f.rig.watch.snapshotWhen([](const TextScreen& s) { return s.rowText(1).starts_with(WaitingRow); });
-    f.stopAfterCalls(1);
+    // ESC once the modem is ready for calls again after the pager call.
+    f.rig.watch.escWhen([&f](const TextScreen& s, double) {
+        return f.rig.calls.callCount == 1 && s.rowText(1).starts_with(WaitingRow) &&
+               f.rig.p.serial.sent.ends_with("ATDT5551234\r" + ReadyForCalls);
+    });
     f.run();
     EXPECT_EQ(f.rig.p.serial.sent, ReadyForCalls + "ATZ0\r\rATV0\r\r\r\rATDT5551234\r" + ReadyForCalls);
     const TextScreen* w = f.rig.watch.snapshot(waiting);
@@ -122,8 +126,9 @@ TEST(RingMonitorCalls, TheModemIsMadeReadyForCallsOnEntryAndAfterEachPagerCallIt
 TEST(RingMonitorCalls, AfterYesInTheErrorTrapWhileWaitingTheModemIsMadeReadyAgain) {
     CallsRig f;
     f.rig.p.trap.answer(true);
-    f.rig.watch.snapshotWhen([&f](const TextScreen& s) {
-        if (s.rowText(1).starts_with(WaitingRow) && f.rig.p.trap.codes.empty()) f.rig.p.serial.failReceived = err::DeviceIoError;
+    f.rig.watch.snapshotWhen([&f](const TextScreen&) {
+        if (f.rig.p.serial.sent == ReadyForCalls && f.rig.p.trap.codes.empty())
+            f.rig.p.serial.failReceived = err::DeviceIoError;
         return false;
     });
     f.rig.watch.escWhenWaitingAfter(10);
