@@ -98,15 +98,15 @@ void statusRows(TextScreen& screen, long ringTally) {
 }
 
 // The waiting phase. True with the finished call, false when the user pressed ESC.
-// The status rows show at once; the modem is made ready for calls meanwhile, and
-// rings (R among them) count from the start. Each pass draws the status rows (cells
+// The status rows show as soon as the modem channel is open; the modem is made
+// ready for calls meanwhile, and rings (R among them) count from the start. Each pass draws the status rows (cells
 // that did not change send nothing to the terminal), then waits for a key, the
 // modem's input, a change of the ring indicator, or the moment the call watch next
 // has something to do. ESC leaves at once, whenever it comes; every key but R and
 // ESC is thrown away, and an R during a ring's settling time is that ring.
 bool waitForCall(Services& sys, CallWatch& watch, Notifier& notifier, FinishedCall& call) {
-    statusRows(sys.screen, 0);
     const WaitingPhase phase(watch);
+    statusRows(sys.screen, 0);
     bool keyR = false;
     for (;;) {
         notifier.onCall.poll();  // on-call programs that have ended
@@ -133,22 +133,25 @@ void recordCall(TextScreen& screen) {
 }
 
 // The call wait, so that the caller can finish the message. False when ESC was
-// pressed. Each value shows from the moment it is reached (a hundredth past a whole
-// second from the stamp) until the next, however late a wait ends.
+// pressed. The count shows the whole seconds left after the present one: it goes
+// down on each whole second from the stamp, on the second itself, so that a wait
+// that ends exactly then shows the new number, and one that ends later shows the
+// number of its moment; each value from the wait (or one less) down to 0 shows for
+// about a second, however late the waits end.
 bool countdown(Services& sys, long callWait) {
     TextScreen& screen = sys.screen;
     const std::int32_t start = clockStamp(sys.clock);
     for (;;) {
-        const double elapsed = secondsSince(start, dayClock(sys.clock));
-        if (!(elapsed < callWait)) return true;
+        const double left = callWait - secondsSince(start, dayClock(sys.clock));
+        if (!(left > 0)) return true;
         screen.locate(1, 1);
         screen.color(colour::Highlight);
         screen.print("CALLING PAGER IN ");
-        screen.printNumber(static_cast<long>(std::floor(callWait - elapsed)));
+        screen.printNumber(static_cast<long>(std::ceil(left)) - 1);
         screen.printLine(" SECONDS ");
         screen.color(colour::Normal);
         screen.printLine(EscHelp);
-        const double limit = std::min(secondsToCountdownStep(sys.clock), secondsLeft(sys.clock, start, callWait));
+        const double limit = std::min(secondsToNextSecond(sys.clock), secondsLeft(sys.clock, start, callWait));
         if (isEsc(sys.keyboard.waitKey(limit))) return false;
     }
 }

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <sstream>
+#include <thread>
 
 #include "e2e/app_steps.hpp"
 
@@ -15,9 +16,25 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// ACTIVATE makes the modem ready for calls (ATZ0, the initialization string, ATS0=0)
-// before the waiting rows show, some 6 seconds.
+// ACTIVATE shows the waiting rows once the modem channel is open, and makes the
+// modem ready for calls (ATZ0, the initialization string, ATS0=0) meanwhile: as
+// long as the modem takes to answer, at most some 6 seconds.
 constexpr auto ReadyForCalls = 12s;
+
+// Waits until the file holds the text `times` times, as a transcript does once the
+// simulator has taken the bytes.
+bool fileHolds(const WorkingFolder& folder, const std::string& name, const std::string& text, int times = 1,
+               std::chrono::milliseconds within = 10s) {
+    const auto until = std::chrono::steady_clock::now() + within;
+    for (;;) {
+        const std::string content = folder.read(name);
+        int found = 0;
+        for (auto at = content.find(text); at != std::string::npos; at = content.find(text, at + 1)) ++found;
+        if (found >= times) return true;
+        if (std::chrono::steady_clock::now() > until) return false;
+        std::this_thread::sleep_for(50ms);
+    }
+}
 
 // The program, started with COM1 pointing at a simulated modem in its folder.
 struct ModemSession {
@@ -85,6 +102,7 @@ TEST(ModemE2E, ActivateCountsARingCallsThePagerAndListsTheCall) {
     ASSERT_TRUE(s.waitForText(6, 1, " 1  "));
     EXPECT_NE(s.text(6, 5, 40).find("   1 Rings"), std::string::npos) << s.row(6);
     ASSERT_TRUE(s.waitForText(1, 1, "WAITING FOR INCOMING CALL...CURRENT RING COUNT: 0", ReadyForCalls));
+    ASSERT_TRUE(fileHolds(s.folder(), "modem.log", "< ATS0=0", 2)) << s.folder().read("modem.log");
 
     const std::string transcript = s.folder().read("modem.log");
     const auto at = [&](const std::string& text) { return transcript.find(text); };

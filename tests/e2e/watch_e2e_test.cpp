@@ -98,7 +98,7 @@ TEST(WatchE2E, ReadyOnTheSimulatedModemThenSigtermStopsWithStatusZero) {
     ScopedEnv com1("ZADOVAZI_COM1", (folder / "modem").string());
     BackgroundProgram program(ZADOVAZI_BINARY, {"--watch", "--log-calls"}, folder.path());
     ASSERT_TRUE(program.waitForOutput("{\"event\":\"ready\",\"device\":\"COM1:\"}\n", 5s)) << program.output();
-    // The stop is taken once the modem is ready for calls (some 6 seconds).
+    // Ready means the modem is ready for calls: the stop is taken at once.
     ::kill(program.pid(), SIGTERM);
     EXPECT_EQ(program.waitExit(12s), 0);
     // Every line is one JSON object: ready, then stopped.
@@ -112,9 +112,10 @@ TEST(WatchE2E, ReadyOnTheSimulatedModemThenSigtermStopsWithStatusZero) {
     EXPECT_EQ(filesIn(folder), (std::vector<std::string>{"VIVARIZ.CFG", "modem"}));
 }
 
-// An incoming call with caller ID on the simulated modem: ring, call (with the
-// caller) and pager events in order, a line in the call log, and the on-call program
-// run with the call in its environment.
+// An incoming call with caller ID on the simulated modem, placed as soon as `ready`
+// is told: ring, caller (while it still rings), call (with the caller and both of
+// its times) and pager events in order, a line in the call log, and the on-call
+// program run with the call in its environment.
 TEST(WatchE2E, AnIncomingCallWithCallerIdIsToldLoggedPagedAndHandedToTheOnCallProgram) {
     WorkingFolder folder;
     folder.write("VIVARIZ.CFG", configText({"1", "ATE0V0+VCID=1", "2", "1", "T", "5551234", "CALLS.LOG"}));
@@ -132,12 +133,7 @@ TEST(WatchE2E, AnIncomingCallWithCallerIdIsToldLoggedPagedAndHandedToTheOnCallPr
     ScopedEnv lock("ZADOVAZI_LOCK_DIR", folder.path().string());
     BackgroundProgram program(ZADOVAZI_BINARY, {"--watch", "--log-calls", "--on-call", script}, folder.path());
     ASSERT_TRUE(program.waitForOutput("{\"event\":\"ready\",\"device\":\"COM1:\"}\n", 5s)) << program.output();
-    // Waiting begins once the modem is ready for calls: S0=0 and its answer's wait.
-    const auto until = std::chrono::steady_clock::now() + 15s;
-    while (folder.read("modem.log").find("ATS0=0") == std::string::npos && std::chrono::steady_clock::now() < until)
-        std::this_thread::sleep_for(100ms);
-    ASSERT_NE(folder.read("modem.log").find("ATS0=0"), std::string::npos) << folder.read("modem.log");
-    std::this_thread::sleep_for(1500ms);
+    EXPECT_NE(folder.read("modem.log").find("ATS0=0"), std::string::npos) << "ready once the modem is";
     {
         const std::string fifo = (folder / "control").string();
         const int w = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
@@ -151,7 +147,7 @@ TEST(WatchE2E, AnIncomingCallWithCallerIdIsToldLoggedPagedAndHandedToTheOnCallPr
     EXPECT_EQ(program.waitExit(12s), 0);
 
     std::vector<std::string> events;
-    nlohmann::json call;
+    nlohmann::json call, caller;
     std::istringstream lines(program.output());
     for (std::string line; std::getline(lines, line);) {
         ASSERT_TRUE(nlohmann::json::accept(line)) << line;
@@ -159,12 +155,20 @@ TEST(WatchE2E, AnIncomingCallWithCallerIdIsToldLoggedPagedAndHandedToTheOnCallPr
         if (e["event"] == "on-call") continue;  // whenever the program ends
         events.push_back(e["event"]);
         if (e["event"] == "call") call = e;
+        if (e["event"] == "caller") caller = e;
     }
-    EXPECT_EQ(events, (std::vector<std::string>{"ready", "ring", "ring", "ring", "call", "pager", "stopped"}))
+    EXPECT_EQ(events,
+              (std::vector<std::string>{"ready", "ring", "caller", "ring", "ring", "call", "pager", "stopped"}))
         << program.output();
+    EXPECT_EQ(caller["number"], "5551234");
+    EXPECT_EQ(caller["name"], "JOHN DOE");
     EXPECT_EQ(call["number"], "5551234");
     EXPECT_EQ(call["name"], "JOHN DOE");
     EXPECT_EQ(call["rings"], 3);
+    // The first ring some 14 s before the end, which is the call's date and time.
+    const std::string ended = call["date"].get<std::string>() + " " + call["time"].get<std::string>();
+    EXPECT_EQ(call["ended"], ended);
+    EXPECT_NE(call["first_ring"], ended);
 
     const std::string log = folder.read("CALLS.LOG");
     ASSERT_EQ(log.size(), 81u) << log;
@@ -173,7 +177,9 @@ TEST(WatchE2E, AnIncomingCallWithCallerIdIsToldLoggedPagedAndHandedToTheOnCallPr
 
     const std::string env = folder.read("on-call.env");
     for (const std::string& want : std::vector<std::string>{"ZADOVAZI_NUMBER=5551234\n", "ZADOVAZI_NAME=JOHN DOE\n", "ZADOVAZI_RINGS=3\n",
-                                   "ZADOVAZI_CALL_NUMBER=1\n", "ZADOVAZI_DATE=" + call["date"].get<std::string>() + "\n"})
+                                   "ZADOVAZI_CALL_NUMBER=1\n", "ZADOVAZI_DATE=" + call["date"].get<std::string>() + "\n",
+                                   "ZADOVAZI_ENDED=" + ended + "\n",
+                                   "ZADOVAZI_FIRST_RING=" + call["first_ring"].get<std::string>() + "\n"})
         EXPECT_NE(env.find(want), std::string::npos) << want << " in " << env;
 }
 
