@@ -17,7 +17,12 @@ void Heartbeat::beat() {
     manager_.alive();
 }
 
-double Heartbeat::cut(double seconds) const { return interval_ > 0 ? std::min(seconds, interval_) : seconds; }
+double Heartbeat::cut(double seconds) {
+    if (interval_ <= 0) return seconds;
+    // Until the next ping is due, counted from the last one.
+    const double since = last_ < 0 ? 0 : secondsBetween(last_, dayClock(clock_));
+    return std::min(seconds, std::max(interval_ - since, 0.0));
+}
 
 double heartbeatInterval(const char* watchdogUsec, const char* watchdogPid, long pid) {
     if (watchdogUsec == nullptr || *watchdogUsec == '\0') return 0;

@@ -34,8 +34,8 @@ public:
         : clock_(clock), manager_(manager), interval_(interval) {}
     // Feeds the watchdog, at most once a second.
     void beat();
-    // A wait's limit, cut to the interval when there is a watchdog.
-    double cut(double seconds) const;
+    // A wait's limit, cut to the moment the next ping is due when there is a watchdog.
+    double cut(double seconds);
     double interval() const { return interval_; }
 
 private:

@@ -1,5 +1,5 @@
-// The watch mode with fakes: the ring monitor on a scripted port, the keyboard
-// without keys, the trap that retries by itself, and the events it tells.
+// The watch mode with fakes: its own loop on a scripted port, the stop request, the
+// trap that retries by itself, the watchdog, and the events it tells.
 #include "app/watch_mode.hpp"
 
 #include <gtest/gtest.h>
@@ -51,7 +51,10 @@ private:
 };
 
 struct CountingManager final : ServiceManager {
-    void ready() override { ++readies; }
+    void ready() override {
+        ++readies;
+        if (clock) readyAt = clock->elapsed();
+    }
     void alive() override {
         ++alives;
         if (clock) aliveAt.push_back(clock->elapsed());
@@ -59,6 +62,7 @@ struct CountingManager final : ServiceManager {
     void stopping() override { ++stoppings; }
     int readies = 0, alives = 0, stoppings = 0;
     FakeClock* clock = nullptr;
+    double readyAt = -1;
     std::vector<double> aliveAt;
     // The longest time the watchdog went without a ping.
     double longestGap() const {
@@ -93,11 +97,12 @@ private:
 constexpr double Watchdog = 60.0 / 3;
 
 struct WatchRig {
+    explicit WatchRig(double watchdog = Watchdog) : heartbeat(clock, manager, watchdog) { setUp(); }
     WorkFolder folder;
     FakeClock clock{Noon};
     StopAt stop{clock};
     CountingManager manager;
-    Heartbeat heartbeat{clock, manager, Watchdog};
+    Heartbeat heartbeat;
     RecordingSink events;
     std::ostringstream errors;
     WatchTrap trap{clock, events, stop, heartbeat};
@@ -108,19 +113,23 @@ struct WatchRig {
     ProgramState state;
     Options options;
     std::string modemAnswer = "1\r";  // CONNECT
+    bool answersAll = false;           // OK to every command, not to ATZ0 alone
+    std::vector<std::pair<double, std::string>> sentAt;  // each line the modem received, and when
 
-    WatchRig() {
+    void setUp() {
         stop.modem = &serial;
         manager.clock = &clock;
         serial.onLine = [this](const std::string& line) {
-            if (line.rfind("ATZ0", 0) == 0) serial.reply("0\r\n", 0.3);
+            sentAt.emplace_back(clock.elapsed() - Noon, line);
+            if (line.rfind("ATZ0", 0) == 0 || (answersAll && line.rfind("AT", 0) == 0 && line.rfind("ATD", 0) != 0))
+                serial.reply("0\r\n", 0.05);
             if (line.rfind("ATD", 0) == 0) serial.reply(modemAnswer, 0.5);
         };
         writeConfig("1");
         options.baseNameText = "/home";
     }
-    void writeConfig(const std::string& port) {
-        const char* lines[20] = {port.c_str(), "ATV0", "1", "5", "T", "5551234", "CALLS.LOG", "DIALER.DAT"};
+    void writeConfig(const std::string& port, const std::string& rings = "1") {
+        const char* lines[20] = {port.c_str(), "ATV0", rings.c_str(), "5", "T", "5551234", "CALLS.LOG", "DIALER.DAT"};
         std::string text;
         for (const char* line : lines) text += std::string(line ? line : "") + "\r\n";
         folder.write("HOME.CFG", text);
@@ -207,15 +216,106 @@ TEST(WatchMode, AStopDuringAPauseEndsTheRun) {
     EXPECT_LT(rig.clock.elapsed(), Noon + 102);
 }
 
-TEST(WatchMode, AStopDuringThePagerCallEndsTheRun) {
-    WatchRig rig;
-    rig.modemAnswer = "";  // the modem never says how the dial went
-    rig.ringAt(10);
-    rig.stop.at = Noon + 40;
-    EXPECT_EQ(rig.run(), 0);
-    EXPECT_EQ(rig.events.lines.back(), "stopped");
-    EXPECT_LT(rig.clock.elapsed(), Noon + 60);
-    EXPECT_FALSE(rig.serial.channelOpen());
+// A stop while the pager is called ends the call with a word of its own, never a dial
+// result, whether the modem is still dialing or the number was busy.
+TEST(WatchMode, AStopDuringThePagerCallEndsItWithStopped) {
+    struct Case {
+        const char* name;
+        std::string modemAnswer;
+        double stopAt;
+    } cases[] = {
+        {"while the dial's result is awaited", "", 40},
+        {"during the redial wait", "7\r", 45},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WatchRig rig;
+        rig.modemAnswer = c.modemAnswer;
+        rig.ringAt(10);
+        rig.stop.at = Noon + c.stopAt;
+        EXPECT_EQ(rig.run(), 0);
+        EXPECT_EQ(rig.events.lines, (Lines{"ready COM1:", "ring 1", "call 1", "pager STOPPED", "stopped"}));
+        EXPECT_LT(rig.clock.elapsed(), Noon + c.stopAt + 1) << "taken at once";
+        EXPECT_FALSE(rig.serial.channelOpen());
+        EXPECT_EQ(rig.serial.lineDrops.size(), 1u) << "the line is freed before the channel closes";
+    }
+}
+
+// Ready means the modem has been made ready for calls: a call whose rings begin just
+// after it has them all counted, whether the modem answers at once or says nothing.
+TEST(WatchMode, ReadyComesOnceTheModemIsReadyAndARingRightAfterItCounts) {
+    struct Case {
+        const char* name;
+        bool modemAnswers;
+        double readyBy;
+    } cases[] = {
+        {"a modem that answers", true, 0.3},
+        {"a silent modem", false, 6.05},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WatchRig rig;
+        rig.answersAll = c.modemAnswers;
+        rig.writeConfig("1", "3");
+        rig.options.notify.pager = false;
+        // The rings of a call placed as ready is told.
+        for (double t : {0.0, 6.0, 12.0}) rig.ringAt(c.readyBy + t);
+        rig.stop.at = Noon + 60;
+        EXPECT_EQ(rig.run(), 0);
+        EXPECT_EQ(rig.events.lines,
+                  (Lines{"ready COM1:", "ring 1", "ring 2", "ring 3", "call 3", "stopped"}));
+        EXPECT_EQ(rig.manager.readies, 1);
+        const double readyAt = rig.manager.readyAt - Noon;
+        EXPECT_LE(readyAt, c.readyBy);
+        ASSERT_GE(rig.sentAt.size(), 3u);
+        EXPECT_EQ(rig.sentAt[2].second, "ATS0=0");
+        EXPECT_GE(readyAt, rig.sentAt[2].first) << "not before the modem was sent ATS0=0";
+    }
+}
+
+// With systemd's watchdog the waits are cut so that it is fed in time; without one
+// (no WATCHDOG_USEC) a notifier at rest does not wake at all.
+TEST(WatchMode, AtRestItWakesForTheWatchdogOnlyWhenThereIsOne) {
+    for (const double watchdog : {0.0, Watchdog}) {
+        SCOPED_TRACE(watchdog);
+        WatchRig rig(watchdog);
+        rig.answersAll = true;
+        rig.stop.at = Noon + 600;
+        EXPECT_EQ(rig.run(), 0);
+        EXPECT_EQ(rig.events.lines, (Lines{"ready COM1:", "stopped"}));
+        long restingWaits = 0;  // the waits once the modem was ready
+        for (std::size_t i = 3; i < rig.stop.limits.size(); ++i) ++restingWaits;
+        if (watchdog == 0) {
+            EXPECT_EQ(rig.manager.alives, 0);
+            EXPECT_LE(restingWaits, 1) << "one wait, ended by the stop";
+        } else {
+            EXPECT_LE(rig.manager.longestGap(), Watchdog + 1e-6);
+            EXPECT_GE(rig.manager.alives, 600 / Watchdog);
+            EXPECT_LE(restingWaits, 600 / Watchdog + 1);
+        }
+    }
+}
+
+TEST(Heartbeat, TheIntervalIsAThirdOfTheWatchdogSystemdAskedForThisProcess) {
+    struct Case {
+        const char* usec;
+        const char* pid;
+        double interval;
+    } cases[] = {
+        {"60000000", nullptr, 20},
+        {"60000000", "4242", 20},
+        {"60000000", "4243", 0},  // meant for another process
+        {"3000000", "", 1},
+        {nullptr, nullptr, 0},
+        {"", nullptr, 0},
+        {"0", nullptr, 0},
+        {"-5", nullptr, 0},
+        {"60s", nullptr, 0},
+        {"60000000", "42x", 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_DOUBLE_EQ(heartbeatInterval(c.usec, c.pid, 4242), c.interval)
+            << (c.usec ? c.usec : "(unset)") << " " << (c.pid ? c.pid : "(unset)");
 }
 
 TEST(WatchMode, APortThatIsNotAvailableEndsAtOnce) {
