@@ -1,4 +1,5 @@
 #pragma once
+// The settings file's base name, taken from the command line.
 #include <string>
 
 namespace zv {

@@ -1,18 +1,19 @@
 #include "app/error_screen.hpp"
 
 #include "platform/ascii_case.hpp"
+#include "platform/screen_widths.hpp"
 
 namespace zv {
 
 void errorScreen(TextScreen& screen, Keyboard& keyboard, int code, int& answer) {
-    const std::string blanks(70, ' ');
+    const std::string rowBlanks = blanks(width::ErrorRows);
     screen.beep();
     const std::string message = errorMessage(code);
     bool noHighlighted = false;
     for (;;) {
         // The message on row 1, the choice on row 2 with the current answer highlighted.
         screen.locate(1, 1);
-        screen.printLine(blanks);
+        screen.printLine(rowBlanks);
         screen.locate(1, 1);
         screen.printLine("\xAF " + message + ": TRY AGAIN? \xAE");
         screen.locate(2, 1);
@@ -48,8 +49,8 @@ void errorScreen(TextScreen& screen, Keyboard& keyboard, int code, int& answer) 
     }
     // The answer clears both rows.
     screen.locate(1, 1);
-    screen.printLine(blanks);
-    screen.printLine(blanks);
+    screen.printLine(rowBlanks);
+    screen.printLine(rowBlanks);
 }
 
 void ScreenErrorTrap::handle(const PlatformError& failure) {

@@ -1,4 +1,10 @@
 #pragma once
+// The error screen and the full-screen program's error trap.
+//
+// How this works: a trapped operation that fails hands its error code here; the
+// error screen shows the code's words on row 1 with TRY AGAIN? and YES and NO on
+// row 2, and waits for the answer. YES runs the operation again; NO unwinds to
+// the main menu loop. Rows 1 and 2 are blank up to column 70 after either answer.
 #include <functional>
 #include <string>
 #include <utility>

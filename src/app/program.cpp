@@ -1,6 +1,7 @@
 #include "app/program.hpp"
 
 #include <iterator>
+#include <optional>
 
 #include "app/base_name.hpp"
 #include "app/screens.hpp"
@@ -16,18 +17,28 @@ namespace zv {
 
 namespace {
 
+// What the main menu's items do, in the order of the items.
+enum class MainFunction { Activate, Dialer, Log, Settings, Quit };
+
 struct MainItem {
+    MainFunction function;
     const char* item;
     const char* description;
 };
 constexpr MainItem MainItems[] = {
-    {"ACTIVATE", "ACTIVATE the CALL NOTIFICATION SYSTEM"},
-    {"DIALER", "Use the modem to dial your phone"},
-    {"LOG", "View or purge the Call LOG"},
-    {"SETTINGS", "Set Modem, Phone & File information"},
-    {"QUIT", "Leave program"},
+    {.function = MainFunction::Activate, .item = "ACTIVATE", .description = "ACTIVATE the CALL NOTIFICATION SYSTEM"},
+    {.function = MainFunction::Dialer, .item = "DIALER", .description = "Use the modem to dial your phone"},
+    {.function = MainFunction::Log, .item = "LOG", .description = "View or purge the Call LOG"},
+    {.function = MainFunction::Settings, .item = "SETTINGS", .description = "Set Modem, Phone & File information"},
+    {.function = MainFunction::Quit, .item = "QUIT", .description = "Leave program"},
 };
 constexpr int MainItemCount = static_cast<int>(std::size(MainItems));
+
+// The function of a main menu item (1 is the first item).
+std::optional<MainFunction> functionOfItem(int item) {
+    if (item < 1 || item > MainItemCount) return std::nullopt;
+    return MainItems[item - 1].function;
+}
 
 // NO in the error trap closes every open file and device.
 void closeEverything(Services& sys) {
@@ -42,11 +53,6 @@ void showExitBanner(Services& sys) {
 }
 
 }  // namespace
-
-bool mainMenuPass(Services& sys, ProgramState& state) {
-    SilentNotifier silent;
-    return mainMenuPass(sys, state, silent.get());
-}
 
 bool mainMenuPass(Services& sys, ProgramState& state, Notifier& notifier) {
     MenuState& menu = state.menu;
@@ -67,22 +73,16 @@ bool mainMenuPass(Services& sys, ProgramState& state, Notifier& notifier) {
     if (menu.endKey() != key::Enter) return false;
     // The derived settings, then the chosen function.
     state.derived = deriveSettings(state.settings);
-    switch (menu.result[menuslot::Main]) {
-    case 1: ringMonitor(sys, state.derived, state.calls, notifier); break;
-    case 2: dialer(sys, menu, state.settings, state.derived); break;
-    case 3: callLog(sys, menu, state.derived.logFileName); break;
-    case 4: settingsForm(sys, menu, state.settings, configFileName(state.configBaseName)); break;
-    case 5:
-        if (quitConfirm(sys, menu)) return true;
-        break;
-    default: break;
+    const std::optional<MainFunction> chosen = functionOfItem(menu.result[menuslot::Main]);
+    if (!chosen) return false;
+    switch (*chosen) {
+    case MainFunction::Activate: ringMonitor(sys, state.derived, state.calls, notifier); break;
+    case MainFunction::Dialer: dialer(sys, menu, state.settings, state.derived); break;
+    case MainFunction::Log: callLog(sys, menu, state.derived.logFileName); break;
+    case MainFunction::Settings: settingsForm(sys, menu, state.settings, configFileName(state.configBaseName)); break;
+    case MainFunction::Quit: return quitConfirm(sys, menu);
     }
     return false;
-}
-
-void runProgram(Services& sys, ProgramState& state, const std::string& commandLine) {
-    SilentNotifier silent;
-    runProgram(sys, state, commandLine, silent.get());
 }
 
 void runProgram(Services& sys, ProgramState& state, const std::string& commandLine, Notifier& notifier) {

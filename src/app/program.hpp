@@ -1,4 +1,10 @@
 #pragma once
+// The full-screen program: start-up, the main menu loop and the exit banner.
+//
+// How this works: start-up loads the settings file and shows the title screen;
+// each main menu pass draws the menu, derives the settings from their texts and
+// runs the chosen function to its end. NO on the error screen unwinds to the loop,
+// which closes every file and device and starts its next pass.
 #include <string>
 
 #include "app/program_state.hpp"
@@ -11,10 +17,8 @@ namespace zv {
 // and device closed and the exit banner on the screen.
 // ACTIVATE runs the ring monitor with the notifier (the on-call program, --no-pager).
 void runProgram(Services& sys, ProgramState& state, const std::string& commandLine, Notifier& notifier);
-void runProgram(Services& sys, ProgramState& state, const std::string& commandLine);
 
 // One main menu pass; true when the user confirmed QUIT.
 bool mainMenuPass(Services& sys, ProgramState& state, Notifier& notifier);
-bool mainMenuPass(Services& sys, ProgramState& state);
 
 }  // namespace zv

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "notify/call_list.hpp"
+#include "platform/screen_widths.hpp"
 #include "settings/derived_settings.hpp"
 #include "settings/settings_values.hpp"
 #include "ui/menu_state.hpp"
@@ -11,7 +12,7 @@ namespace zv {
 
 struct ProgramState {
     std::string configBaseName;
-    std::string blankLine = std::string(79, ' ');
+    std::string blankLine = blanks(width::BlankLine);
     SettingsValues settings{};
     DerivedSettings derived;
     CallList calls;

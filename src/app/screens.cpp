@@ -7,6 +7,8 @@ namespace zv {
 
 namespace {
 const std::string Rule(43, '\xCD');
+// The QUIT bar's items.
+constexpr int QuitNo = 1, QuitYes = 2;
 }
 
 void titleScreen(Services& sys) {
@@ -50,16 +52,16 @@ bool quitConfirm(Services& sys, MenuState& menu) {
         // The bar opens on NO.
         menu.slot = menuslot::Quit;
         menu.title = "  QUIT ";
-        menu.items[1] = "NO";
-        menu.items[2] = "YES";
-        menu.help[1] = menu.help[2] = "Are you sure you want to leave the program?";
+        menu.items[QuitNo] = "NO";
+        menu.items[QuitYes] = "YES";
+        menu.help[QuitNo] = menu.help[QuitYes] = "Are you sure you want to leave the program?";
         menu.count = 2;
-        menu.result[menuslot::Quit] = 1;
+        menu.result[menuslot::Quit] = QuitNo;
         menu.menuStyle = style::Bar;
         // Only Enter answers.
         menuBox(menu, sys.screen, sys.keyboard, sys.clock);
         if (menu.endKey() != key::Enter) continue;
-        return menu.result[menuslot::Quit] != 1;
+        return menu.result[menuslot::Quit] != QuitNo;
     }
 }
 

@@ -1,4 +1,6 @@
 #pragma once
+// The full-screen program's own screens: the title screen, the exit banner and
+// the QUIT bar.
 #include <string>
 #include <vector>
 

@@ -85,18 +85,19 @@ bool editEntry(Services& sys, MenuState& menu, DialerEntry& entry) {
 
 // A NO/YES bar that opens on NO.
 bool confirmRemove(Services& sys, MenuState& menu, const DialerEntry& entry) {
+    constexpr int No = 1, Yes = 2;
     for (;;) {
         menu.slot = menuslot::DialerRemove;
         menu.title = " REMOVE ";
-        menu.items[1] = "NO";
-        menu.items[2] = "YES";
-        menu.help[1] = menu.help[2] = "Remove " + entry.name + " from the list?";
+        menu.items[No] = "NO";
+        menu.items[Yes] = "YES";
+        menu.help[No] = menu.help[Yes] = "Remove " + entry.name + " from the list?";
         menu.count = 2;
-        menu.result[menuslot::DialerRemove] = 1;
+        menu.result[menuslot::DialerRemove] = No;
         menu.menuStyle = style::Bar;
         menuBox(menu, sys.screen, sys.keyboard, sys.clock);
         if (menu.endKey() == key::Esc) return false;
-        if (menu.endKey() == key::Enter) return menu.result[menuslot::DialerRemove] == 2;
+        if (menu.endKey() == key::Enter) return menu.result[menuslot::DialerRemove] == Yes;
     }
 }
 
@@ -107,7 +108,7 @@ void missingFileName(Services& sys) {
 }  // namespace
 
 void dialer(Services& sys, MenuState& menu, const SettingsValues& values, const DerivedSettings& derived) {
-    const std::string fileName = withoutBlanksAround(values[8]);
+    const std::string fileName = withoutBlanksAround(values[Setting::DialerFileName]);
     if (fileName.empty()) {
         missingFileName(sys);
         return;

@@ -1,4 +1,10 @@
 #pragma once
+// The DIALER: the user's dialing directory, and voice calls placed from it.
+//
+// How this works: the list is read from the file the DialerFileName setting names
+// and shown a page at a time as a MenuBox form. Enter dials the highlighted entry,
+// Ins adds one, F2 edits it, Del removes it after a NO/YES bar, PgUp and PgDn turn
+// the page; every change is saved at once. ESC returns to the main menu.
 #include "platform/services.hpp"
 #include "settings/derived_settings.hpp"
 #include "settings/settings_values.hpp"

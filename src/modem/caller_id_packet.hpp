@@ -1,6 +1,19 @@
 #pragma once
 // Caller ID as the phone line carries it, and the packets of unformatted caller ID.
 //
+// The packets are Bellcore/Telcordia's (GR-30-CORE): the single data message
+// format (SDMF) and the multiple data message format (MDMF) of the calling number
+// delivery messages. Where this reading differs from them:
+//   - a packet whose length byte or checksum is wrong is not thrown away: what
+//     arrived is read as far as its parameters fit (see below);
+//   - only the call messages (04h SDMF, 80h MDMF) are read; others, such as
+//     message waiting, give no fields;
+//   - of the MDMF parameters only the date and time (01h), the number (02h), the
+//     name (07h) and the reasons for an absent number or name (04h, 08h) are
+//     taken; a date and time shorter than 8 digits is skipped;
+//   - the texts are made safe to show (callerText): bytes outside printable ASCII
+//     dropped, "O" and "P" spelled out, and cut to the program's limits.
+//
 // How this works: a modem set to unformatted caller ID passes on the packet the
 // exchange sent between the first and second ring, as one line of hex digits. An
 // MDMF packet (type 80h) is a length byte, then parameters (type, length, bytes), then

@@ -3,7 +3,7 @@
 
 namespace zv::modem_timing {
 
-inline constexpr double CommandSettle = 3;  // after the initialisation string and after each dial command
+inline constexpr double CommandSettle = 3;  // after the initialization string and after each dial command
 inline constexpr double ReplyWait = 1;      // before a reply is drained
 inline constexpr double ReplyPace = 0.15;   // per character a reply drains
 inline constexpr double RedialWait = 30;    // after BUSY, before the pager is dialled again

@@ -1,5 +1,19 @@
 #pragma once
 // What a modem's result codes mean.
+//
+// How this works: the result codes are those of ITU-T V.250 (the DCE responses),
+// in both forms: numeric after ATV0 (0 OK, 1 CONNECT, 2 RING, 3 NO CARRIER,
+// 4 ERROR, 6 NO DIALTONE, 7 BUSY) and verbose words after ATV1. The caller hands
+// in one reply, or one line of it, with its line ends already taken off. Where
+// this reading differs from V.250:
+//   - a numeric result is read by its first character alone, so the extended
+//     CONNECT codes many modems give for their speeds (10, 12, ...) read as 1,
+//     CONNECT; 5 (CONNECT 1200 on Hayes modems) is CONNECT too;
+//   - 8 is not read as NO ANSWER (the numeric form is no result here); the word
+//     NO ANSWER is;
+//   - CONNECT may carry any text after it (CONNECT 2400/ARQ); every other word
+//     must stand alone, upper case, with only blanks after it;
+//   - a line that starts with 0 is OK, whatever follows the 0.
 #include <string>
 #include <string_view>
 

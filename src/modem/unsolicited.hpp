@@ -1,6 +1,20 @@
 #pragma once
 // What a modem says without being asked: rings and caller ID.
 //
+// The ring is ITU-T V.250's unsolicited result code RING (2 in numeric form). The
+// caller ID lines are those of ITU-T V.253's caller ID presentation (AT+VCID=1
+// formatted, =2 unformatted; AT#CID on other modems): tagged lines DATE, TIME,
+// NMBR, NAME and MESG, or the packet itself in hex (see caller_id_packet.hpp).
+// Where this reading differs from them:
+//   - a ring may carry one letter or digit for distinctive ringing (RING A, RING1),
+//     as some modems report it; RINGING and RINGBACK are no rings; RING is read in
+//     any case;
+//   - a line may end with CR or LF alone, whatever S3 and S4 hold, and a line
+//     longer than LineLimit is dropped whole;
+//   - tags are read in any case and in any order, with or without blanks around
+//     "="; a field that comes again replaces what it held;
+//   - the hex after MESG is read as a whole packet, or as bare packet parameters.
+//
 // How this works: bytes from the modem channel are fed in as they arrive, split
 // anywhere. They are gathered into lines; a CR or an LF ends a line, so CR LF, LF CR
 // and lone ends all work and the empty lines between them are skipped. Only a

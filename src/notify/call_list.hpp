@@ -1,4 +1,5 @@
 #pragma once
+// The calls shown in ACTIVATE's CALLS RECEIVED list, kept for the whole run.
 #include <array>
 #include <string>
 

@@ -14,7 +14,7 @@ struct Notifier {
 };
 
 // A notifier that tells nothing, runs nothing and has the pager called: the ring
-// monitor as the full-screen program ran it before there were options.
+// monitor with every option left at its default.
 class SilentNotifier {
 public:
     Notifier& get() { return notifier_; }

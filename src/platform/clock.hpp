@@ -1,4 +1,12 @@
 #pragma once
+// The clock as the program sees it: local time, seconds since midnight (DayClock)
+// and whole-second stamps, and the time limits that waits are given.
+//
+// How this works: the program reads the time of day as seconds since local
+// midnight, as its timed windows and countdowns count it; every difference of
+// two readings counts on across midnight. A wait never spins: a loop asks here how
+// long until something it shows or decides can change, and waits that long for a
+// key (Keyboard::waitKey).
 #include <cstdint>
 #include <string>
 

@@ -1,7 +1,10 @@
 #pragma once
-// The words the program has for its error codes: the error screen shows them, and
-// so do the watch mode's reports and the ring monitor's status rows.
+// The words the program shows for an error code, looked up in ErrorTable: the
+// error screen shows them, and so do the watch mode's reports and the ring
+// monitor's status rows.
 #include <string>
+
+#include "platform/error_codes.hpp"
 
 namespace zv {
 

@@ -11,30 +11,9 @@
 #include <string>
 #include <utility>
 
-namespace zv {
+#include "platform/error_codes.hpp"
 
-// Error codes of the program's numbering.
-namespace err {
-inline constexpr int IllegalFunctionCall = 5;
-inline constexpr int OutOfMemory = 7;
-inline constexpr int DeviceTimeout = 24;
-inline constexpr int DeviceFault = 25;
-inline constexpr int BadFileNumber = 52;
-inline constexpr int FileNotFound = 53;
-inline constexpr int BadFileMode = 54;
-inline constexpr int DeviceIoError = 57;
-inline constexpr int DiskFull = 61;
-inline constexpr int InputPastEnd = 62;
-inline constexpr int BadFileName = 64;
-inline constexpr int TooManyFiles = 67;
-inline constexpr int DeviceUnavailable = 68;
-inline constexpr int BufferOverflow = 69;
-inline constexpr int PermissionDenied = 70;
-inline constexpr int DiskNotReady = 71;
-inline constexpr int DiskMediaError = 72;
-inline constexpr int PathFileAccessError = 75;
-inline constexpr int PathNotFound = 76;
-}  // namespace err
+namespace zv {
 
 class PlatformError : public std::exception {
 public:

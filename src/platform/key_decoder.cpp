@@ -34,11 +34,12 @@ Parse overlong(std::size_t length) { return {Parse::Overlong, length, {}}; }
 struct Extended {
     int plain, shift, ctrl, alt;
 };
-constexpr Extended Home{71, 71, 119, 151}, Up{72, 72, 141, 152}, PgUp{73, 73, 132, 153},
-    Left{75, 75, 115, 155}, Right{77, 77, 116, 157}, End{79, 79, 117, 159}, Down{80, 80, 145, 160},
-    PgDn{81, 81, 118, 161}, Ins{82, 82, 146, 162}, Del{83, 83, 147, 163}, F11{133, 135, 137, 139},
-    F12{134, 136, 138, 140};
-constexpr Extended functionKey(int n) { return {58 + n, 83 + n, 93 + n, 103 + n}; }  // F1..F10
+constexpr Extended Home{key::Home, key::Home, 119, 151}, Up{key::Up, key::Up, 141, 152},
+    PgUp{key::PgUp, key::PgUp, 132, 153}, Left{key::Left, key::Left, 115, 155},
+    Right{key::Right, key::Right, 116, 157}, End{key::End, key::End, 117, 159}, Down{key::Down, key::Down, 145, 160},
+    PgDn{key::PgDn, key::PgDn, 118, 161}, Ins{key::Ins, key::Ins, 146, 162}, Del{key::Del, key::Del, 147, 163},
+    F11{133, 135, 137, 139}, F12{134, 136, 138, 140};
+constexpr Extended functionKey(int n) { return {key::F1 - 1 + n, 83 + n, 93 + n, 103 + n}; }  // F1..F10
 
 // The modifier parameter of xterm sequences is 1 + a bit set: 1 Shift, 2 Alt,
 // 4 Ctrl, 8 Meta. Ctrl wins over Alt, Alt over Shift, as on the PC keyboard.
@@ -154,7 +155,7 @@ std::string csiKey(const std::vector<int>& p, char final) {
     if (const auto k = letteredKey(final)) return first == 1 && p.size() <= 2 ? extendedKey(*k, modifier) : "";
     if (const auto k = rxvtArrow(final)) return noParameter ? extendedKey(*k, 1 + ShiftBit) : "";
     switch (final) {
-    case 'Z': return noParameter ? key::extended(15) : "";  // Shift+Tab
+    case 'Z': return noParameter ? key::extended(key::ShiftTab) : "";
     case '~':
         if (p.size() == 3 && p[0] == 27) return characterKey(parameter(p, 2, 0), modifier);  // modifyOtherKeys
         return p.size() <= 2 ? tildeKey(parameter(p, 0, 0), modifier) : "";

@@ -3,9 +3,20 @@
 // "" for none, one byte for an ordinary key, "\0" + scan code for an extended key.
 //
 // The decoder is a pure function of the bytes and the times they arrived, so the
-// whole table of terminal sequences is tested without a terminal. It knows the
-// sequences of xterm and its descendants (CSI and SS3, with modifiers), rxvt and
-// the Linux console all at once, whatever TERM says.
+// whole table of terminal sequences is tested without a terminal. It reads the
+// PC-style keys as xterm's control sequences describe them (CSI and SS3, the
+// modifier parameter 1 + Shift 1, Alt 2, Ctrl 4, Meta 8, modifyOtherKeys'
+// "CSI 27 ; m ; c ~" and the "CSI c ; m u" form), and rxvt's and the Linux
+// console's keys as well, all at once, whatever TERM says. A key with modifiers
+// becomes the PC keyboard's scan code for it. Where it differs from xterm's:
+//   - Meta counts as Alt, and Ctrl wins over Alt, Alt over Shift, as the PC
+//     keyboard has one code for each key and modifier;
+//   - ESC followed by a key is the two keys ESC and the key, not Alt with it;
+//   - 8-bit controls (CSI as 9Bh, SS3 as 8Fh) are not read: the bytes from 80h
+//     on are UTF-8, and a byte that starts no UTF-8 character is dropped;
+//   - CR LF is one Enter, LF alone is Enter, and BS and DEL are both Backspace;
+//   - a sequence it does not know (bracketed paste's markers among them) gives no
+//     key, and one longer than any key is dropped.
 //
 // A lone ESC is told from the start of a sequence by time: terminals send a
 // sequence in one burst, so when nothing follows an ESC within escapeTimeout it

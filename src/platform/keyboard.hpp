@@ -1,4 +1,6 @@
 #pragma once
+// The keyboard as the program sees it: key texts, the names of the keys the program
+// acts on, and the wait for a key, which is where the program spends its time.
 #include <string>
 
 namespace zv {
@@ -6,11 +8,14 @@ namespace zv {
 // Key texts: "" when no key is waiting, one byte for an ordinary key, or
 // "\0" followed by the scan code for an extended key.
 namespace key {
+// Ordinary keys, by code.
 inline constexpr int CtrlC = 3;
 inline constexpr int Backspace = 8;
 inline constexpr int Tab = 9;
 inline constexpr int Enter = 13;
 inline constexpr int Esc = 27;
+// Extended keys, by scan code.
+inline constexpr int ShiftTab = 15;
 inline constexpr int F1 = 59;
 inline constexpr int F2 = 60;
 inline constexpr int F5 = 63;

@@ -1,4 +1,5 @@
 #pragma once
+// The settings file, read into the settings texts and written back from them.
 #include <string>
 
 #include "platform/services.hpp"

@@ -54,14 +54,14 @@ std::int16_t settingsNumber(const std::string& text) {
 
 DerivedSettings deriveSettings(const SettingsValues& values) {
     DerivedSettings d;
-    d.comPort = settingsNumber(values[1]);
+    d.comPort = settingsNumber(values[Setting::ComPort]);
     d.comDevice = "COM" + std::to_string(d.comPort) + ":";
-    d.initString = values[2];
-    d.ringCount = settingsNumber(values[3]);
-    d.callWait = settingsNumber(values[4]);
-    d.dialPrefix = values[5] == "T" ? "ATDT" : "ATDP";
-    d.dialCommand = d.dialPrefix + values[6];
-    d.logFileName = values[7];
+    d.initString = values[Setting::InitString];
+    d.ringCount = settingsNumber(values[Setting::RingCount]);
+    d.callWait = settingsNumber(values[Setting::CallWait]);
+    d.dialPrefix = values[Setting::PhoneType] == "T" ? "ATDT" : "ATDP";
+    d.dialCommand = d.dialPrefix + values[Setting::PagerNumber];
+    d.logFileName = values[Setting::LogFileName];
     return d;
 }
 

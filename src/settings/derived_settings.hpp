@@ -1,4 +1,5 @@
 #pragma once
+// The values the program works with, derived from the settings texts.
 #include <cstdint>
 #include <string>
 

@@ -1,33 +1,70 @@
 #pragma once
+// The SETTINGS form's layout: a heading and one field for each setting the form
+// edits, in the order of the settings file.
+//
+// How this works: the form prints the heading and every field's prompt so that it
+// ends just before the field's column, then hands the fields to MenuBox as items.
+// A field's item number is its setting's line in the file, so the items, the
+// settings texts and the file's lines share one numbering.
 #include <array>
+#include <cstddef>
 #include <string_view>
 
+#include "settings/settings_values.hpp"
 #include "ui/menu_state.hpp"
 
 namespace zv {
 
-// One row of the settings form: a heading (width 0) or a field.
-struct FieldDef {
+// The heading above the fields; it ends just before the column.
+struct FormHeading {
     int row;
-    int column;  // where the value starts; the label ends just before it
-    int kind;    // a fieldkind:: value; a heading is a Menu item
+    int column;
+    std::string_view text;
+};
+
+inline constexpr FormHeading SettingsHeading{.row = 4, .column = 78, .text = "<<HARDWARE INFORMATION>>"};
+
+// One field of the settings form.
+struct FieldDef {
+    Setting setting;
+    int row;
+    int column;  // where the value starts; the prompt ends just before it
+    int kind;    // a fieldkind:: value
     int width;
     std::string_view prompt;
     std::string_view help;  // for a choice field the text after ": " lists the choices
 };
 
-inline constexpr std::array<FieldDef, 9> FieldTable{{
-    {4, 78, fieldkind::Menu, 0, "<<HARDWARE INFORMATION>>", ""},
-    {6, 40, fieldkind::Choice, 1, "COMM PORT [1]: ", "Select the communications port: 1 2 3 4 "},
-    {8, 40, fieldkind::Text, 25,
-     "MODEM INITIALIZATION [ATV0]: ", "Type the initialization string to be sent to the modem"},
-    {10, 40, fieldkind::Choice, 1, "RING COUNT [1]: ", "select number of rings before call: 1 2 3 4 5 6"},
-    {12, 40, fieldkind::Number, 3,
-     "NOTIFICATION CALL WAIT [90]: ", "Wait how log before calling the pager number? (in seconds)"},
-    {14, 40, fieldkind::Choice, 1, "PHONE TYPE [T]: ", "Select: Tone Pulse "},
-    {16, 40, fieldkind::Text, 15, "PAGER PHONE #: ", "Type the phone number of the pager"},
-    {18, 40, fieldkind::Text, 25, "LOG FILE NAME [ZADOVAZI.LOG]: ", "What is the name of the LOG FILE?"},
-    {20, 40, fieldkind::Text, 25, "DIALER FILE NAME [ZADOVAZI.DIR]: ", "What is the name of the DIALER LIST FILE?"},
+inline constexpr std::array<FieldDef, FormSettingCount> FieldTable{{
+    {.setting = Setting::ComPort, .row = 6, .column = 40, .kind = fieldkind::Choice, .width = 1,
+     .prompt = "COMM PORT [1]: ", .help = "Select the communications port: 1 2 3 4 "},
+    {.setting = Setting::InitString, .row = 8, .column = 40, .kind = fieldkind::Text, .width = 25,
+     .prompt = "MODEM INITIALIZATION [ATV0]: ", .help = "Type the initialization string to be sent to the modem"},
+    {.setting = Setting::RingCount, .row = 10, .column = 40, .kind = fieldkind::Choice, .width = 1,
+     .prompt = "RING COUNT [1]: ", .help = "select number of rings before call: 1 2 3 4 5 6"},
+    {.setting = Setting::CallWait, .row = 12, .column = 40, .kind = fieldkind::Number, .width = 3,
+     .prompt = "NOTIFICATION CALL WAIT [90]: ", .help = "Wait how log before calling the pager number? (in seconds)"},
+    {.setting = Setting::PhoneType, .row = 14, .column = 40, .kind = fieldkind::Choice, .width = 1,
+     .prompt = "PHONE TYPE [T]: ", .help = "Select: Tone Pulse "},
+    {.setting = Setting::PagerNumber, .row = 16, .column = 40, .kind = fieldkind::Text, .width = 15,
+     .prompt = "PAGER PHONE #: ", .help = "Type the phone number of the pager"},
+    {.setting = Setting::LogFileName, .row = 18, .column = 40, .kind = fieldkind::Text, .width = 25,
+     .prompt = "LOG FILE NAME [ZADOVAZI.LOG]: ", .help = "What is the name of the LOG FILE?"},
+    {.setting = Setting::DialerFileName, .row = 20, .column = 40, .kind = fieldkind::Text, .width = 25,
+     .prompt = "DIALER FILE NAME [ZADOVAZI.DIR]: ", .help = "What is the name of the DIALER LIST FILE?"},
 }};
+
+// The field of a setting the form edits.
+constexpr const FieldDef& fieldOf(Setting setting) {
+    return FieldTable[static_cast<std::size_t>(lineOf(setting) - 1)];
+}
+
+// The table holds the settings in the file's order, so fieldOf finds each one's row.
+constexpr bool inFileOrder() {
+    for (std::size_t i = 0; i < FieldTable.size(); ++i)
+        if (lineOf(FieldTable[i].setting) != static_cast<int>(i) + 1) return false;
+    return true;
+}
+static_assert(inFileOrder());
 
 }  // namespace zv

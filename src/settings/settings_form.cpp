@@ -10,27 +10,28 @@ namespace zv {
 
 namespace {
 
-constexpr int FieldCount = 8;
 constexpr const char* Instructions = "Press the arrow keys to move the cursor. Press [ESC] when done";
 
-// Field n of the form (1..8) is table row n + 1; row 1 is the heading.
-const FieldDef& field(int n) { return FieldTable[static_cast<std::size_t>(n)]; }
+// The MenuBox item of a field: its setting's line in the file.
+int itemOf(const FieldDef& def) { return lineOf(def.setting); }
 
-// Labels and positions; the heading's entries are taken over by the next row.
+// A prompt that ends just before the column.
+void printPrompt(TextScreen& screen, int row, int column, std::string_view prompt) {
+    screen.locate(row, column - static_cast<int>(prompt.size()));
+    screen.print(prompt);
+}
+
+// The heading, the prompts, and each field's position, kind and help.
 void drawForm(TextScreen& screen, MenuState& menu) {
-    int i = 0;
+    printPrompt(screen, SettingsHeading.row, SettingsHeading.column, SettingsHeading.text);
     for (const FieldDef& def : FieldTable) {
-        ++i;
-        menu.itemRow[i] = def.row;
-        menu.itemCol[i] = def.column;
-        menu.kind[i] = def.kind;
-        menu.help[i] = std::string(def.help);
-        if (!def.prompt.empty()) {
-            screen.locate(def.row, def.column - static_cast<int>(def.prompt.size()));
-            screen.print(def.prompt);
-        }
-        menu.items[i] = std::string(static_cast<std::size_t>(def.width), ' ');
-        if (def.width == 0) --i;
+        const int item = itemOf(def);
+        menu.itemRow[item] = def.row;
+        menu.itemCol[item] = def.column;
+        menu.kind[item] = def.kind;
+        menu.help[item] = std::string(def.help);
+        printPrompt(screen, def.row, def.column, def.prompt);
+        menu.items[item] = std::string(static_cast<std::size_t>(def.width), ' ');
     }
 }
 
@@ -42,24 +43,23 @@ void settingsForm(Services& sys, MenuState& menu, SettingsValues& values, const 
     sys.screen.color(colour::Normal);
     drawForm(sys.screen, menu);
     // The values, at their field widths.
-    for (int n = 1; n <= FieldCount; ++n) menu.items[n] = fitToWidth(values[n], field(n).width);
+    for (const FieldDef& def : FieldTable) menu.items[itemOf(def)] = fitToWidth(values[def.setting], def.width);
     // Editing starts on COMM PORT.
     menu.slot = menuslot::Settings;
     menu.menuStyle = style::Form;
-    menu.count = FieldCount;
-    menu.result[menuslot::Settings] = 1;
+    menu.count = FormSettingCount;
+    menu.result[menuslot::Settings] = itemOf(fieldOf(Setting::ComPort));
     // Only ESC ends the form; any other ending key resumes on the same field.
     do {
         menu.help[0] = Instructions;
-        for (int n = 1; n <= FieldCount; ++n) {
-            menu.kind[n] = field(n).kind;
-            menu.help[n] = std::string(field(n).help);
+        for (const FieldDef& def : FieldTable) {
+            menu.kind[itemOf(def)] = def.kind;
+            menu.help[itemOf(def)] = std::string(def.help);
         }
         menuBox(menu, sys.screen, sys.keyboard, sys.clock);
     } while (menu.endKey() != key::Esc);
     // Store, keeping leading blanks.
-    for (int n = 1; n <= FieldCount; ++n) values[n] = withoutTrailingBlanks(menu.items[n]);
-    // Save.
+    for (const FieldDef& def : FieldTable) values[def.setting] = withoutTrailingBlanks(menu.items[itemOf(def)]);
     saveConfig(sys, configFile, values);
 }
 

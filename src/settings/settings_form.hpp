@@ -1,4 +1,5 @@
 #pragma once
+// The SETTINGS form, drawn from the field table and edited through MenuBox.
 #include <string>
 
 #include "platform/services.hpp"
@@ -7,7 +8,8 @@
 
 namespace zv {
 
-// The SETTINGS form: edits entries 1..8 and, on ESC, stores and saves them.
+// The SETTINGS form: edits the settings from ComPort to DialerFileName and, on
+// ESC, stores them and saves the settings file.
 void settingsForm(Services& sys, MenuState& menu, SettingsValues& values, const std::string& configFile);
 
 }  // namespace zv

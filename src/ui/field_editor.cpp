@@ -3,6 +3,8 @@
 #include <cstddef>
 
 #include "platform/blank_text.hpp"
+#include "platform/keyboard.hpp"
+#include "platform/screen_widths.hpp"
 #include "ui/key_text.hpp"
 
 namespace zv {
@@ -10,7 +12,7 @@ namespace zv {
 namespace {
 
 // The blank line the date formatting pads typed text with.
-const std::string BlankLine(79, ' ');
+const std::string BlankLine = blanks(width::BlankLine);
 
 // The characters number, date and choice fields accept besides the space.
 constexpr std::string_view NumberChars = "01234567890.";
@@ -150,9 +152,9 @@ void FieldEditor::choiceStep(int item, const std::string& previousKeyText) {
     if (!previousKeyText.empty()) {
         const int code = keyCodeOf(previousKeyText);
         const bool extended = isExtendedKey(previousKeyText);
-        if (extended && (code == 75 || code == 67)) {  // Left, F9
+        if (extended && (code == key::Left || code == key::F9)) {
             if (current > 0) --current;
-        } else if (extended && (code == 77 || code == 68)) {  // Right, F10
+        } else if (extended && (code == key::Right || code == key::F10)) {
             if (current + 1 < choices.size()) ++current;
         } else if (isOrdinaryKey(previousKeyText)) {
             // The other choices, from the one after the current round to the one before.

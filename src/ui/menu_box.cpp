@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "platform/screen_widths.hpp"
+
 #include "ui/field_editor.hpp"
 #include "ui/key_text.hpp"
 
@@ -9,7 +11,9 @@ namespace zv {
 
 namespace {
 
-const std::string Blank66(66, ' ');
+const std::string MenuRowBlanks = blanks(width::MenuRows);
+constexpr int TitleColumn = 70;  // on row 1
+constexpr int DateColumn = 70;   // on row 25
 constexpr unsigned char DoubleRule = 205;  // ═
 constexpr char OpenMark = '\xAF';          // »
 constexpr char CloseMark = '\xAE';         // «
@@ -53,16 +57,16 @@ public:
 private:
     void drawFrame() {
         screen_.locate(1, 1);
-        screen_.print(Blank66);
+        screen_.print(MenuRowBlanks);
         screen_.locate(2, 1);
-        screen_.print(Blank66);
+        screen_.print(MenuRowBlanks);
         screen_.locate(2, 1);
         screen_.color(colour::Item);
         screen_.print(m_.help[0]);
         screen_.locate(3, 1);
         screen_.color(colour::Normal);
-        screen_.print(std::string(80, static_cast<char>(DoubleRule)));
-        screen_.locate(1, 70);
+        screen_.print(std::string(width::Screen, static_cast<char>(DoubleRule)));
+        screen_.locate(1, TitleColumn);
         screen_.color(colour::Title);
         screen_.print(m_.title);
         screen_.color(colour::Normal);
@@ -108,7 +112,7 @@ private:
         litAt_ = positionOf(n);
         litText_ = m_.items[n];
         screen_.locate(1, 1);
-        screen_.print(Blank66);
+        screen_.print(MenuRowBlanks);
         screen_.locate(1, 1);
         screen_.color(colour::Normal);
         screen_.printLine(std::string{OpenMark, ' '} + m_.help[n] + ' ' + CloseMark);
@@ -167,7 +171,7 @@ private:
     }
 
     void showDate() {
-        screen_.locate(25, 70);
+        screen_.locate(25, DateColumn);
         screen_.color(colour::Normal);
         screen_.print(shortDateText(clock_.now()));
     }

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "app/screens.hpp"
+#include "fakes/silent_program.hpp"
 #include "fakes/test_program.hpp"
 
 namespace zv {

@@ -94,7 +94,7 @@ TEST_F(DialerCallTest, FailedDialsAndCtrlCWriteNoLogLine) {
 
 TEST_F(DialerCallTest, CtrlCWhileTheModemIsResetDialsNothing) {
     p.keyboard.at(0.5, "x");  // thrown away
-    p.keyboard.at(2, CtrlC);  // while the modem takes ATZ0 and the initialisation
+    p.keyboard.at(2, CtrlC);  // while the modem takes ATZ0 and the initialization
     EXPECT_FALSE(placeCall(p.sys, derived, mom));
     EXPECT_EQ(p.serial.sent, "ATZ0\r\rATV0\r\rATH0\r");
     EXPECT_FALSE(std::filesystem::exists("CALLS.LOG"));

@@ -110,8 +110,8 @@ TEST(ModemE2E, ActivateCountsARingCallsThePagerAndListsTheCall) {
     EXPECT_LT(at("ATZ0"), at("ATV0")) << transcript;
     EXPECT_LT(at("ATV0"), at("ATDT5551234")) << transcript;
     // Every byte the modem received, as the transcript writes them: made ready for
-    // calls (the reset, the initialisation string and S0=0), then the pager call (the
-    // reset, the initialisation string, the empty line and the dial command, each line
+    // calls (the reset, the initialization string and S0=0), then the pager call (the
+    // reset, the initialization string, the empty line and the dial command, each line
     // ended by one carriage return and the first three by a second one), then made
     // ready again.
     std::string received;

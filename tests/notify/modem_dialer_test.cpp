@@ -112,7 +112,7 @@ TEST_F(DialerTest, SendsResetInitEmptyLineAndDialCommandThenConnects) {
     EXPECT_EQ(p.serial.sent, Reset + Init + EmptyLine + Dial);
     EXPECT_EQ(p.serial.opened, std::vector<std::string>{"COM1:"});
     EXPECT_TRUE(p.serial.channelOpen()) << "the channel stays open after the call";
-    // The initialisation string has its 3 seconds and the reply its second before the dial.
+    // The initialization string has its 3 seconds and the reply its second before the dial.
     EXPECT_GE(modem.timeOf("\r") - modem.timeOf("ATE0V0"), 3.0);
     EXPECT_GE(modem.timeOf("ATDT") - modem.timeOf("\r"), 0.5);
     EXPECT_TRUE(p.trap.codes.empty());

@@ -191,6 +191,17 @@ const Case cases[] = {
     {"Latin-1 byte then ASCII", {{0, "\xe9x"}}, {"x"}},
     {"lead byte left alone", {{0, "\xc3"}, {100, "x"}}, {"x"}},
     {"overlong slash", {{0, "\xc0\xaf\xe0\x80\xafx"}}, {"x"}},
+
+    // The PC keyboard's codes for the cursor and function keys with Ctrl or Alt
+    {"Ctrl with Up, Down, Ins, Del",
+     {{0, "\x1b[1;5A\x1b[1;5B\x1b[2;5~\x1b[3;5~"}},
+     {ext(141), ext(145), ext(146), ext(147)}},
+    {"Alt with the other cursor keys",
+     {{0, "\x1b[1;3H\x1b[1;3A\x1b[5;3~\x1b[1;3C\x1b[1;3F\x1b[1;3B\x1b[6;3~\x1b[2;3~\x1b[3;3~"}},
+     {ext(151), ext(152), ext(153), ext(157), ext(159), ext(160), ext(161), ext(162), ext(163)}},
+    {"F11 and F12 with Shift, Ctrl, Alt",
+     {{0, "\x1b[23;2~\x1b[24;2~\x1b[23;5~\x1b[24;5~\x1b[23;3~\x1b[24;3~"}},
+     {ext(135), ext(136), ext(137), ext(138), ext(139), ext(140)}},
 };
 // clang-format on
 

@@ -95,6 +95,22 @@ TEST_F(SettingsFormTest, EscAtOnceSavesFieldsCutToWidthAndAPortOfOne) {
     EXPECT_EQ(saved(), file(values));
 }
 
+TEST_F(SettingsFormTest, EveryFieldCutsItsSettingToTheFieldWidth) {
+    // Five characters more than each field holds; the choice fields begin with a choice.
+    const char* longer[] = {"3abcde", "", "4abcde", "12345678", "Pabcde", "", "", ""};
+    for (int n = 1; n <= 8; ++n) {
+        const ExpectedField& f = ExpectedFields[n - 1];
+        values[n] = *longer[n - 1] ? longer[n - 1] : std::string(static_cast<std::size_t>(f.width) + 5, 'A' + n);
+    }
+    run({Esc});
+    for (int n = 1; n <= 8; ++n) {
+        const ExpectedField& f = ExpectedFields[n - 1];
+        const std::string shown = p.screen.rowText(f.row, f.fieldColumn, f.fieldColumn + f.width);
+        EXPECT_EQ(values[n].size(), static_cast<std::size_t>(f.width)) << f.label;
+        EXPECT_EQ(shown, values[n] + " ") << f.label << ": the field is drawn at its width";
+    }
+}
+
 TEST_F(SettingsFormTest, UpAndDownWrapPastTheHeading) {
     // Up from COMM PORT lands on DIALER FILE NAME; Down from there on COMM PORT.
     run({Up, "X", Down, "3", Esc});

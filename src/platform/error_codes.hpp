@@ -1,0 +1,71 @@
+#pragma once
+// The program's error codes and the words it has for each.
+//
+// How this works: every failure of a file, device, printer or memory operation
+// carries one code of a fixed numbering (the err:: names below). ErrorTable holds
+// each code once with its message: the error screen shows it before "TRY AGAIN?",
+// and the watch mode's error lines and JSON events and ACTIVATE's status rows use
+// the same words. A code without a message of its own, and a number that is no
+// code at all, is shown in the default form "ERROR # n" (see errorMessage).
+#include <string_view>
+
+namespace zv {
+
+namespace err {
+inline constexpr int IllegalFunctionCall = 5;  // an argument out of range
+inline constexpr int OutOfMemory = 7;
+inline constexpr int DeviceTimeout = 24;
+inline constexpr int DeviceFault = 25;
+inline constexpr int OutOfPaper = 27;
+inline constexpr int BadFileNumber = 52;
+inline constexpr int FileNotFound = 53;
+inline constexpr int BadFileMode = 54;  // a file used in a way it was not opened for
+inline constexpr int FileAlreadyOpen = 55;
+inline constexpr int DeviceIoError = 57;
+inline constexpr int FileAlreadyExists = 58;
+inline constexpr int DiskFull = 61;
+inline constexpr int InputPastEnd = 62;
+inline constexpr int BadFileName = 64;
+inline constexpr int TooManyFiles = 67;
+inline constexpr int DeviceUnavailable = 68;
+inline constexpr int BufferOverflow = 69;  // the communication buffer's
+inline constexpr int PermissionDenied = 70;
+inline constexpr int DiskNotReady = 71;
+inline constexpr int DiskMediaError = 72;
+inline constexpr int FeatureUnavailable = 73;
+inline constexpr int PathFileAccessError = 75;
+inline constexpr int PathNotFound = 76;
+}  // namespace err
+
+struct ErrorWords {
+    int code;
+    std::string_view message;  // empty: the default form
+};
+
+inline constexpr ErrorWords ErrorTable[] = {
+    {.code = err::IllegalFunctionCall, .message = {}},
+    {.code = err::OutOfMemory, .message = "OUT OF MEMORY"},
+    {.code = err::DeviceTimeout, .message = "PRINTER TIMEOUT"},
+    {.code = err::DeviceFault, .message = "PRINTER NOT READY"},
+    {.code = err::OutOfPaper, .message = "PRINTER OUT OF PAPER"},
+    {.code = err::BadFileNumber, .message = "PRINTER UNDEFINED"},
+    {.code = err::FileNotFound, .message = {}},
+    {.code = err::BadFileMode, .message = {}},
+    {.code = err::FileAlreadyOpen, .message = {}},
+    {.code = err::DeviceIoError, .message = "PRINTER I/O ERROR"},
+    {.code = err::FileAlreadyExists, .message = {}},
+    {.code = err::DiskFull, .message = "THE DISK IS FULL"},
+    {.code = err::InputPastEnd, .message = {}},
+    {.code = err::BadFileName, .message = {}},
+    {.code = err::TooManyFiles, .message = {}},
+    {.code = err::DeviceUnavailable, .message = "DEVICE UNAVAILABLE"},
+    {.code = err::BufferOverflow, .message = {}},
+    {.code = err::PermissionDenied, .message = "PERMISSION DENIED"},
+    {.code = err::DiskNotReady, .message = "DISK NOT READY"},
+    {.code = err::DiskMediaError, .message = "DISK MEDIA ERROR"},
+    {.code = err::FeatureUnavailable, .message = "DOS FEATURE UNAVAILABLE"},
+    {.code = err::PathFileAccessError, .message = "PATH/FILE ACCESS ERROR"},
+    {.code = err::PathNotFound, .message = "PATH NOT FOUND"},
+};
+
+}  // namespace zv
