@@ -1,6 +1,6 @@
 #pragma once
 // The Hayes session the pager call and the DIALER share: the modem channel opened
-// and initialised, lines sent, replies drained and echoed, results read. Every
+// and initialized, lines sent, replies drained and echoed, results read. Every
 // serial operation goes through the error trap, so YES runs it again.
 //
 // A session needs the serial layer, the error trap and the clock (a ModemLine), and
@@ -50,7 +50,7 @@ public:
 // Closes the channel if it is open, then opens it on the device.
 void openChannelAnew(ModemLine line, const std::string& comDevice);
 
-// Opens the channel anew, resets the modem with ATZ0 and sends the initialisation
+// Opens the channel anew, resets the modem with ATZ0 and sends the initialization
 // string, echoing the replies.
 void modemPrepare(ModemLine line, const std::string& comDevice, const std::string& initString, ReplyEcho& echo);
 void modemPrepare(Services& sys, const std::string& comDevice, const std::string& initString);

@@ -7,7 +7,7 @@
 
 namespace zv {
 
-// Resets the modem, sends the initialisation string and dials the command; the
+// Resets the modem, sends the initialization string and dials the command; the
 // modem's replies are echoed on the console. Replaces the argument with the
 // DialResult ("CONNECT", "NO CARRIER", "ERROR", "NO DIALTONE", "BUSY", or the
 // console's word for a call it cut short) and leaves the modem channel open, except
