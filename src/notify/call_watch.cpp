@@ -66,7 +66,9 @@ CallWatch::Pass CallWatch::pass(bool keyRing) {
 
 void CallWatch::heardFromModem(const RingSources::Heard& heard, double now, Pass& pass) {
     if (heard.bytes.empty()) {
-        if (callerPending_ && secondsBetween(lastByteAt_, now) >= CallerQuiet) tellCaller(pass);
+        // Readings are hundredths; half of one keeps a difference of two from falling short.
+        if (callerPending_ && secondsBetween(lastByteAt_, now) > CallerQuiet - CallDetector::Tick / 2)
+            tellCaller(pass);
         return;
     }
     lastByteAt_ = now;

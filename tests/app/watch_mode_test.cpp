@@ -296,6 +296,65 @@ TEST(WatchMode, AtRestItWakesForTheWatchdogOnlyWhenThereIsOne) {
     }
 }
 
+// Programs that end a set time after they start, by the fake clock.
+class TimedProcesses final : public Processes {
+public:
+    TimedProcesses(FakeClock& clock, double runsFor) : clock_(clock), runsFor_(runsFor) {}
+    int start(const ProcessLaunch& launch) override {
+        ends_.push_back({clock_.elapsed() + runsFor_, launch.program});
+        return static_cast<int>(ends_.size());
+    }
+    std::vector<ProcessEnd> reap() override {
+        std::vector<ProcessEnd> ended;
+        for (auto it = ends_.begin(); it != ends_.end();)
+            if (it->first <= clock_.elapsed()) {
+                ended.push_back(ProcessEnd{1, it->second, 0, 0, false});
+                it = ends_.erase(it);
+            } else {
+                ++it;
+            }
+        return ended;
+    }
+    int running() const override { return static_cast<int>(ends_.size()); }
+
+private:
+    FakeClock& clock_;
+    double runsFor_;
+    std::vector<std::pair<double, std::string>> ends_;
+};
+
+// An on-call program that ends while nothing else happens is told within a second.
+TEST(WatchMode, AnOnCallProgramThatEndsIsToldWithinASecond) {
+    for (const double runsFor : {0.4, 2.5, 30.0}) {
+        SCOPED_TRACE(runsFor);
+        WatchRig rig(0);  // no watchdog: nothing else wakes the loop
+        TimedProcesses processes(rig.clock, runsFor);
+        struct Sink final : RecordingSink {
+            FakeClock* clock = nullptr;
+            double endedAt = -1;
+            void onCallEnded(const std::string& p, int s, int sig, bool t) override {
+                RecordingSink::onCallEnded(p, s, sig, t);
+                endedAt = clock->elapsed();
+            }
+        } sink;
+        sink.clock = &rig.clock;
+        WatchTrap trap(rig.clock, sink, rig.stop, rig.heartbeat);
+        WatchServices watch{rig.clock, rig.files,   rig.serial,  trap,           sink,
+                            processes, rig.stop,    rig.manager, rig.heartbeat, rig.errors};
+        rig.options.notify.onCall = "/usr/local/bin/page-me";
+        rig.options.notify.pager = false;
+        rig.ringAt(10);
+        rig.stop.at = Noon + 100;
+        EXPECT_EQ(runWatch(watch, rig.state, rig.options), 0);
+        ASSERT_EQ(sink.calls.size(), 1u);
+        ASSERT_GT(sink.endedAt, 0);
+        // The call ends a little over 7 s after its ring settled (at 13), and the program starts then.
+        const double started = Noon + 20.01;
+        EXPECT_GE(sink.endedAt - started, runsFor - 1e-6);
+        EXPECT_LE(sink.endedAt - started, runsFor + 1.0 + 1e-6);
+    }
+}
+
 TEST(Heartbeat, TheIntervalIsAThirdOfTheWatchdogSystemdAskedForThisProcess) {
     struct Case {
         const char* usec;

@@ -49,6 +49,8 @@ public:
     int failTake = 0;
     // When each dropLine came (fake clock seconds), and how long DTR stayed low.
     std::vector<std::pair<double, double>> lineDrops;
+    // Called at each dropLine, as the modem hangs up.
+    std::function<void()> onDrop;
 
     // Bytes that arrive the given number of seconds from now.
     void reply(const std::string& bytes, double delay = 0.1) {
@@ -119,6 +121,7 @@ public:
     void dropLine(double seconds) override {
         if (!open_) raise(err::BadFileNumber, "channel not open");
         lineDrops.emplace_back(clock_.elapsed(), seconds);
+        if (onDrop) onDrop();
     }
     void closeChannel() override {
         if (open_) ++closes;
