@@ -52,9 +52,13 @@ public:
     // Called at each dropLine, as the modem hangs up.
     std::function<void()> onDrop;
 
-    // Bytes that arrive the given number of seconds from now.
+    // Bytes that arrive the given number of seconds from now (after those that
+    // arrive at the same moment or sooner, whenever they were scripted).
     void reply(const std::string& bytes, double delay = 0.1) {
-        arriving_.push_back({clock_.elapsed() + delay, bytes});
+        const double at = clock_.elapsed() + delay;
+        const auto later = std::upper_bound(arriving_.begin(), arriving_.end(), at,
+                                            [](double t, const auto& a) { return t < a.first; });
+        arriving_.insert(later, {at, bytes});
     }
 
     // When the channel's descriptor is next readable: when the first reply not yet

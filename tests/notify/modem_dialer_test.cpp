@@ -540,20 +540,25 @@ TEST(PagerCallLine, IsFreedAfterEveryResultAndCtrlC) {
 
 // What the modem says after the result (its hang-up, say) is drained and shown at
 // once when the line is freed: the pager call's own paced steps are over.
+// (The result comes at moments a tenth of a second apart, so that the line is freed
+// both before and after the middle of a second.)
 TEST(PagerCallLine, WhatTheModemSaysAfterTheResultIsShownWithoutPacing) {
-    TestProgram q;
-    ScriptedModem m{q.serial, q.clock};
-    m.dials = {{{5, "1\r"}}};
-    q.serial.onDrop = [&] { q.serial.reply("\r\nNO CARRIER\r\n", 0); };
-    std::string command = "ATDT5551234";
-    q.screen.locate(3, 1);
-    modemDialer(q.sys, "COM1:", "ATE0V0", command);
-    EXPECT_EQ(command, "CONNECT");
-    ASSERT_EQ(q.serial.lineDrops.size(), 1u);
-    EXPECT_LT(q.clock.elapsed() - q.serial.lineDrops[0].first, 0.1) << "no pause per character";
-    bool shown = false;
-    for (int row = 1; row <= TextScreen::Rows; ++row) shown |= q.screen.rowText(row).starts_with("NO CARRIER");
-    EXPECT_TRUE(shown);
+    for (int tenth = 0; tenth < 10; ++tenth) {
+        SCOPED_TRACE(tenth);
+        TestProgram q;
+        ScriptedModem m{q.serial, q.clock};
+        m.dials = {{{5 + tenth / 10.0, "1\r"}}};
+        q.serial.onDrop = [&] { q.serial.reply("\r\nNO CARRIER\r\n", 0); };
+        std::string command = "ATDT5551234";
+        q.screen.locate(3, 1);
+        modemDialer(q.sys, "COM1:", "ATE0V0", command);
+        EXPECT_EQ(command, "CONNECT");
+        ASSERT_EQ(q.serial.lineDrops.size(), 1u);
+        EXPECT_LT(q.clock.elapsed() - q.serial.lineDrops[0].first, 0.1) << "no pause per character";
+        bool shown = false;
+        for (int row = 1; row <= TextScreen::Rows; ++row) shown |= q.screen.rowText(row).starts_with("NO CARRIER");
+        EXPECT_TRUE(shown);
+    }
 }
 
 }  // namespace
