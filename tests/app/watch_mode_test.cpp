@@ -159,6 +159,12 @@ TEST(WatchMode, ACallIsToldRunsTheOnCallProgramAndCallsThePager) {
     EXPECT_LE(rig.manager.longestGap(), Watchdog + 1e-6) << "the watchdog is fed while nothing happens";
     EXPECT_LT(rig.manager.alives, 30) << "a notifier at rest wakes for the watchdog, not every second";
     EXPECT_LT(rig.clock.elapsed(), Noon + 61) << "the stop is taken at once";
+    // The ring settles at 13, the call is over at 20.01 and stamped 20: the pager
+    // call begins as the call wait of 5 s is over, not a moment later.
+    double pagerReset = -1;
+    for (const auto& [at, line] : rig.sentAt)
+        if (at > 15 && line.rfind("ATZ0", 0) == 0 && pagerReset < 0) pagerReset = at;
+    EXPECT_NEAR(pagerReset, 25, 1e-6);
 }
 
 TEST(WatchMode, NoDialtoneIsToldAndWaitingResumesWithoutAKey) {
@@ -352,6 +358,35 @@ TEST(WatchMode, AnOnCallProgramThatEndsIsToldWithinASecond) {
         const double started = Noon + 20.01;
         EXPECT_GE(sink.endedAt - started, runsFor - 1e-6);
         EXPECT_LE(sink.endedAt - started, runsFor + 1.0 + 1e-6);
+    }
+}
+
+// A wait is cut to the moment the next ping is due, and pings come at most once a
+// second; without a watchdog nothing is cut and nothing is sent.
+TEST(Heartbeat, WaitsAreCutToTheNextPing) {
+    struct Case {
+        double interval;
+        double askedFor;
+        double cutTo;   // right after a beat
+        double later;   // 0.4 s after it
+        int pings;      // after two beats 0.4 s apart
+    } cases[] = {
+        {0, 90, 90, 90, 0},
+        {20, 90, 20, 19.6, 1},
+        {20, 5, 5, 5, 1},
+        {1, 5, 1, 0.6, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.interval);
+        FakeClock clock(Noon);
+        CountingManager manager;
+        Heartbeat heartbeat(clock, manager, c.interval);
+        heartbeat.beat();
+        EXPECT_DOUBLE_EQ(heartbeat.cut(c.askedFor), c.cutTo);
+        clock.advance(0.4);
+        heartbeat.beat();
+        EXPECT_NEAR(heartbeat.cut(c.askedFor), c.later, 1e-6);
+        EXPECT_EQ(manager.alives, c.pings);
     }
 }
 

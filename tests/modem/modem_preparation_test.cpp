@@ -68,6 +68,7 @@ TEST(ModemPreparation, EachCommandEndsOnItsResultCodeOrAfterItsPause) {
     } cases[] = {
         {"numeric OK", {{0.05, "0\r"}}, {0, 0.05, 0.1}, 0.15},
         {"verbose OK", {{0.05, "\r\nOK\r\n"}}, {0, 0.05, 0.1}, 0.15},
+        {"an answer with blanks around it", {{0.05, "\r\n OK \r\n"}}, {0, 0.05, 0.1}, 0.15},
         {"the echo of each command first", {{0.02, "ATZ0\r\r\n0\r"}, {0.02, "ATE0V0\r\r0\r"}, {0.02, "0\r"}},
          {0, 0.02, 0.04}, 0.06},
         {"ERROR ends a command too", {{0.05, "\r\nERROR\r\n"}}, {0, 0.05, 0.1}, 0.15},

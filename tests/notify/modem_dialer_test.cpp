@@ -336,6 +336,7 @@ struct WaitLog {
         double at, limit;
         bool onModem;
         std::string redialLine;
+        std::size_t sources;  // wake sources of any kind
     };
     std::vector<Wait> waits;
 
@@ -346,7 +347,8 @@ struct WaitLog {
             for (int r = 1; r <= TextScreen::Rows; ++r)
                 if (q.screen.rowText(r).rfind("WAITING", 0) == 0) line = q.screen.rowText(r);
             waits.push_back({q.clock.elapsed(), limit,
-                             std::find(sources.begin(), sources.end(), FakeSerial::ChannelFd) != sources.end(), line});
+                             std::find(sources.begin(), sources.end(), FakeSerial::ChannelFd) != sources.end(), line,
+                             sources.size()});
         };
     }
     std::vector<Wait> where(bool onModem) const {
@@ -412,6 +414,7 @@ TEST(PagerCallWaits, TheRedialWaitWakesOnceASecondToCountDown) {
         const double end = w.at + w.limit;
         EXPECT_NEAR(end - std::floor(end), 0.01, 0.005) << "a wait from " << w.at << " ends as a second begins";
         ASSERT_EQ(w.redialLine.rfind("WAITING", 0), 0u);
+        EXPECT_EQ(w.sources, 0u) << "nothing but a key or its time ends a redial wait";
         counts.push_back(std::stol(w.redialLine.substr(7)));
     }
     for (std::size_t i = 1; i < counts.size(); ++i) EXPECT_EQ(counts[i], counts[i - 1] - 1) << "wait " << i;
