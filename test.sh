@@ -40,23 +40,38 @@ ctest --test-dir build --no-tests=error --output-on-failure -j"$test_jobs" --tim
 finish "$sanitize_pid" "$logs/sanitize.log"
 [ "$plain" -eq 0 ] || exit "$plain"
 
-# The fuzzers, where clang with libFuzzer is present, are built beside the sanitizer
-# tests and each runs for a short time after them. A machine of fewer than four
-# cores leaves them out (their build would take the run past ten minutes there);
-# scripts/fuzz.sh runs them by hand.
-fuzzing=1
-[ "$(nproc 2>/dev/null || echo 2)" -ge 4 ] || fuzzing=0
-if [ "$fuzzing" -eq 1 ]; then
+# The fuzzers, where clang with libFuzzer is present, and the Debian package are
+# built beside the sanitizer tests; then each fuzzer runs for a short time while
+# the package is checked (lintian, systemd-analyze). A machine of fewer than four
+# cores leaves them out (their builds would take the run past ten minutes there);
+# scripts/fuzz.sh and scripts/package.sh run them by hand.
+extras=1
+[ "$(nproc 2>/dev/null || echo 2)" -ge 4 ] || extras=0
+if [ "$extras" -eq 1 ]; then
   nice -n 19 scripts/fuzz.sh build >"$logs/fuzz-build.log" 2>&1 &
   fuzz_pid=$!
+  nice -n 19 scripts/package.sh build >"$logs/package-build.log" 2>&1 &
+  package_pid=$!
 fi
 sanitized=0
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build-sanitize --no-tests=error --output-on-failure -j"$test_jobs" --timeout 240 || sanitized=$?
-[ "$fuzzing" -eq 0 ] || finish "$fuzz_pid" "$logs/fuzz-build.log"
+if [ "$extras" -eq 1 ]; then
+  finish "$fuzz_pid" "$logs/fuzz-build.log"
+  finish "$package_pid" "$logs/package-build.log"
+fi
 [ "$sanitized" -eq 0 ] || exit "$sanitized"
-if [ "$fuzzing" -eq 1 ]; then
-  scripts/fuzz.sh run
+if [ "$extras" -eq 1 ]; then
+  scripts/package.sh check >"$logs/package-check.log" 2>&1 &
+  check_pid=$!
+  fuzzed=0
+  scripts/fuzz.sh run || fuzzed=$?
+  checked=0
+  wait "$check_pid" || checked=$?
+  cat "$logs/package-check.log"
+  [ "$fuzzed" -eq 0 ] || exit "$fuzzed"
+  [ "$checked" -eq 0 ] || exit "$checked"
 else
   echo "fuzz: fewer than four cores here, fuzzers not run (scripts/fuzz.sh runs them)"
+  echo "package: fewer than four cores here, the Debian package not built (scripts/package.sh builds it)"
 fi

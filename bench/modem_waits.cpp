@@ -1,6 +1,7 @@
 // bench_modem_waits: what the program costs in the waits of a call: ACTIVATE waiting
 // for a ring, the countdown before the pager call, the pager call's redial wait, the
-// DIALER call's timer, and the watch mode at rest.
+// DIALER call's timer, the watch mode at rest, and the error screen after the modem
+// went away while ACTIVATE waited.
 //
 //   bench_modem_waits [seconds]   (default: 30 s a state)
 //
@@ -10,14 +11,17 @@
 // pseudo-terminal in a fresh temporary folder and is led through the states:
 // ACTIVATE, R (a ring), the countdown, the pager call until the redial line shows,
 // Ctrl-C, ESC, the DIALER, Enter (the entry is dialled), a key (picked up), the call
-// timer; then `--watch` on the same modem. Each state is measured from /proc
+// timer; then `--watch` on the same modem; then ACTIVATE on a second hayes-sim,
+// which is ended while the program waits, so that the error screen asks TRY AGAIN?
+// about a modem channel whose pseudo-terminal is gone. Each state is measured from /proc
 // (voluntary context switches and CPU) beside a blocking-poll and a 10-ms-poll
 // reference over the same time. The redial wait lasts 30 s, so it is measured for
 // at most 26 s of one wait.
 //
 // Targets (wake-ups a second): ACTIVATE and the watch mode at rest <= 21 (a pty has
 // no TIOCMIWAIT, so the ring line is sampled at 20 Hz), the countdown, the redial
-// wait and the call timer <= 2.
+// wait and the call timer <= 2; the error screen with its modem gone (3 s) < 1% of a
+// core, as at rest (it waits for a key only).
 // Exit status 0 when every target is met, 1 when one is missed, 2 when the run failed.
 #include "pty_bench.hpp"
 
@@ -33,7 +37,7 @@ struct Sim {
 };
 
 // hayes-sim, with the pseudo-terminal it prints on its first line.
-Sim startSim(const fs::path& folder) {
+Sim startSim(const fs::path& folder, const char* transcriptName = "modem.log") {
     int out[2];
     if (::pipe(out) != 0) {
         std::perror("pipe");
@@ -45,7 +49,7 @@ Sim startSim(const fs::path& folder) {
         ::dup2(out[1], STDOUT_FILENO);
         ::close(out[0]);
         ::close(out[1]);
-        const std::string transcript = (folder / "modem.log").string();
+        const std::string transcript = (folder / transcriptName).string();
         ::execl(HAYES_SIM_BINARY, HAYES_SIM_BINARY, "--dial", "busy@0.5,ok@0.5", "--transcript", transcript.c_str(),
                 static_cast<char*>(nullptr));
         ::_exit(127);
@@ -196,6 +200,43 @@ int main(int argc, char** argv) {
     std::printf("watch mode: SIGTERM answered in %.0f ms (%s)\n", msBetween(stopAsked, SteadyClock::now()),
                 stillRunning(w) ? "still running" : statusText(w.status).c_str());
     endChild(w);
+
+    // ACTIVATE on a modem that goes away: the error screen waits for the answer to
+    // TRY AGAIN? with the modem's pseudo-terminal gone.
+    Sim lost = startSim(folder, "lost-modem.log");
+    Child e = startProgram({ZADOVAZI_BINARY}, folder, lost.device);
+    writeKey(e, " ");
+    settle(e);
+    writeKey(e, "a");
+    if (!waitFor(e, "WAITING FOR INCOMING CALL", 0, 30)) {
+        std::printf("error screen: ACTIVATE did not start waiting\n");
+        met = false;
+    } else {
+        drain(e, 300, 3000);  // the modem prepared, the waiting rows shown
+        const std::size_t from = e.output.size();
+        ::kill(lost.pid, SIGTERM);
+        ::waitpid(lost.pid, nullptr, 0);
+        lost.pid = -1;
+        if (!waitFor(e, "TRY AGAIN?", from, 30)) {
+            std::printf("error screen: the program did not show \"TRY AGAIN?\"\n");
+            met = false;
+        } else {
+            drain(e, 300, 3000);
+            const std::vector<Rest> r = atRest({&e, &blocking, &polling}, 3);
+            const bool ok = r[0].cpuPercent < 1.0;
+            met = met && ok;
+            std::printf("%-17s | %9.2f  %8.4f %-8s | %25.2f | %12.1f   (target CPU < 1%%, %.0f s; 10-ms poll CPU %.4f%%)\n",
+                        "modem gone", r[0].wakeUpsPerSecond, r[0].cpuPercent, ok ? "" : "MISSED", r[1].wakeUpsPerSecond,
+                        r[2].wakeUpsPerSecond, r[0].seconds, r[2].cpuPercent);
+        }
+    }
+    writeKey(e, "n");
+    settle(e);
+    endChild(e);
+    if (lost.pid > 0) {
+        ::kill(lost.pid, SIGTERM);
+        ::waitpid(lost.pid, nullptr, 0);
+    }
 
     for (Child* r : {&blocking, &polling}) {
         ::kill(r->pid, SIGKILL);

@@ -2,8 +2,8 @@
 // sends with replies taken from the input (see fuzz_modem.hpp) and a user who
 // presses a key now and then (never Ctrl-C). Checks that the call ends in one of
 // its outcomes within a bounded time on the fake clock: placed, with exactly one
-// call-log line for the entry; or not placed, with a result word on the screen
-// and no log line. Either way the modem is told to hang up last.
+// call-log line for the entry; or not placed, with a result word (or the words
+// for a modem that gave none in time) on the screen and no log line. Either way the modem is told to hang up last.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -14,6 +14,7 @@
 #include "fakes/fake_keyboard.hpp"
 #include "fuzz_modem.hpp"
 #include "fuzz_support.hpp"
+#include "modem/modem_session.hpp"
 #include "modem/modem_timing.hpp"
 #include "platform/blank_text.hpp"
 
@@ -78,8 +79,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             fail("a placed call without exactly one log line for the entry");
     } else {
         const std::string word = outcome.starts_with(NotPlaced) ? outcome.substr(NotPlaced.size()) : "";
-        if (word != "NO CARRIER" && word != "ERROR" && word != "NO DIALTONE" && word != "BUSY" && word != "NO ANSWER")
-            fail("a call not placed without a result word");
+        if (word != "NO CARRIER" && word != "ERROR" && word != "NO DIALTONE" && word != "BUSY" && word != "NO ANSWER" &&
+            word != zv::noAnswerText())
+            fail("a call not placed without a result word, or the modem's silence");
         if (!logged.empty()) fail("a call not placed was logged");
     }
     return 0;

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "dialer/dialer_list.hpp"
+#include "phonelist/dialer_list.hpp"
 #include "dos_lines.hpp"
 #include "fuzz_support.hpp"
 

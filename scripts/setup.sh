@@ -5,25 +5,34 @@
 #   scripts/setup.sh [folder [cmake options...]]
 #
 # The tests' packages are needed only when the tests are built: a folder
-# configured with -DZADOVAZI_TESTS=OFF does without them.
+# configured with -DZADOVAZI_TESTS=OFF does without them (and the benchmarks'
+# reference program without -DZADOVAZI_BENCH, which follows the tests).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 # What every build needs, and what the tests need on top. Plain arrays of Debian
 # package names: add a package here and it is looked for and installed like the rest.
-packages=(g++ cmake make pkg-config libncurses-dev nlohmann-json3-dev libsystemd-dev)
+packages=(g++ cmake make pkg-config libncurses-dev nlohmann-json3-dev)
 test_packages=(libgtest-dev libvterm-dev)
+# What the benchmarks run beside the program as a reference (bench/startup.cpp).
+bench_packages=(picocom)
 
 build="${1:-build}"
 shift || true
 with_tests=1
+with_bench=
 for arg in "$@"; do
   case "$arg" in
     -DZADOVAZI_TESTS=OFF|-DZADOVAZI_TESTS=0|-DZADOVAZI_TESTS=NO|-DZADOVAZI_TESTS=FALSE) with_tests=0 ;;
     -DZADOVAZI_TESTS=*) with_tests=1 ;;
+    -DZADOVAZI_BENCH=OFF|-DZADOVAZI_BENCH=0|-DZADOVAZI_BENCH=NO|-DZADOVAZI_BENCH=FALSE) with_bench=0 ;;
+    -DZADOVAZI_BENCH=*) with_bench=1 ;;
   esac
 done
+# The benchmarks are built with the tests unless told otherwise.
+[ -n "$with_bench" ] || with_bench=$with_tests
 [ "$with_tests" -eq 1 ] && packages+=("${test_packages[@]}")
+[ "$with_bench" -eq 1 ] && packages+=("${bench_packages[@]}")
 
 # Whether the build will find what the package provides, however it got there
 # (a package, a build from source, another distribution's names).
@@ -34,7 +43,6 @@ present() {
     libncurses-dev) pkg-config --exists ncursesw 2>/dev/null ;;
     libvterm-dev) pkg-config --exists vterm 2>/dev/null ;;
     nlohmann-json3-dev) [ -f /usr/include/nlohmann/json.hpp ] ;;
-    libsystemd-dev) pkg-config --exists libsystemd 2>/dev/null ;;
     libgtest-dev) pkg-config --exists gtest 2>/dev/null || [ -f /usr/include/gtest/gtest.h ] ;;
     *) dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed" ;;
   esac

@@ -13,17 +13,48 @@ Json event(const char* name) { return Json{{"event", name}}; }
 
 std::string text(const std::string& cp437) { return cp437ToUtf8(cp437); }
 
+// Who called: the caller ID's number and name and the DIALER list's name for the
+// number, each "" when unknown.
+void putCaller(Json& line, const std::string& number, const std::string& name, const std::string& listedName) {
+    line["number"] = text(number);
+    line["name"] = text(name);
+    line["listed_name"] = text(listedName);
+}
+
+// The end of a program started for a call, as the event `name`.
+Json programEnded(const char* name, const std::string& program, int exitStatus, int signal, bool timedOut) {
+    Json line = event(name);
+    line["program"] = text(program);
+    if (signal != 0)
+        line["signal"] = signal;
+    else
+        line["status"] = exitStatus;
+    if (timedOut) line["timed_out"] = true;
+    return line;
+}
+
 void writeLine(std::ostream& out, const Json& line) {
     // The texts are UTF-8 already; replace guards a line against any byte that is not.
     out << line.dump(-1, ' ', false, Json::error_handler_t::replace) << '\n';
     out.flush();
 }
 
+// The syslog priorities journald reads from the start of a line.
+constexpr const char* ErrorLevel = "<3>";
+constexpr const char* WarningLevel = "<4>";
+constexpr const char* NoticeLevel = "<5>";
+
+void journalLine(std::ostream& journal, const char* level, const std::string& utf8) {
+    journal << level << utf8 << '\n';
+    journal.flush();
+}
+
 }  // namespace
 
-void JsonEventSink::ready(const std::string& device) {
+void JsonEventSink::ready(const std::string& device, const std::string& path) {
     Json line = event("ready");
     line["device"] = text(device);
+    line["path"] = text(path);
     writeLine(out_, line);
 }
 
@@ -45,8 +76,7 @@ void JsonEventSink::call(const CallData& call) {
     line["date"] = call.date;
     line["time"] = call.time;
     line["rings"] = call.rings;
-    line["number"] = text(call.number);
-    line["name"] = text(call.name);
+    putCaller(line, call.number, call.name, call.listedName);
     line["call"] = call.callNumber;
     // Which moment is which: the first ring heard, and the call judged over (the
     // moment date and time give, as the call's record does).
@@ -62,14 +92,11 @@ void JsonEventSink::pager(const std::string& result) {
 }
 
 void JsonEventSink::onCallEnded(const std::string& program, int exitStatus, int signal, bool timedOut) {
-    Json line = event("on-call");
-    line["program"] = program;
-    if (signal != 0)
-        line["signal"] = signal;
-    else
-        line["status"] = exitStatus;
-    if (timedOut) line["timed_out"] = true;
-    writeLine(out_, line);
+    writeLine(out_, programEnded("on-call", program, exitStatus, signal, timedOut));
+}
+
+void JsonEventSink::onRingEnded(const std::string& program, int exitStatus, int signal, bool timedOut) {
+    writeLine(out_, programEnded("on-ring", program, exitStatus, signal, timedOut));
 }
 
 void JsonEventSink::error(int code, const std::string& message, const std::string& detail) {
@@ -78,9 +105,21 @@ void JsonEventSink::error(int code, const std::string& message, const std::strin
     line["message"] = text(message);
     line["detail"] = text(detail);
     writeLine(out_, line);
+    journalLine(journal_, ErrorLevel, text(message) + " (error " + std::to_string(code) + "): " + text(detail));
 }
 
-void JsonEventSink::recovered() { writeLine(out_, event("recovered")); }
+void JsonEventSink::warning(const std::string& message, const std::string& detail) {
+    Json line = event("warning");
+    line["message"] = text(message);
+    line["detail"] = text(detail);
+    writeLine(out_, line);
+    journalLine(journal_, WarningLevel, text(message) + ": " + text(detail));
+}
+
+void JsonEventSink::recovered() {
+    writeLine(out_, event("recovered"));
+    journalLine(journal_, NoticeLevel, "recovered: working again");
+}
 void JsonEventSink::stopped() { writeLine(out_, event("stopped")); }
 
 }  // namespace zv

@@ -1,11 +1,13 @@
 // ZADOVAZI: the program on the user's terminal and serial ports, or, with --watch,
 // on its serial port alone.
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
-#include <unistd.h>
 #include <exception>
 #include <iostream>
+#include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/error_screen.hpp"
@@ -14,9 +16,11 @@
 #include "app/program.hpp"
 #include "app/program_state.hpp"
 #include "app/screens.hpp"
+#include "app/service_status_sink.hpp"
 #include "app/watch_mode.hpp"
 #include "app/watch_services.hpp"
 #include "platform/cp437.hpp"
+#include "platform/housekept_keyboard.hpp"
 #include "platform/posix_files.hpp"
 #include "platform/posix_processes.hpp"
 #include "platform/posix_serial.hpp"
@@ -27,18 +31,11 @@
 
 namespace {
 
-// A failure while the error screen was showing: name it, wait for a key.
-void showFatal(zv::TextScreen& screen, zv::Terminal& terminal, const std::string& text) {
-    screen.color(zv::colour::Normal);
-    screen.clear();
-    screen.printLine("ZADOVAZI has to stop: " + text);
-    screen.printLine();
-    screen.print("Press any key to end the program...");
-    try {
-        zv::waitForKey(terminal);
-    } catch (const std::exception&) {
-        // The keyboard itself is gone: end without the key.
-    }
+// A text that holds outside bytes (an argument, a variable's value) as the user's
+// terminal shows it: every byte its glyph, so that none acts as a control sequence.
+std::string shownOnTerminal(const std::string& text) {
+    std::setlocale(LC_CTYPE, "");
+    return zv::cp437ToLocaleText(text);
 }
 
 int fullScreen(const zv::Options& options) {
@@ -49,19 +46,21 @@ int fullScreen(const zv::Options& options) {
         zv::SystemClock clock([&] { terminal.present(); });
         zv::PosixFiles files;
         zv::PosixSerial serial;
-        zv::ScreenErrorTrap trap(screen, terminal, [&] { terminal.present(); });
-        zv::Services sys{screen, terminal, clock, files, serial, trap};
-        zv::ProgramState state;
         // The on-call program's output would land on the screen: it is thrown away.
         zv::NullEventSink silent;
         zv::PosixProcesses processes(clock);
         zv::OnCallRunner onCall(processes, silent, options.notify.onCall, false);
+        // Every wait for a key also reaps the on-call programs and keeps their limit.
+        zv::HousekeptKeyboard keyboard(terminal, onCall);
+        zv::ScreenErrorTrap trap(screen, keyboard, [&] { terminal.present(); });
+        zv::Services sys{screen, keyboard, clock, files, serial, trap};
+        zv::ProgramState state;
         zv::Notifier notifier{silent, onCall, options.notify};
         try {
             zv::runProgram(sys, state, options.baseNameText, notifier);
         } catch (const zv::FatalFailure& failure) {
             fatal = failure.what();
-            showFatal(screen, terminal, fatal);
+            zv::fatalScreen(screen, terminal, fatal);
             files.closeAll();
             serial.closeChannel();
         }
@@ -81,25 +80,37 @@ int fullScreen(const zv::Options& options) {
     return 0;
 }
 
+// Each line of the text on standard error behind the syslog priority of an error,
+// so that the journal files it at that level.
+void writeErrorLines(const std::string& text) {
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) std::fprintf(stderr, "<3>%s\n", line.c_str());
+}
+
 int watch(const zv::Options& options) {
+    // The reasons for ending at start-up, written once the run is over.
+    std::ostringstream startErrors;
+    int status = 1;
     try {
         zv::SignalStopRequest stop;  // first, so that a SIGTERM from now on is a request
         zv::SystemClock clock;
-        zv::SystemdManager manager;
-        zv::Heartbeat heartbeat(clock, manager,
-                                zv::heartbeatInterval(::getenv("WATCHDOG_USEC"), ::getenv("WATCHDOG_PID"), ::getpid()));
-        zv::JsonEventSink events(std::cout);
+        zv::NotifySocketManager manager(::getenv);
+        zv::Heartbeat heartbeat(clock, manager, zv::heartbeatInterval(manager.watchdogSeconds()));
+        zv::JsonEventSink json(std::cout, std::cerr);
+        zv::ServiceStatusSink events(json, manager);
         zv::WatchTrap trap(clock, events, stop, heartbeat);
         zv::PosixFiles files;
         zv::PosixSerial serial;
         zv::PosixProcesses processes(clock);
-        zv::WatchServices services{clock, files, serial, trap, events, processes, stop, manager, heartbeat, std::cerr};
+        zv::WatchServices services{clock, files, serial, trap, events, processes, stop, manager, heartbeat, startErrors};
         zv::ProgramState state;
-        return zv::runWatch(services, state, options);
+        status = zv::runWatch(services, state, options);
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "zadovazi: %s\n", zv::cp437ToUtf8(e.what()).c_str());
-        return 1;
+        startErrors << "zadovazi: " << zv::cp437ToUtf8(e.what()) << "\n";
+        status = 1;
     }
+    writeErrorLines(startErrors.str());
+    return status;
 }
 
 }  // namespace
@@ -111,14 +122,17 @@ int main(int argc, char** argv) {
     case zv::ParsedOptions::Action::Help: std::fputs(zv::usageText().c_str(), stdout); return 0;
     case zv::ParsedOptions::Action::Version: std::fputs(zv::versionText().c_str(), stdout); return 0;
     case zv::ParsedOptions::Action::Refused:
-        std::fprintf(stderr, "zadovazi: %s\n", parsed.message.c_str());
+        std::fprintf(stderr, "zadovazi: %s\n", shownOnTerminal(parsed.message).c_str());
         return zv::UsageExitStatus;
     case zv::ParsedOptions::Action::Run: break;
     }
     const zv::Options& options = parsed.options;
-    if (!options.notify.onCall.empty() && !zv::programFound(options.notify.onCall, ::getenv("PATH"))) {
-        std::fprintf(stderr, "zadovazi: --on-call program '%s' is not an executable file (see --help)\n",
-                     options.notify.onCall.c_str());
+    for (const auto& [option, program] : {std::pair{"--on-call", &options.notify.onCall},
+                                          std::pair{"--on-ring", &options.notify.onRing}}) {
+        if (program->empty() || zv::programFound(*program, ::getenv("PATH"))) continue;
+        // In watch mode the journal files it as an error, as the other start-up refusals.
+        std::fprintf(stderr, "%szadovazi: %s program '%s' is not an executable file (see --help)\n",
+                     options.watch ? "<3>" : "", option, shownOnTerminal(*program).c_str());
         return zv::UsageExitStatus;
     }
     return options.watch ? watch(options) : fullScreen(options);

@@ -7,12 +7,13 @@
 namespace zv {
 namespace {
 
-enum OptionId : int { Watch = 1000, LogCalls, OnCall, Pager, NoPager, Help, Version };
+enum OptionId : int { Watch = 1000, LogCalls, OnCall, OnRing, Pager, NoPager, Help, Version };
 
 constexpr option LongOptions[] = {
     {"watch", no_argument, nullptr, Watch},
     {"log-calls", no_argument, nullptr, LogCalls},
     {"on-call", required_argument, nullptr, OnCall},
+    {"on-ring", required_argument, nullptr, OnRing},
     {"pager", no_argument, nullptr, Pager},
     {"no-pager", no_argument, nullptr, NoPager},
     {"help", no_argument, nullptr, Help},
@@ -40,6 +41,7 @@ ParsedOptions fromEnvironment(const EnvLookup& getenv) {
     if (auto v = switchValue(getenv, "ZADOVAZI_LOG_CALLS", refusal)) o.notify.logCalls = *v;
     if (auto v = switchValue(getenv, "ZADOVAZI_PAGER", refusal)) o.notify.pager = *v;
     if (const char* program = getenv("ZADOVAZI_ON_CALL")) o.notify.onCall = program;
+    if (const char* program = getenv("ZADOVAZI_ON_RING")) o.notify.onRing = program;
     if (!refusal.empty()) {
         parsed.action = ParsedOptions::Action::Refused;
         parsed.message = refusal;
@@ -89,6 +91,7 @@ ParsedOptions parseOptions(const std::vector<std::string>& args, const EnvLookup
         case Watch: o.watch = true; break;
         case LogCalls: o.notify.logCalls = true; break;
         case OnCall: o.notify.onCall = optarg; break;
+        case OnRing: o.notify.onRing = optarg; break;
         case Pager: o.notify.pager = true; break;
         case NoPager: o.notify.pager = false; break;
         case Help: parsed.action = ParsedOptions::Action::Help; return parsed;
@@ -123,7 +126,12 @@ std::string usageText() {
            "  --on-call PROGRAM  run PROGRAM (no shell) for each finished call, with the\n"
            "                     call in its environment: ZADOVAZI_DATE, ZADOVAZI_TIME,\n"
            "                     ZADOVAZI_RINGS, ZADOVAZI_NUMBER, ZADOVAZI_NAME,\n"
-           "                     ZADOVAZI_CALL_NUMBER                    ZADOVAZI_ON_CALL\n"
+           "                     ZADOVAZI_LISTED_NAME (the DIALER list's name for the\n"
+           "                     number), ZADOVAZI_CALL_NUMBER, ZADOVAZI_EVENT=call\n"
+           "                                                             ZADOVAZI_ON_CALL\n"
+           "  --on-ring PROGRAM  run PROGRAM the same way once for each call while it still\n"
+           "                     rings: when the caller is known, or at the second ring\n"
+           "                     without caller ID; ZADOVAZI_EVENT=ring  ZADOVAZI_ON_RING\n"
            "  --pager            dial the pager after each call (the default)\n"
            "  --no-pager         do not dial the pager                  ZADOVAZI_PAGER=0\n"
            "  --log-calls        keep received calls in the call log   ZADOVAZI_LOG_CALLS=1\n"

@@ -6,6 +6,7 @@
 //   --watch            ZADOVAZI_WATCH=1       ACTIVATE without a terminal
 //   --log-calls        ZADOVAZI_LOG_CALLS=1   keep received calls in the call log
 //   --on-call PROGRAM  ZADOVAZI_ON_CALL       run PROGRAM for each finished call
+//   --on-ring PROGRAM  ZADOVAZI_ON_RING       run PROGRAM for each call while it rings
 //   --pager/--no-pager ZADOVAZI_PAGER=1/0     dial the pager after a call or not
 //   --help, --version
 #include <string>

@@ -38,6 +38,20 @@ void titleScreen(Services& sys) {
     waitForKey(sys.keyboard);
 }
 
+void fatalScreen(TextScreen& screen, Keyboard& keyboard, const std::string& text) {
+    screen.color(colour::Normal);
+    screen.clear();
+    screen.printLine("ZADOVAZI has to stop: " + text);
+    screen.printLine();
+    screen.print("Press any key to end the program...");
+    screen.showCursor(true);  // behind the prompt, like every wait for any key
+    try {
+        waitForKey(keyboard);
+    } catch (const std::exception&) {
+        // The keyboard itself is gone: end without the key.
+    }
+}
+
 const std::vector<std::string>& exitBanner() {
     static const std::vector<std::string> lines{
         "\xC9" + Rule + "\xBB",

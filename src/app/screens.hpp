@@ -11,6 +11,9 @@ namespace zv {
 
 // The title screen, then a key wait.
 void titleScreen(Services& sys);
+// A failure while the error screen was showing: names it and waits for a key (none
+// when the keyboard itself has failed).
+void fatalScreen(TextScreen& screen, Keyboard& keyboard, const std::string& text);
 
 // The lines of the exit banner (code page 437).
 const std::vector<std::string>& exitBanner();

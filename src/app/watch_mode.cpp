@@ -10,14 +10,13 @@
 #include "notify/finished_call.hpp"
 #include "notify/modem_dialer.hpp"
 #include "notify/notifier.hpp"
+#include "notify/received_call_log.hpp"
 #include "platform/cp437.hpp"
+#include "platform/open_if_there.hpp"
 #include "settings/config_file.hpp"
 
 namespace zv {
 namespace {
-
-// A running on-call program is looked at this often, to be reaped and told.
-constexpr double OnCallLook = 1;
 
 // At start-up nothing is retried: the failure ends the run, so that a service
 // manager can say why.
@@ -72,26 +71,24 @@ void tellReady(Watching& w) {
     if (w.toldReady) return;
     w.toldReady = true;
     w.watch.manager.ready();
-    w.watch.events.ready(w.state.derived.comDevice);
+    w.watch.events.ready(w.state.derived.comDevice, w.watch.serial.portPath(w.state.derived.comPort));
 }
 
 // One waiting phase: true with the finished call, false when a stop was requested.
 // Each pass is followed by a wait for the modem, the ring line, the call watch's
-// next deadline or a stop, and nothing else.
+// next deadline or a stop, and nothing else (the on-call programs are attended to
+// in every wait of the stop request).
 bool waitForCall(Watching& w, CallWatch& calls, FinishedCall& call) {
     WatchServices& watch = w.watch;
     const WaitingPhase phase(calls);
     for (;;) {
-        w.notifier.onCall.poll();  // on-call programs that have ended
         CallWatch::Pass pass = calls.pass(false);
         if (pass.prepared) tellReady(w);
         if (pass.finished) {
             call = *pass.finished;
             return true;
         }
-        double limit = calls.waitLimit();
-        if (w.notifier.onCall.running()) limit = std::min(limit, OnCallLook);
-        if (waitUnlessStopped(watch.stop, watch.heartbeat, limit, calls.wakeFds())) return false;
+        if (waitUnlessStopped(watch.stop, watch.heartbeat, calls.waitLimit(), calls.wakeFds())) return false;
     }
 }
 
@@ -158,6 +155,16 @@ int runWatch(WatchServices& watch, ProgramState& state, const Options& options) 
     const std::string configName = configFileName(state.configBaseName);
     try {
         FailAtOnce failAtOnce;
+        // A missing file is not made here, as the full-screen program makes it: an
+        // empty one names no port, and the next start would fail the same way.
+        const std::optional<FileHandle> there = openIfThere(watch.files, failAtOnce, configName);
+        if (!there) {
+            watch.errors << "zadovazi: there is no configuration file " << cp437ToUtf8(configName)
+                         << " in this folder: make it first with SETTINGS in the full-screen program "
+                            "(zadovazi, run in this folder)\n";
+            return WatchStartFailed;
+        }
+        watch.files.close(*there);
         loadConfig(watch.files, failAtOnce, configName, state.settings);
     } catch (const PlatformError& failure) {
         closeEverything(watch);
@@ -167,13 +174,40 @@ int runWatch(WatchServices& watch, ProgramState& state, const Options& options) 
     }
     state.calls.callCount = 0;
     state.derived = deriveSettings(state.settings);
+    // With no rings to count every quiet spell would be a call: nobody is there to
+    // see the settings are wrong, so the run does not start.
+    if (state.derived.ringCount < 1) {
+        watch.errors << "zadovazi: RING COUNT is '" << cp437ToUtf8(state.settings[Setting::RingCount])
+                     << "' in the settings: set it to 1 or more\n";
+        closeEverything(watch);
+        return WatchStartFailed;
+    }
+    if (options.notify.logCalls && noLogNamed(state.derived.logFileName)) {
+        closeEverything(watch);
+        watch.errors << "zadovazi: --log-calls (ZADOVAZI_LOG_CALLS=1) needs a call log, and "
+                     << cp437ToUtf8(configName)
+                     << " names none: set LOG FILE NAME in SETTINGS, or leave --log-calls out\n";
+        return WatchStartFailed;
+    }
     if (!portUsable(watch, state.derived)) {
         closeEverything(watch);
         return WatchStartFailed;
     }
+    // The port is held now (its modem lines are watched), with its lock files if the
+    // lock folder took them; without, only the exclusive open keeps other programs out.
+    const int port = state.derived.comPort;
+    if (const std::string why = watch.serial.unlockedReason(port); !why.empty())
+        watch.events.warning("NO LOCK FILE", "COM" + std::to_string(port) + " (" + watch.serial.portPath(port) +
+                                                 ") is used without a UUCP lock file, " + why +
+                                                 "; it is still held exclusively");
 
     OnCallRunner onCall(watch.processes, watch.events, options.notify.onCall, true);
+    // Every wait reaps the on-call programs as they end and keeps their time limit,
+    // the error trap's pauses included.
+    const AttendedWhileWaiting attended(watch.stop, onCall);
     Notifier notifier{watch.events, onCall, options.notify};
+    // Ready (to the service manager and the event sink) comes once the modem has been
+    // made ready for calls: from then on a call's every ring is counted.
     Watching w{watch, state, notifier, CallNotes(notifier, watch.files, state.derived.logFileName)};
     watchUntilStopped(w);
 

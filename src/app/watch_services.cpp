@@ -1,8 +1,6 @@
 #include "app/watch_services.hpp"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdlib>
 
 #include "app/error_screen.hpp"
 
@@ -24,19 +22,8 @@ double Heartbeat::cut(double seconds) {
     return std::min(seconds, std::max(interval_ - since, 0.0));
 }
 
-double heartbeatInterval(const char* watchdogUsec, const char* watchdogPid, long pid) {
-    if (watchdogUsec == nullptr || *watchdogUsec == '\0') return 0;
-    if (watchdogPid != nullptr && *watchdogPid != '\0') {
-        char* end = nullptr;
-        errno = 0;
-        const long meant = std::strtol(watchdogPid, &end, 10);
-        if (errno != 0 || *end != '\0' || meant != pid) return 0;
-    }
-    char* end = nullptr;
-    errno = 0;
-    const unsigned long long usec = std::strtoull(watchdogUsec, &end, 10);
-    if (errno != 0 || *end != '\0' || *watchdogUsec == '-' || usec == 0) return 0;
-    return static_cast<double>(usec) / 1e6 / 3;
+double heartbeatInterval(std::optional<double> watchdogSeconds) {
+    return watchdogSeconds && *watchdogSeconds > 0 ? *watchdogSeconds / 3 : 0;
 }
 
 bool waitUnlessStopped(StopRequest& stop, Heartbeat& heartbeat, double seconds, const std::vector<int>& wakeSources) {

@@ -14,6 +14,7 @@
 // WatchPagerConsole is the pager call's console: it shows nothing (the modem's echo
 // is dropped), NO DIALTONE waits for nobody, and a stop request ends the call with
 // the result STOPPED.
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -45,10 +46,9 @@ private:
     double last_ = -1;
 };
 
-// The heartbeat's interval for the watchdog systemd set (WATCHDOG_USEC, microseconds;
-// WATCHDOG_PID, when set, names the process meant): a third of it, so that a late
-// ping still comes in time. 0 when there is none, or it is for another process.
-double heartbeatInterval(const char* watchdogUsec, const char* watchdogPid, long pid);
+// The heartbeat's interval for the watchdog time the service manager asked for: a
+// third of it, so that a late ping still comes in time. 0 when it asked for none.
+double heartbeatInterval(std::optional<double> watchdogSeconds);
 
 // Waits up to `seconds` for a stop request or input on one of the descriptors,
 // feeding the watchdog. True when a stop is requested.
@@ -79,6 +79,7 @@ public:
     void write(std::string_view) override {}
     void burst(std::string_view) override {}
     void noDialtone() override {}
+    void noAnswer() override {}
     void redialBegins() override {}
     void redialLine(long, int) override {}
     void redialEnds() override {}

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "dialer/dialer_call.hpp"
-#include "dialer/dialer_list.hpp"
+#include "phonelist/dialer_list.hpp"
 #include "ui/notice_screen.hpp"
 #include "ui/port_check.hpp"
 #include "platform/blank_text.hpp"

@@ -40,7 +40,7 @@ Outcome readDialResult(Services& sys, std::string& result) {
         const double left = secondsLeft(sys.clock, sent, modem_timing::DialLimit);
         if (isCtrlC(waitKeyOrReply(sys, left))) return Outcome::Cancelled;
         if (dialTimedOut(sys, sent)) {
-            result = "NO CARRIER";
+            result = noAnswerText();
             return Outcome::Failed;
         }
         const std::string burst = takeBurst(sys);
@@ -129,14 +129,14 @@ bool placeCall(Services& sys, const DerivedSettings& derived, const DialerEntry&
         screen.newLine();
         screen.printLine("THE CALL WAS NOT PLACED: " + result);
         screen.print("Press any key to continue...");
-        waitForKey(sys.keyboard);
+        waitForAnyKey(sys);
         return false;
     case Outcome::Dialled: break;
     }
     // The user picks up; the modem then leaves the line to the handset.
     screen.newLine();
     screen.printLine("PICK UP THE PHONE, THEN PRESS ANY KEY");
-    if (isCtrlC(waitForKey(sys.keyboard))) {
+    if (isCtrlC(waitForAnyKey(sys))) {
         hangUp(sys);
         return false;
     }

@@ -1,7 +1,7 @@
 #pragma once
 #include <string>
 
-#include "dialer/dialer_list.hpp"
+#include "phonelist/dialer_list.hpp"
 #include "platform/clock.hpp"
 #include "platform/services.hpp"
 #include "settings/derived_settings.hpp"

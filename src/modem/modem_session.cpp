@@ -94,6 +94,10 @@ void freeLine(ModemLine line, ReplyEcho& echo) {
     echoReply(line, echo, 0);
 }
 
+std::string noAnswerText() {
+    return "THE MODEM GAVE NO ANSWER IN " + std::to_string(static_cast<int>(modem_timing::DialLimit)) + " SECONDS";
+}
+
 void freeLine(Services& sys) {
     ScreenEcho echo(sys.screen);
     freeLine(modemLineOf(sys), echo);

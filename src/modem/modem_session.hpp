@@ -77,6 +77,8 @@ std::string waitKeyOrReply(Services& sys, double seconds);
 // True once a dial sent at the stamp has had its time (DialLimit) to be decided.
 bool dialTimedOut(Clock& clock, std::int32_t sentAt);
 inline bool dialTimedOut(Services& sys, std::int32_t sentAt) { return dialTimedOut(sys.clock, sentAt); }
+// What the screen says of such a dial: THE MODEM GAVE NO ANSWER IN 90 SECONDS.
+std::string noAnswerText();
 
 // Frees the phone line after a call: DTR dropped for LineDrop and raised again, so
 // that the modem hangs up, then what the modem has said is drained and echoed. Nothing

@@ -9,7 +9,8 @@
 
 namespace zv {
 
-// One finished call, as the call record and the on-call program see it.
+// One call, as the call record and the on-call program see it (finished), or as
+// the on-ring program sees it (still ringing: the rings so far).
 struct CallData {
     // When the call was judged over (a little over 7 s after its last ring), as its
     // record in the list has it.
@@ -23,13 +24,15 @@ struct CallData {
     std::string number;  // from caller ID; empty when the line gave none
     std::string name;    // from caller ID; empty when the line gave none
     long callNumber = 0;  // the n-th call of this run
+    std::string listedName = {};  // the DIALER list's name for the number; empty for none
 };
 
 class EventSink {
 public:
     virtual ~EventSink() = default;
-    // Waiting for calls on the device has begun.
-    virtual void ready(const std::string& device) = 0;
+    // Waiting for calls has begun on the device ("COM1:"), which stands for the
+    // device file at path: the modem is ready for calls.
+    virtual void ready(const std::string& device, const std::string& path) = 0;
     // A ring was heard; tally is the count of the call in progress with it.
     virtual void ring(long tally) = 0;
     // The caller ID of the call in progress is complete, while it still rings: the
@@ -41,9 +44,14 @@ public:
     // The on-call program ended: exitStatus 0..255, or -1 with the signal that ended
     // it; timedOut when it was killed for running too long.
     virtual void onCallEnded(const std::string& program, int exitStatus, int signal, bool timedOut) = 0;
+    // The on-ring program ended, told as the on-call program's end is.
+    virtual void onRingEnded(const std::string&, int, int, bool) {}
     // A failure: the code of the program's numbering, the error screen's message
     // for it, and what the platform said about it (a device, a file name).
     virtual void error(int code, const std::string& message, const std::string& detail) = 0;
+    // Something that stops nothing but that the user should know (the port is used
+    // without lock files): a short message in capitals, and what it is about.
+    virtual void warning(const std::string& message, const std::string& detail) = 0;
     // The operation that failed went through after all.
     virtual void recovered() = 0;
     virtual void stopped() = 0;
@@ -51,13 +59,14 @@ public:
 
 class NullEventSink final : public EventSink {
 public:
-    void ready(const std::string&) override {}
+    void ready(const std::string&, const std::string&) override {}
     void ring(long) override {}
     void caller(const std::string&, const std::string&) override {}
     void call(const CallData&) override {}
     void pager(const std::string&) override {}
     void onCallEnded(const std::string&, int, int, bool) override {}
     void error(int, const std::string&, const std::string&) override {}
+    void warning(const std::string&, const std::string&) override {}
     void recovered() override {}
     void stopped() override {}
 };

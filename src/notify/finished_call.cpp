@@ -44,7 +44,7 @@ bool CallNotes::logCall(const FinishedCall& call) {
     const auto failure = appendReceivedCall(files_, logFileName_, line);
     const bool failedBefore = !logStatus_.empty();
     if (failure) {
-        logStatus_ = "CALL NOT LOGGED: " + errorMessage(failure->code());
+        logStatus_ = callNotLoggedText(logFileName_, *failure);
         notifier_.events.error(failure->code(), errorMessage(failure->code()),
                                "call not logged: " + std::string(failure->what()));
     } else {

@@ -13,7 +13,8 @@ namespace {
 
 constexpr int DialAttempts = 10;
 
-// One dial attempt. Returns the stamp of the moment the dial command went out.
+// One dial attempt: an empty line and its reply, then the dial command and its
+// settling. Returns the stamp of the moment the dial command went out.
 std::int32_t dial(ModemLine line, PagerConsole& console, std::string& dialCommand) {
     dialCommand = withoutTrailingBlanks(dialCommand);
     modemSend(line, "\r");  // an empty line: two carriage returns in all
@@ -38,6 +39,7 @@ std::string readResult(ModemLine line, PagerConsole& console, std::int32_t sentA
             if (!word.empty() && word != "RING") return word;  // RING keeps reading
         }
         if (dialTimedOut(line.clock, sentAt)) {
+            console.noAnswer();
             // The modem may still hold the line: off-hook after a dial ending in ";", or
             // online after a CONNECT hidden in the echo. Closing the channel drops DTR,
             // so it hangs up and the next call can ring through.

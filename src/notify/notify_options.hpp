@@ -12,6 +12,8 @@ struct NotifyOptions {
     bool logCalls = false;
     // The program run for each finished call (--on-call); empty for none.
     std::string onCall;
+    // The program run for each call while it still rings (--on-ring); empty for none.
+    std::string onRing;
 };
 
 }  // namespace zv

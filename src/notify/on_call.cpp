@@ -7,30 +7,35 @@
 
 namespace zv {
 
-OnCallRunner::OnCallRunner(Processes& processes, EventSink& events, std::string program, bool keepOutput)
-    : processes_(processes), events_(events), program_(std::move(program)), keepOutput_(keepOutput) {}
+OnCallRunner::OnCallRunner(Processes& processes, EventSink& events, std::string program, bool keepOutput,
+                           CallProgram which)
+    : processes_(processes), events_(events), program_(std::move(program)), keepOutput_(keepOutput), which_(which) {}
 
-std::vector<std::string> callEnvironment(const CallData& call) {
+std::vector<std::string> callEnvironment(const CallData& call, CallProgram which) {
     // A value is one environment entry whatever it holds: bytes are never split,
     // quoted or read by anything on the way, and cp437ToUtf8 turns control bytes
     // (a line feed, an escape) into their glyphs.
-    return {
+    std::vector<std::string> environment{
         "ZADOVAZI_DATE=" + call.date,
         "ZADOVAZI_TIME=" + call.time,
         "ZADOVAZI_RINGS=" + std::to_string(call.rings),
         "ZADOVAZI_NUMBER=" + cp437ToUtf8(call.number),
         "ZADOVAZI_NAME=" + cp437ToUtf8(call.name),
+        "ZADOVAZI_LISTED_NAME=" + cp437ToUtf8(call.listedName),
         "ZADOVAZI_CALL_NUMBER=" + std::to_string(call.callNumber),
         "ZADOVAZI_FIRST_RING=" + call.firstRingDate + " " + call.firstRingTime,
-        "ZADOVAZI_ENDED=" + call.date + " " + call.time,
+        std::string("ZADOVAZI_EVENT=") + (which == CallProgram::OnRing ? "ring" : "call"),
     };
+    // A call still ringing has not ended.
+    if (which == CallProgram::OnCall) environment.push_back("ZADOVAZI_ENDED=" + call.date + " " + call.time);
+    return environment;
 }
 
 void OnCallRunner::start(const CallData& call) {
     if (program_.empty()) return;
     ProcessLaunch launch;
     launch.program = program_;
-    launch.environment = callEnvironment(call);
+    launch.environment = callEnvironment(call, which_);
     launch.keepOutput = keepOutput_;
     launch.timeLimit = TimeLimit;
     // A program that will not start is told and the call goes on to the pager: the
@@ -39,14 +44,20 @@ void OnCallRunner::start(const CallData& call) {
     try {
         processes_.start(launch);
     } catch (const PlatformError& failure) {
-        events_.error(failure.code(), "ON-CALL PROGRAM NOT STARTED", failure.what());
+        events_.error(failure.code(),
+                      which_ == CallProgram::OnRing ? "ON-RING PROGRAM NOT STARTED" : "ON-CALL PROGRAM NOT STARTED",
+                      failure.what());
     }
 }
 
 void OnCallRunner::poll() {
-    if (processes_.running() == 0) return;
-    for (const ProcessEnd& end : processes_.reap())
-        events_.onCallEnded(end.program, end.exitStatus, end.signal, end.timedOut);
+    // Also with no program left running: the groups they leave are killed in time.
+    for (const ProcessEnd& end : processes_.reap()) {
+        if (which_ == CallProgram::OnRing)
+            events_.onRingEnded(end.program, end.exitStatus, end.signal, end.timedOut);
+        else
+            events_.onCallEnded(end.program, end.exitStatus, end.signal, end.timedOut);
+    }
 }
 
 }  // namespace zv

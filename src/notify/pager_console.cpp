@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "platform/colour.hpp"
+#include "ui/notice_screen.hpp"
 
 namespace zv {
 
@@ -19,7 +20,14 @@ void ScreenPagerConsole::noDialtone() {
     screen.print("AN ERROR HAS OCCURRED:");
     screen.printLine("NO DIALTONE");
     screen.print("Press any key to continue...");
-    waitForKey(sys_.keyboard);
+    waitForAnyKey(sys_);
+}
+
+void ScreenPagerConsole::noAnswer() {
+    // Said on a line of its own below the modem's echo, so that the user sees why the
+    // pager call ended without a result.
+    if (sys_.screen.col() != 1) sys_.screen.newLine();
+    sys_.screen.printLine(noAnswerText());
 }
 
 void ScreenPagerConsole::redialBegins() {

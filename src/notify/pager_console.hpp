@@ -24,6 +24,8 @@ public:
     virtual void burst(std::string_view bytes) = 0;
     // NO DIALTONE: the error line, and the wait for a key where someone may press one.
     virtual void noDialtone() = 0;
+    // No result code decided the dial in its time (noAnswerText()).
+    virtual void noAnswer() = 0;
     // The busy wait: its line begins on the cursor's row, is rewritten with each
     // count, and ends.
     virtual void redialBegins() = 0;
@@ -41,6 +43,7 @@ public:
     void write(std::string_view bytes) override;
     void burst(std::string_view bytes) override;
     void noDialtone() override;
+    void noAnswer() override;
     void redialBegins() override;
     void redialLine(long secondsLeft, int triesLeft) override;
     void redialEnds() override;

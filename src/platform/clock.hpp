@@ -23,6 +23,10 @@ public:
     virtual LocalTime now() = 0;
     // Sleeps for about the given time; waits are built from these short sleeps.
     virtual void sleep(double seconds) = 0;
+    // Seconds on a clock that only goes forward, whatever the time of day is set
+    // to: for time limits that must last as long as they say. Only differences
+    // between two readings mean anything.
+    virtual double monotonic() = 0;
 };
 
 // Seconds since local midnight, with hundredths.

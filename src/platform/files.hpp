@@ -6,6 +6,8 @@
 // name is refused with PATH/FILE ACCESS ERROR (75) instead of being read forever,
 // blocking the program or being replaced by a file. Opening never waits.
 #include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -17,6 +19,19 @@ using FileHandle = int;
 // after it is skipped); the call log, which other tools write too, also at a lone LF.
 enum class LineEnds { Cr, CrOrLf };
 
+// What tells one version of a file from another without reading it: its times of
+// modification and of status change (nanoseconds), its size and which file it is.
+// A file written in place changes its times and mostly its size; a file replaced
+// by a rename is another file.
+struct FileStamp {
+    std::int64_t modified = 0;
+    std::int64_t changed = 0;
+    std::int64_t size = 0;
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    bool operator==(const FileStamp&) const = default;
+};
+
 class Files {
 public:
     virtual ~Files() = default;
@@ -27,11 +42,13 @@ public:
     // is never followed (refused, 75), so writing can only reach a file of that name.
     virtual FileHandle openOutput(const std::string& name) = 0;
     // Created when missing. What is written goes on a line of its own at the end of
-    // the file's text: before a trailing Ctrl-Z (which is removed, so that readers
-    // see the new lines) and after a CR LF added when the last line has no line end.
-    // The lines written reach the file together at close; when writing them fails the
-    // file is cut back to its text before the append, so it never holds part of a
-    // line, and the operation may be run again.
+    // the file's text, where every reader sees it: a Ctrl-Z ends the text, so the
+    // lines go just before the first Ctrl-Z in the file, and it and all that stands
+    // after it follow them unchanged; a CR LF comes first when the text's last line
+    // has no line end. A file this process may write but not read is appended to at
+    // its very end. The lines written reach the file together at close; when writing
+    // them fails the file is left byte for byte as it was, so it never holds part of
+    // a line, and the operation may be run again.
     virtual FileHandle openAppend(const std::string& name) = 0;
     // A line ends as the file was opened for (see LineEnds); NUL bytes are dropped;
     // Ctrl-Z ends the file; no length limit.
@@ -56,6 +73,10 @@ public:
     virtual void closeAll() = 0;
     virtual void remove(const std::string& name) = 0;
     virtual void rename(const std::string& from, const std::string& to) = 0;
+    // The stamp of the file the name reaches (through symbolic links), or none when
+    // there is no such file. Any other failure is raised (a missing folder 76, a
+    // folder this user may not search 70). Nothing is opened.
+    virtual std::optional<FileStamp> stamp(const std::string& name) = 0;
 
     // Safe replace: writes go to a new file beside the one named (following a
     // symbolic link to the file it names); commit flushes it to disk, gives it the

@@ -1,11 +1,15 @@
 #include "platform/posix_files.hpp"
 
+#include <dirent.h>
 #include <fcntl.h>  // sync_file_range wants _GNU_SOURCE, which g++ defines
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <ctime>
 #include <algorithm>
+#include <cctype>
 #include <climits>
 #include <cstring>
 #include <vector>
@@ -28,6 +32,26 @@ bool directoryExists(const std::string& dir) {
 [[noreturn]] void fail(int e, const std::string& name) {
     raise(errorCodeFor(e, name), name + ": " + std::strerror(e));
 }
+
+// An exclusive flock held while it lives. Another copy of the program holds it for
+// a moment only; one that does not come within a second (a file system without
+// flocks, another program holding it for good) is gone without.
+class FileLock {
+public:
+    explicit FileLock(int fd) : fd_(fd) {
+        const timespec tenMs{0, 10'000'000};
+        for (int tries = 0; tries < 100 && ::flock(fd_, LOCK_EX | LOCK_NB) != 0; ++tries) {
+            if (errno != EWOULDBLOCK && errno != EINTR) return;
+            ::nanosleep(&tenMs, nullptr);
+        }
+    }
+    ~FileLock() { ::flock(fd_, LOCK_UN); }
+    FileLock(const FileLock&) = delete;
+    FileLock& operator=(const FileLock&) = delete;
+
+private:
+    int fd_;
+};
 
 void checkName(const std::string& name) {
     if (name.empty() || name.size() >= PATH_MAX || name.find('\0') != std::string::npos)
@@ -74,9 +98,8 @@ struct PosixFiles::Open {
     std::string out;
     bool written = false;
     off_t writtenBytes = 0;
-    // appending: the length the file's text had before the append
-    off_t appendBase = 0;
-    bool cutPending = false;  // a trailing Ctrl-Z goes at the first write
+    // appending: whether the file could be opened for reading too (see openAppend)
+    bool readable = true;
     // replacing
     std::string target;
     bool closed = false;
@@ -177,27 +200,103 @@ struct PosixFiles::Open {
         }
     }
 
-    // Everything appended goes in, or the file is cut back to what it was and the
-    // lines stay here for the operation to be run again.
+    // Everything appended goes in, or the file is left byte for byte as it was and
+    // the lines stay here for the operation to be run again.
     void flushAppend() {
         if (out.empty()) return;
-        if (cutPending && ::ftruncate(fd, appendBase) != 0) fail(errno, name);
-        cutPending = false;
-        std::size_t done = 0;
-        while (done < out.size()) {
-            ssize_t n = ::write(fd, out.data() + done, out.size() - done);
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0) cutBack(errno);
-            done += static_cast<std::size_t>(n);
-        }
-        if (::fsync(fd) != 0 && errno != EINVAL && errno != EROFS) cutBack(errno);
-        appendBase += static_cast<off_t>(out.size());
+        // Another copy of the program (the watch mode, the DIALER) may append to the
+        // same log meanwhile: one append at a time, each looking at the file anew.
+        const FileLock locked(fd);
+        struct stat st{};
+        if (::fstat(fd, &st) != 0) fail(errno, name);
+        const off_t size = st.st_size;
+        if (!readable) return appendAt(size, out, {});
+        // A Ctrl-Z ends the text for every reader: the lines go just before the
+        // first one, and it and all after it follow them unchanged.
+        const off_t textEnd = firstCtrlZ(size);
+        std::string insert;
+        if (needsLineEnd(textEnd)) insert = "\r\n";
+        insert += out;
+        appendAt(textEnd, insert, readRange(textEnd, size));
+    }
+
+    // Puts `insert` at `at`, moving `tail` (the bytes from `at` to the end) after
+    // it. The file first grows at its end, which is all a full disk can refuse,
+    // while its bytes are still in place; then the tail and the insert are written
+    // over what was there. A failure puts the file back as it was.
+    void appendAt(off_t at, const std::string& insert, const std::string& tail) {
+        const off_t size = at + static_cast<off_t>(tail.size());
+        const std::string moved = insert + tail;
+        const std::string_view growth = std::string_view(moved).substr(tail.size());
+        if (int e = writeAt(size, growth)) restore(e, size, at, {});
+        if (int e = writeAt(at, std::string_view(moved).substr(0, tail.size()))) restore(e, size, at, tail);
+        if (::fsync(fd) != 0 && errno != EINVAL && errno != EROFS) restore(errno, size, at, tail);
         out.clear();
     }
 
-    [[noreturn]] void cutBack(int e) {
-        (void)!::ftruncate(fd, appendBase);
+    // 0, or the errno of a write that failed.
+    int writeAt(off_t at, std::string_view bytes) {
+        while (!bytes.empty()) {
+            const ssize_t n = readable ? ::pwrite(fd, bytes.data(), bytes.size(), at) : ::write(fd, bytes.data(), bytes.size());
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) return errno;
+            bytes.remove_prefix(static_cast<std::size_t>(n));
+            at += n;
+        }
+        return 0;
+    }
+
+    [[noreturn]] void restore(int e, off_t size, off_t at, const std::string& tail) {
+        if (!tail.empty()) (void)writeAt(at, tail);
+        (void)!::ftruncate(fd, size);
         fail(e, name);
+    }
+
+    // Where the first Ctrl-Z stands (size: none).
+    off_t firstCtrlZ(off_t size) {
+        std::vector<char> block(std::min<off_t>(size, static_cast<off_t>(ReadBlock)));
+        for (off_t from = 0; from < size;) {
+            const ssize_t n = ::pread(fd, block.data(), std::min<off_t>(size - from, static_cast<off_t>(block.size())), from);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) fail(errno, name);
+            if (n == 0) break;  // shorter than it said
+            if (const void* hit = std::memchr(block.data(), CtrlZ, static_cast<std::size_t>(n)))
+                return from + (static_cast<const char*>(hit) - block.data());
+            from += n;
+        }
+        return size;
+    }
+
+    // Whether the text up to `end` ends inside a line: its last byte that is not a
+    // NUL (NULs are no text) is no line end. An empty text needs none.
+    bool needsLineEnd(off_t end) {
+        char tail[512];
+        while (end > 0) {
+            const off_t from = end > static_cast<off_t>(sizeof tail) ? end - static_cast<off_t>(sizeof tail) : 0;
+            const ssize_t n = ::pread(fd, tail, static_cast<std::size_t>(end - from), from);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) fail(errno, name);
+            if (n < end - from) return false;  // shorter than it said: leave it be
+            for (ssize_t i = n - 1; i >= 0; --i)
+                if (tail[i] != '\0') return tail[i] != '\r' && tail[i] != '\n';
+            end = from;
+        }
+        return false;
+    }
+
+    std::string readRange(off_t from, off_t to) {
+        std::string bytes(static_cast<std::size_t>(to - from), '\0');
+        for (std::size_t done = 0; done < bytes.size();) {
+            const ssize_t n = ::pread(fd, bytes.data() + done, bytes.size() - done, from + static_cast<off_t>(done));
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) fail(errno, name);
+            if (n == 0) {
+                bytes.resize(done);  // shorter than it said
+                break;
+            }
+            done += static_cast<std::size_t>(n);
+        }
+        return bytes;
     }
 
     void sync() {
@@ -276,42 +375,16 @@ FileHandle PosixFiles::openOutput(const std::string& name) {
     return add(openByName(Open::Mode::Write, name, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW));
 }
 
-namespace {
-// The file's length without the Ctrl-Z bytes that end it.
-off_t textLength(int fd, const std::string& name, off_t size) {
-    char tail[512];
-    while (size > 0) {
-        off_t from = size > static_cast<off_t>(sizeof tail) ? size - static_cast<off_t>(sizeof tail) : 0;
-        ssize_t n = ::pread(fd, tail, static_cast<std::size_t>(size - from), from);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) fail(errno, name);
-        if (n < size - from) return size;  // shorter than it said: leave it be
-        while (n > 0 && tail[n - 1] == CtrlZ) --n, --size;
-        if (n > 0) return size;
-    }
-    return 0;
-}
-
-char byteAt(int fd, const std::string& name, off_t at) {
-    char c = 0;
-    while (::pread(fd, &c, 1, at) < 0) {
-        if (errno != EINTR) fail(errno, name);
-    }
-    return c;
-}
-}  // namespace
-
 FileHandle PosixFiles::openAppend(const std::string& name) {
-    auto f = openByName(Open::Mode::Append, name, O_RDWR | O_CREAT | O_APPEND);
-    struct stat st{};
-    if (::fstat(f->fd, &st) != 0) fail(errno, name);
-    f->appendBase = textLength(f->fd, name, st.st_size);
-    f->cutPending = f->appendBase != st.st_size;
-    if (f->appendBase > 0) {
-        // A call log's line also ends at a lone LF.
-        const char last = byteAt(f->fd, name, f->appendBase - 1);
-        if (last != '\r' && last != '\n') f->out = "\r\n";
+    // Read and write, to find where the text ends; a log this user may only write
+    // (mode 200) is opened for writing alone and appended to at its very end.
+    try {
+        return add(openByName(Open::Mode::Append, name, O_RDWR | O_CREAT));
+    } catch (const PlatformError& failure) {
+        if (failure.code() != err::PermissionDenied) throw;
     }
+    auto f = openByName(Open::Mode::Append, name, O_WRONLY | O_CREAT | O_APPEND);
+    f->readable = false;
     return add(std::move(f));
 }
 
@@ -400,6 +473,19 @@ void PosixFiles::rename(const std::string& from, const std::string& to) {
     }
 }
 
+std::optional<FileStamp> PosixFiles::stamp(const std::string& name) {
+    checkName(name);
+    struct stat st{};
+    if (::stat(name.c_str(), &st) != 0) {
+        const int e = errno;
+        if (errorCodeFor(e, name) == err::FileNotFound) return std::nullopt;
+        fail(e, name);
+    }
+    auto nanoseconds = [](const timespec& t) { return std::int64_t{t.tv_sec} * 1000000000 + t.tv_nsec; };
+    return FileStamp{nanoseconds(st.st_mtim), nanoseconds(st.st_ctim), std::int64_t{st.st_size},
+                     std::uint64_t{st.st_dev}, std::uint64_t{st.st_ino}};
+}
+
 std::string linkTarget(const std::string& linkName) {
     checkName(linkName);
     std::string name = linkName;
@@ -427,6 +513,42 @@ bool replaceableFile(const std::string& target, const std::string& name, struct 
 }
 }  // namespace
 
+namespace {
+// A save's temporary file is ".NAME.zadovazi-" and six letters or digits beside
+// the file it replaces: a name only this program makes.
+constexpr std::string_view SaveMark = ".zadovazi-";
+
+// Removes the temporary files of saves that never ended (the program was killed
+// half-way): this user's regular files of the pattern whose lock nobody holds,
+// as a running save holds its own. Anything else of that name is left alone.
+void removeAbandonedSaves(const std::string& dir, const std::string& base) {
+    const int dfd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd < 0) return;
+    DIR* listing = ::fdopendir(dfd);
+    if (!listing) {
+        ::close(dfd);
+        return;
+    }
+    const std::string prefix = "." + base + std::string(SaveMark);
+    while (const dirent* entry = ::readdir(listing)) {
+        const std::string_view name = entry->d_name;
+        if (name.size() != prefix.size() + 6 || !name.starts_with(prefix)) continue;
+        if (!std::all_of(name.begin() + static_cast<std::ptrdiff_t>(prefix.size()), name.end(),
+                         [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; }))
+            continue;
+        struct stat st{};
+        if (::fstatat(dfd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) ||
+            st.st_uid != ::geteuid())
+            continue;
+        const int fd = ::openat(dfd, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) continue;
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) ::unlinkat(dfd, entry->d_name, 0);
+        ::close(fd);
+    }
+    ::closedir(listing);
+}
+}  // namespace
+
 FileHandle PosixFiles::openReplacement(const std::string& name) {
     checkName(name);
     auto f = std::make_unique<Open>();
@@ -439,11 +561,14 @@ FileHandle PosixFiles::openReplacement(const std::string& name) {
         fail(errno, f->target);
     std::string dir = directoryOf(f->target);
     std::string base = f->target.substr(dir.size());
-    std::string pattern = dir + "." + base + ".XXXXXX";
+    removeAbandonedSaves(dir, base);
+    std::string pattern = dir + "." + base + std::string(SaveMark) + "XXXXXX";
     std::vector<char> path(pattern.begin(), pattern.end());
     path.push_back('\0');
     int fd = ::mkostemp(path.data(), O_CLOEXEC);
     if (fd < 0) fail(errno, f->target);
+    // Locked while the save runs: only a save whose program is gone is unlocked.
+    ::flock(fd, LOCK_EX | LOCK_NB);
     f->fd = fd;
     f->name = path.data();
     return add(std::move(f));
@@ -469,8 +594,8 @@ void PosixFiles::commitReplacement(FileHandle h) {
             mode = 0666 & ~mask;
         }
         if (::fchmod(f.fd, mode) != 0) fail(errno, f.name);
-        if (::close(f.fd) != 0) fail(errno, f.name);
-        f.fd = -1;
+        // It stays open, and so locked, until it has its new name: another save
+        // meanwhile must not take it for one a killed program left.
         f.closed = true;
     }
     if (::rename(f.name.c_str(), f.target.c_str()) != 0) {

@@ -26,6 +26,7 @@ public:
     void closeAll() override;
     void remove(const std::string& name) override;
     void rename(const std::string& from, const std::string& to) override;
+    std::optional<FileStamp> stamp(const std::string& name) override;
     FileHandle openReplacement(const std::string& name) override;
     void commitReplacement(FileHandle h) override;
 

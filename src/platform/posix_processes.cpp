@@ -4,10 +4,13 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/epoll.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 
@@ -63,6 +66,17 @@ struct SpawnSetup {
     SpawnSetup& operator=(const SpawnSetup&) = delete;
 };
 
+// A descriptor that becomes readable when the process ends; -1 where the system
+// has none (kernels before 5.3). The call itself, as older C libraries lack it.
+int openPidfd(pid_t pid) {
+#ifdef SYS_pidfd_open
+    return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+#else
+    (void)pid;
+    return -1;
+#endif
+}
+
 }  // namespace
 
 bool programFound(const std::string& program, const char* path) {
@@ -83,24 +97,29 @@ bool programFound(const std::string& program, const char* path) {
     }
 }
 
-PosixProcesses::PosixProcesses(Clock& clock) : clock_(clock) {}
+PosixProcesses::PosixProcesses(Clock& clock) : clock_(clock), epoll_(::epoll_create1(EPOLL_CLOEXEC)) {}
 
 PosixProcesses::~PosixProcesses() {
-    for (const Child& child : children_) {
-        kill(child.pid, SIGKILL);
+    for (Child& child : children_) {
+        kill(-child.pid, SIGKILL);
         waitpid(child.pid, nullptr, 0);
+        forgetPidfd(child);
     }
+    for (const Lingering& group : lingering_) kill(-group.group, SIGKILL);
+    if (epoll_ >= 0) close(epoll_);
 }
 
 int PosixProcesses::start(const ProcessLaunch& launch) {
     SpawnSetup setup;
-    // A clean signal mask and default actions: nothing of ours carries over.
+    // A clean signal mask and default actions: nothing of ours carries over. A
+    // process group of its own, so that what it starts can be killed with it.
     sigset_t none, all;
     sigemptyset(&none);
     sigfillset(&all);
     posix_spawnattr_setsigmask(&setup.attr, &none);
     posix_spawnattr_setsigdefault(&setup.attr, &all);
-    posix_spawnattr_setflags(&setup.attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    posix_spawnattr_setpgroup(&setup.attr, 0);
+    posix_spawnattr_setflags(&setup.attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
     posix_spawn_file_actions_addopen(&setup.actions, 0, "/dev/null", O_RDONLY, 0);
     if (!launch.keepOutput) {
         posix_spawn_file_actions_addopen(&setup.actions, 1, "/dev/null", O_WRONLY, 0);
@@ -122,21 +141,39 @@ int PosixProcesses::start(const ProcessLaunch& launch) {
     pid_t pid = -1;
     const int rc = posix_spawnp(&pid, launch.program.c_str(), &setup.actions, &setup.attr, argv.data(), envp.data());
     if (rc != 0) raise(errorCodeFor(rc), launch.program + ": " + std::strerror(rc));
-    children_.push_back(Child{pid, launch.program, dayClock(clock_), launch.timeLimit});
+    Child child{pid, launch.program, clock_.monotonic() + launch.timeLimit};
+    child.pidfd = epoll_ >= 0 ? openPidfd(pid) : -1;
+    if (child.pidfd >= 0) {
+        epoll_event ev{};
+        ev.events = EPOLLIN;
+        ev.data.fd = child.pidfd;
+        if (epoll_ctl(epoll_, EPOLL_CTL_ADD, child.pidfd, &ev) != 0) forgetPidfd(child);
+    }
+    children_.push_back(child);
     return static_cast<int>(pid);
+}
+
+void PosixProcesses::forgetPidfd(Child& child) {
+    if (child.pidfd < 0) return;
+    epoll_ctl(epoll_, EPOLL_CTL_DEL, child.pidfd, nullptr);
+    close(child.pidfd);
+    child.pidfd = -1;
 }
 
 std::vector<ProcessEnd> PosixProcesses::reap() {
     std::vector<ProcessEnd> ended;
-    const double now = dayClock(clock_);
+    const double now = clock_.monotonic();
     for (auto it = children_.begin(); it != children_.end();) {
-        if (!it->killed && secondsBetween(it->startedAt, now) >= it->timeLimit) {
-            kill(it->pid, SIGKILL);
-            it->killed = true;
-        }
         int status = 0;
-        // A killed child is gone at once; wait for it so that no zombie stays.
-        const pid_t r = waitpid(it->pid, &status, it->killed ? 0 : WNOHANG);
+        pid_t r = waitpid(it->pid, &status, WNOHANG);
+        // One that ended before it was looked at ended by itself, however late
+        // this look comes; only one still running past its limit is killed.
+        const bool timedOut = r == 0 && now >= it->deadline;
+        if (timedOut) {
+            kill(-it->pid, SIGKILL);  // the whole group
+            do r = waitpid(it->pid, &status, 0);
+            while (r < 0 && errno == EINTR);
+        }
         if (r == 0) {
             ++it;
             continue;
@@ -144,13 +181,40 @@ std::vector<ProcessEnd> PosixProcesses::reap() {
         ProcessEnd end;
         end.id = static_cast<int>(it->pid);
         end.program = it->program;
-        end.timedOut = it->killed;
+        end.timedOut = timedOut;
         if (r == it->pid && WIFEXITED(status)) end.exitStatus = WEXITSTATUS(status);
         if (r == it->pid && WIFSIGNALED(status)) end.signal = WTERMSIG(status);
         ended.push_back(end);
+        // What the program left running in its group stays until its time is up.
+        if (!timedOut && kill(-it->pid, 0) == 0) lingering_.push_back(Lingering{it->pid, it->deadline});
+        forgetPidfd(*it);
         it = children_.erase(it);
     }
+    killLingering(now);
     return ended;
+}
+
+void PosixProcesses::killLingering(double now) {
+    std::erase_if(lingering_, [&](const Lingering& group) {
+        if (now >= group.deadline) {
+            kill(-group.group, SIGKILL);
+            return true;
+        }
+        return kill(-group.group, 0) != 0;  // gone by itself
+    });
+}
+
+double PosixProcesses::secondsUntilDue() {
+    if (children_.empty() && lingering_.empty()) return Housekeeping::NothingDue;
+    const double now = clock_.monotonic();
+    double due = Housekeeping::NothingDue;
+    for (const Child& child : children_) {
+        due = std::min(due, child.deadline - now);
+        // Without a pidfd nothing tells of its end: it is looked at each second.
+        if (child.pidfd < 0) due = std::min(due, 1.0);
+    }
+    for (const Lingering& group : lingering_) due = std::min(due, group.deadline - now);
+    return std::max(due, 0.0);
 }
 
 }  // namespace zv

@@ -1,10 +1,18 @@
 #pragma once
 // Processes on POSIX: posix_spawnp with a clean signal mask and default signal
 // actions (the watch mode blocks SIGTERM for itself; the child must not inherit
-// that), standard input from /dev/null. reap() uses waitpid(pid, WNOHANG) on each
-// pid of ours, never waitpid(-1): it installs no SIGCHLD handler and never takes
-// the exit of a child somebody else started. A child that the system reaped
-// already (SIGCHLD ignored) is reported as ended with an unknown status.
+// that), standard input from /dev/null, and a process group of its own (the
+// program's id is the group's). reap() uses waitpid(pid, WNOHANG) on each pid of
+// ours, never waitpid(-1): it installs no SIGCHLD handler and never takes the exit
+// of a child somebody else started. A child that the system reaped already
+// (SIGCHLD ignored) is reported as ended with an unknown status.
+//
+// The wake descriptor is an epoll set of a pidfd for each running program, which
+// becomes readable when the program ends; a system without pidfds has none, and
+// secondsUntilDue() then asks to be looked at each second while a program runs.
+// A group whose program has ended but whose other members still run lingers until
+// the program's time limit, then it is killed; the destructor kills every group
+// still there.
 #include <sys/types.h>
 
 #include <vector>
@@ -20,9 +28,9 @@ bool programFound(const std::string& program, const char* path);
 
 class PosixProcesses : public Processes {
 public:
-    // Time limits are measured on the clock.
+    // Time limits are measured on the clock's monotonic reading.
     explicit PosixProcesses(Clock& clock);
-    // Kills and reaps what is still running.
+    // Kills what is still running, every group whole, and reaps the programs.
     ~PosixProcesses() override;
     PosixProcesses(const PosixProcesses&) = delete;
     PosixProcesses& operator=(const PosixProcesses&) = delete;
@@ -30,17 +38,28 @@ public:
     int start(const ProcessLaunch& launch) override;
     std::vector<ProcessEnd> reap() override;
     int running() const override { return static_cast<int>(children_.size()); }
+    int wakeDescriptor() const override { return epoll_; }
+    double secondsUntilDue() override;
 
 private:
     struct Child {
         pid_t pid;
         std::string program;
-        double startedAt;  // DayClock
-        double timeLimit;
-        bool killed = false;
+        double deadline;  // monotonic
+        int pidfd = -1;   // -1: none on this system
     };
+    // The rest of a group whose program has ended.
+    struct Lingering {
+        pid_t group;
+        double deadline;  // monotonic
+    };
+    void forgetPidfd(Child& child);
+    void killLingering(double now);
+
     Clock& clock_;
+    int epoll_ = -1;
     std::vector<Child> children_;
+    std::vector<Lingering> lingering_;
 };
 
 }  // namespace zv

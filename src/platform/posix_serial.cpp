@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -79,7 +80,7 @@ void drainOutput(int fd) {
     ::tcflush(fd, TCOFLUSH);
 }
 
-// Opens the serial device at the path and takes its flock (LOCK_SH or LOCK_EX),
+// Opens the serial device at the path and takes its flock (LOCK_EX),
 // refusing what is not a terminal and a port another program holds. A status line
 // that is gone as it is opened is the vanished device (57), as it is later on.
 int openSerialDevice(const std::string& path, int access, int lockOperation, bool goneIsVanished) {
@@ -215,6 +216,11 @@ std::uint16_t PosixSerial::comBaseAddress(int port) {
     const std::uint16_t base = comBaseOf(port);
     if (base == 0) return 0;
     if (channelOpen() && channel_.port == port) return base;  // our own modem channel holds it
+    // Our own watching holds it, while its device is there: the claim is kept, so
+    // that no other program takes the port between this look and the next read.
+    struct stat st{};
+    if (statusFd_ >= 0 && statusPort_ == port && ::stat(devicePath(port).c_str(), &st) == 0)
+        return base;
     releaseStatusLine();
     switch (probePort(devicePath(port), sysRoot_)) {
     case PortProbe::Usable:
@@ -244,10 +250,11 @@ int PosixSerial::statusDescriptor(int port) {
     if (isSystemConsole(path, sysRoot_)) raise(err::DeviceUnavailable, path + ": the system console");
     UucpLock lock;
     lock.acquire(lockDir_, path);
-    // A shared lock: a program that holds the port (an exclusive lock, as our own modem
-    // channel takes) is reported when watching begins, not first at the pager call,
-    // and none can take the port while we watch it.
-    int fd = openSerialDevice(path, O_RDONLY, LOCK_SH, /*goneIsVanished=*/true);
+    // An exclusive lock, as the modem channel takes: a program that holds the port
+    // is reported when watching begins, not first at the pager call, none can take
+    // the port while we watch it, and of two copies of the program started together
+    // only one gets it (the lock files' check and creation are no single step).
+    int fd = openSerialDevice(path, O_RDONLY, LOCK_EX, /*goneIsVanished=*/true);
     termios original{};
     if (::tcgetattr(fd, &original) != 0) {
         const int e = errno;
@@ -269,6 +276,17 @@ int PosixSerial::statusDescriptor(int port) {
     statusOriginal_ = original;
     statusLock_ = std::move(lock);
     return fd;
+}
+
+std::string PosixSerial::unlockedReason(int port) const {
+    const UucpLock* held = channelOpen() && channel_.port == port ? &channel_.lock
+                           : statusFd_ >= 0 && statusPort_ == port ? &statusLock_
+                                                                   : nullptr;
+    if (!held || !held->files().empty()) return {};
+    // The lock folder says why it took no file: missing, read-only, not ours to write.
+    if (::faccessat(AT_FDCWD, lockDir_.c_str(), W_OK | X_OK, AT_EACCESS) != 0)
+        return lockDir_ + ": " + std::strerror(errno);
+    return lockDir_ + ": no lock file could be written there";
 }
 
 std::uint16_t PosixSerial::readUartStatus(std::uint16_t base) {
@@ -296,17 +314,21 @@ long PosixSerial::ringEvents(std::uint16_t base) {
 }
 
 void PosixSerial::openChannel(const std::string& device) {
+    const int port = comPortOfDeviceName(device);
+    // The lock files of the port we watch pass to the channel, so that the port is
+    // claimed all through the change and no other program can take it meanwhile.
+    UucpLock lock;
+    const bool watched = port != 0 && statusFd_ >= 0 && statusPort_ == port && !channelOpen();
+    if (watched) lock = std::move(statusLock_);
     closeChannel();  // also gives up the status line: the channel reads the status from now on
     lostDevice_.clear();
-    const int port = comPortOfDeviceName(device);
     if (port == 0) raise(err::DeviceUnavailable, device + ": no such device");
 
     const std::string path = devicePath(port);
     if (isSystemConsole(path, sysRoot_))
         raise(err::DeviceUnavailable, path + ": the system console, never a modem");
 
-    UucpLock lock;
-    lock.acquire(lockDir_, path);
+    if (!watched) lock.acquire(lockDir_, path);
     int fd = openSerialDevice(path, O_RDWR, LOCK_EX, /*goneIsVanished=*/false);
     ::ioctl(fd, TIOCEXCL);
 

@@ -72,6 +72,8 @@ public:
 
     // The device COMn stands for.
     std::string devicePath(int port) const { return comDevicePath(port, getenv_); }
+    std::string portPath(int port) const override { return devicePath(port); }
+    std::string unlockedReason(int port) const override;
 
 private:
     struct Channel {

@@ -1,11 +1,17 @@
 #pragma once
 // Other programs the notifier starts: a program with its arguments and extra
 // environment, run directly (never through a shell, so no byte of an argument or a
-// variable is ever read as a command), without waiting for it. The caller asks
-// reap() now and then: it collects the programs that have ended and kills those
-// that ran past their time limit. Only the programs started here are waited for.
+// variable is ever read as a command), without waiting for it. Each runs in a
+// process group of its own, so that what it starts in turn (a pipeline, a command
+// left running in the background) goes with it: its time limit and the end of
+// the Processes service kill the whole group. The caller asks reap() whenever the
+// service is due (Housekeeping): it collects the programs that have ended and kills
+// those that ran past their time limit. Only the programs started here are waited
+// for.
 #include <string>
 #include <vector>
+
+#include "platform/housekeeping.hpp"
 
 namespace zv {
 
@@ -17,15 +23,15 @@ struct ProcessLaunch {
     // Standard output and standard error go to ours, or to /dev/null. Standard input
     // is always /dev/null.
     bool keepOutput = false;
-    double timeLimit = 60;  // seconds, then SIGKILL
+    double timeLimit = 60;  // seconds on the monotonic clock, then SIGKILL to its group
 };
 
 struct ProcessEnd {
-    int id = 0;
+    int id = 0;  // also the id of its process group
     std::string program;
     int exitStatus = -1;  // 0..255 when it exited; -1 when a signal ended it
     int signal = 0;       // the signal that ended it, or 0
-    bool timedOut = false;
+    bool timedOut = false;  // killed for running past its time limit
 };
 
 class Processes {
@@ -35,10 +41,17 @@ public:
     // all (not found, not executable) raises PlatformError (53, 70, 67, 7).
     virtual int start(const ProcessLaunch& launch) = 0;
     // The programs that have ended since the last call, oldest first; kills the
-    // ones past their time limit (they are reported once they are gone).
+    // groups past their time limit (a program is reported once it is gone). Never
+    // blocks but for a program just killed.
     virtual std::vector<ProcessEnd> reap() = 0;
     // Programs started and not yet reported.
     virtual int running() const = 0;
+    // Readable when a program has ended, so that a wait wakes to reap it at once;
+    // -1 when there is no such descriptor.
+    virtual int wakeDescriptor() const { return -1; }
+    // Seconds until reap() has a group to kill (or must look again for programs it
+    // cannot be woken for); Housekeeping::NothingDue when nothing runs.
+    virtual double secondsUntilDue() { return Housekeeping::NothingDue; }
 };
 
 }  // namespace zv

@@ -42,6 +42,18 @@ public:
     virtual int channelFd() const { return -1; }
     // Drains pending output, drops DTR and RTS, releases the port. No-op when closed.
     virtual void closeChannel() = 0;
+    // The device file COMn stands for, for reports ("" where the layer has none).
+    virtual std::string portPath(int port) const {
+        (void)port;
+        return {};
+    }
+    // While the port is held (its modem lines watched, or the channel open) without
+    // any UUCP lock file, because none could be written: why, naming the lock
+    // folder. Empty while lock files are held, and for a layer that keeps none.
+    virtual std::string unlockedReason(int port) const {
+        (void)port;
+        return {};
+    }
     // Frees the phone line and keeps the channel: DTR low for the given seconds, then
     // raised again, which makes a modem hang up. A device without modem lines (a pty)
     // has its speed set to 0 for that time instead, the terminal's own way to hang up.

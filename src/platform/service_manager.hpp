@@ -1,8 +1,18 @@
 #pragma once
 // The service manager that started the program, if any: it is told when the program
-// is ready, that it is still alive, and that it is stopping. With libsystemd at build
-// time these are sd_notify messages (READY=1, WATCHDOG=1, STOPPING=1), sent only
-// when systemd asked for them (NOTIFY_SOCKET); otherwise they do nothing.
+// is ready, that it is still alive, that it is stopping, and what it is doing.
+//
+// NotifySocketManager speaks systemd's notify protocol itself: each message is one
+// datagram of "NAME=value" lines sent to the AF_UNIX socket named by $NOTIFY_SOCKET
+// (a path, or "@name" for the abstract namespace). Without NOTIFY_SOCKET nothing is
+// sent; WATCHDOG=1 goes out only when the manager asked for it ($WATCHDOG_USEC, for
+// this process when $WATCHDOG_PID is set). A message that cannot be sent is dropped:
+// the program works the same without a manager.
+#include <optional>
+#include <string>
+
+#include "platform/serial_port_table.hpp"
+
 namespace zv {
 
 class ServiceManager {
@@ -11,15 +21,30 @@ public:
     virtual void ready() = 0;
     virtual void alive() = 0;
     virtual void stopping() = 0;
+    // A line for `systemctl status` to show; the newest replaces the one before.
+    virtual void status(const std::string& text) { (void)text; }
 };
 
-class SystemdManager final : public ServiceManager {
+class NotifySocketManager final : public ServiceManager {
 public:
+    explicit NotifySocketManager(const EnvLookup& getenv);
     void ready() override;
     void alive() override;
     void stopping() override;
-    // Whether this build talks to systemd at all.
-    static bool available();
+    void status(const std::string& text) override;
+
+    // The watchdog time the manager asked for, in seconds; none when it asked for none.
+    std::optional<double> watchdogSeconds() const { return watchdog_; }
+
+private:
+    void send(const std::string& message) const;
+
+    std::string socket_;  // as $NOTIFY_SOCKET names it; empty: no manager listens
+    std::optional<double> watchdog_;
 };
+
+// The notify socket's name as a socket address: a path as it is, "@name" as "\0name";
+// nothing for a name of another kind (a relative path) or one too long for the address.
+std::optional<std::string> notifySocketAddress(const std::string& name);
 
 }  // namespace zv

@@ -41,6 +41,11 @@ namespace zv {
 
 bool SignalStopRequest::waitFor(double seconds, const std::vector<int>& wakeSources) {
     if (requested()) return true;
+    return waitAttending(housekeeping_, seconds, wakeSources,
+                        [this](double limit, const std::vector<int>& fds) { return block(limit, fds); });
+}
+
+bool SignalStopRequest::block(double seconds, const std::vector<int>& wakeSources) {
     // Without a signalfd only the pending set tells of a request: the wait is cut
     // short, so that a stop is still answered within a tenth of a second.
     constexpr double WithoutSignalFd = 0.1;

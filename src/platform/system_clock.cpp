@@ -26,6 +26,12 @@ LocalTime SystemClock::now() {
     return t;
 }
 
+double SystemClock::monotonic() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
+}
+
 void SystemClock::sleep(double seconds) {
     if (beforeSleep_) beforeSleep_();
     if (!(seconds > 0)) return;  // also a NaN

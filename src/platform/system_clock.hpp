@@ -14,6 +14,7 @@ public:
     explicit SystemClock(std::function<void()> beforeSleep = {});
     LocalTime now() override;
     void sleep(double seconds) override;
+    double monotonic() override;
 
 private:
     std::function<void()> beforeSleep_;

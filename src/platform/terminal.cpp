@@ -354,21 +354,18 @@ std::string Terminal::nextKey(KeyDecoder::Time now) {
     return k;
 }
 
-void Terminal::addWakeSource(int fd) {
-    if (std::find(wakeSources_.begin(), wakeSources_.end(), fd) == wakeSources_.end()) wakeSources_.push_back(fd);
-}
+void Terminal::addWakeSource(int fd) { wakeSources_.add(fd); }
 
-void Terminal::removeWakeSource(int fd) { std::erase(wakeSources_, fd); }
+void Terminal::removeWakeSource(int fd) { wakeSources_.remove(fd); }
 
 bool Terminal::waitForInput(KeyDecoder::Time until) {
     const auto left = std::max(until - SteadyClock::now(), SteadyClock::duration::zero());
     const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
     timespec ts{static_cast<time_t>(ns / 1'000'000'000), static_cast<long>(ns % 1'000'000'000)};
+    // A signal (a resize) ends the wait as well; the resize descriptor tells of one
+    // that came before the wait began.
     std::vector<pollfd> fds{{STDIN_FILENO, POLLIN, 0}, {resizeWakeDescriptor(), POLLIN, 0}};
-    for (int fd : wakeSources_) fds.push_back({fd, POLLIN, 0});
-    if (::ppoll(fds.data(), fds.size(), &ts, nullptr) <= 0) return false;  // time up, or a signal (a resize)
-    bool woken = false;
-    for (std::size_t i = 2; i < fds.size(); ++i) woken |= fds[i].revents != 0;
+    const bool woken = wakeSources_.wait(fds, ts);
     const pollfd& p = fds[0];
     if (p.revents & POLLIN) {
         char buf[4096];

@@ -15,6 +15,7 @@
 #include "platform/key_decoder.hpp"
 #include "platform/keyboard.hpp"
 #include "platform/text_screen.hpp"
+#include "platform/wake_sources.hpp"
 
 struct screen;  // ncurses' SCREEN
 
@@ -74,7 +75,7 @@ private:
     bool cursorShown_ = true;
     unsigned long presented_ = 0;  // the screen's revision shown
     bool utf8_ = true;             // the locale's character set is UTF-8
-    std::vector<int> wakeSources_;
+    WakeSources wakeSources_;
 
     int colours_ = 0;                  // 16, 8 or 0 (monochrome)
     std::array<short, 16 * 8> pairs_;  // colour pair of (fg, bg); 0 not made yet, -1 none left

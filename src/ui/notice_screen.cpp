@@ -14,7 +14,12 @@ void noticeScreen(Services& sys, std::string_view headline, std::string_view adv
     screen.printLine(advice);
     screen.printLine();
     screen.printLine("Press any key to return to the menu...");
-    waitForKey(sys.keyboard);
+    waitForAnyKey(sys);
+}
+
+std::string waitForAnyKey(Services& sys) {
+    sys.screen.showCursor(true);
+    return waitForKey(sys.keyboard);
 }
 
 }  // namespace zv

@@ -1,6 +1,7 @@
 #pragma once
 // The notice screen: a headline, one line of advice and a key wait, shown where a
 // menu function cannot go on (no usable port, a file name not set).
+#include <string>
 #include <string_view>
 
 #include "platform/services.hpp"
@@ -11,5 +12,10 @@ namespace zv {
 // the advice line, an empty line and "Press any key to return to the menu...";
 // returns when a key has been pressed (the key is consumed).
 void noticeScreen(Services& sys, std::string_view headline, std::string_view advice);
+
+// Waits for any key behind the prompt just written, with the terminal's cursor shown
+// there, where the key is awaited: a menu or form before it hid the cursor, its
+// highlight showing where the keys went. Returns the key (consumed).
+std::string waitForAnyKey(Services& sys);
 
 }  // namespace zv

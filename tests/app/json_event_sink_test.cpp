@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "app/service_status_sink.hpp"
+#include "fakes/recording_sink.hpp"
 #include "platform/cp437.hpp"
 
 namespace zv {
@@ -24,41 +27,71 @@ std::vector<Json> lines(const std::string& out) {
 }
 
 TEST(JsonEventSink, EachEventIsOneObjectOnALine) {
-    std::ostringstream out;
-    JsonEventSink sink(out);
-    sink.ready("COM1:");
+    std::ostringstream out, journal;
+    JsonEventSink sink(out, journal);
+    sink.ready("COM1:", "/dev/ttyUSB0");
     sink.ring(2);
     sink.caller("5551234", "M\x81LLER");
     sink.call(CallData{.date = "01-16-1990", .time = "00:00:05", .firstRingDate = "01-15-1990",
                        .firstRingTime = "23:59:51", .rings = 3, .number = "5551234", .name = "SMITH JOHN",
                        .callNumber = 1});
+    sink.call(CallData{.date = "01-15-1990", .time = "14:23:05", .firstRingDate = "01-15-1990",
+                       .firstRingTime = "14:22:50", .rings = 2, .number = "17085551234", .name = "WIRELESS CALLER",
+                       .callNumber = 2, .listedName = "Mom \x81"});
     sink.pager("CONNECT");
     sink.pager("STOPPED");
     sink.onCallEnded("/bin/page", 4, 0, false);
     sink.onCallEnded("/bin/page", -1, 9, true);
+    sink.onRingEnded("/bin/push", 0, 0, false);
+    sink.onRingEnded("/bin/push", -1, 9, true);
     sink.error(68, "DEVICE UNAVAILABLE", "COM1: gone");
+    sink.warning("NO LOCK FILE", "/run/lock: Permission denied");
     sink.recovered();
     sink.stopped();
     const std::vector<Json> got = lines(out.str());
     const std::vector<Json> want = {
-        {{"event", "ready"}, {"device", "COM1:"}},
+        {{"event", "ready"}, {"device", "COM1:"}, {"path", "/dev/ttyUSB0"}},
         {{"event", "ring"}, {"rings", 2}},
         {{"event", "caller"}, {"number", "5551234"}, {"name", "M\u00fcLLER"}},
         {{"event", "call"}, {"date", "01-16-1990"}, {"time", "00:00:05"}, {"rings", 3}, {"number", "5551234"},
-         {"name", "SMITH JOHN"}, {"call", 1}, {"first_ring", "01-15-1990 23:59:51"}, {"ended", "01-16-1990 00:00:05"}},
+         {"name", "SMITH JOHN"}, {"listed_name", ""}, {"call", 1}, {"first_ring", "01-15-1990 23:59:51"},
+         {"ended", "01-16-1990 00:00:05"}},
+        {{"event", "call"}, {"date", "01-15-1990"}, {"time", "14:23:05"}, {"rings", 2}, {"number", "17085551234"},
+         {"name", "WIRELESS CALLER"}, {"listed_name", "Mom \u00fc"}, {"call", 2}, {"first_ring", "01-15-1990 14:22:50"},
+         {"ended", "01-15-1990 14:23:05"}},
         {{"event", "pager"}, {"result", "CONNECT"}},
         {{"event", "pager"}, {"result", "STOPPED"}},
         {{"event", "on-call"}, {"program", "/bin/page"}, {"status", 4}},
         {{"event", "on-call"}, {"program", "/bin/page"}, {"signal", 9}, {"timed_out", true}},
+        {{"event", "on-ring"}, {"program", "/bin/push"}, {"status", 0}},
+        {{"event", "on-ring"}, {"program", "/bin/push"}, {"signal", 9}, {"timed_out", true}},
         {{"event", "error"}, {"code", 68}, {"message", "DEVICE UNAVAILABLE"}, {"detail", "COM1: gone"}},
+        {{"event", "warning"}, {"message", "NO LOCK FILE"}, {"detail", "/run/lock: Permission denied"}},
         {{"event", "recovered"}},
         {{"event", "stopped"}},
     };
     EXPECT_EQ(got, want);
     EXPECT_EQ(out.str().rfind("{\"event\":\"ready\"", 0), 0u) << "the event name comes first";
+    // What journald files by level, one line each: error, warning, notice.
+    EXPECT_EQ(journal.str(),
+              "<3>DEVICE UNAVAILABLE (error 68): COM1: gone\n"
+              "<4>NO LOCK FILE: /run/lock: Permission denied\n"
+              "<5>recovered: working again\n");
 }
 
-// A caller name is bytes from the phone line: quotes, backslashes, control bytes,
+// A detail from outside (a file name from the settings, a modem's reply) reaches
+// the journal as its glyphs on one line: no line break or escape sequence of its own.
+TEST(JsonEventSink, AJournalLineIsOneLineOfGlyphs) {
+    std::ostringstream out, journal;
+    JsonEventSink sink(out, journal);
+    sink.error(75, "PATH/FILE ACCESS ERROR", "C:\\LOG\n<0>\x1b[2J\x9A");
+    const std::string line = journal.str();
+    EXPECT_EQ(line, "<3>PATH/FILE ACCESS ERROR (error 75): " + cp437ToUtf8("C:\\LOG\n<0>\x1b[2J\x9A") + "\n");
+    EXPECT_EQ(std::count(line.begin(), line.end(), '\n'), 1);
+    EXPECT_EQ(line.find('\x1b'), std::string::npos);
+}
+
+// A caller name is bytes from the phone line, a listed name bytes from a file: quotes, backslashes, control bytes,
 // CP437 letters and bytes that are no UTF-8 at all still give one valid line.
 TEST(JsonEventSink, HostileCallerNamesStayValidJsonAndUtf8) {
     const std::string names[] = {
@@ -70,16 +103,57 @@ TEST(JsonEventSink, HostileCallerNamesStayValidJsonAndUtf8) {
         "}\n{\"event\":\"stopped\"}",
     };
     for (const std::string& name : names) {
-        std::ostringstream out;
-        JsonEventSink sink(out);
+        std::ostringstream out, journal;
+        JsonEventSink sink(out, journal);
         sink.call(CallData{.date = "01-15-1990", .time = "14:22:05", .rings = 1, .number = name, .name = name,
-                           .callNumber = 1});
+                           .callNumber = 1, .listedName = name});
+        // An on-call program's path is outside bytes too, drawn like the others.
+        sink.onCallEnded(name, 0, 0, false);
+        sink.caller(name, name);
         const std::vector<Json> got = lines(out.str());
-        ASSERT_EQ(got.size(), 1u) << "one line, whatever the name holds";
+        ASSERT_EQ(got.size(), 3u) << "one line each, whatever the name holds";
+        EXPECT_EQ(got[2]["name"], cp437ToUtf8(name));
+        EXPECT_EQ(got[2]["number"], cp437ToUtf8(name));
         EXPECT_EQ(got[0]["name"], cp437ToUtf8(name));
+        EXPECT_EQ(got[0]["listed_name"], cp437ToUtf8(name));
         EXPECT_EQ(got[0]["number"], cp437ToUtf8(name));
         EXPECT_EQ(got[0]["event"], "call");
+        EXPECT_EQ(got[1]["program"], cp437ToUtf8(name));
+        EXPECT_EQ(journal.str(), "") << "a call is no error";
     }
+}
+
+struct StatusLines final : ServiceManager {
+    void ready() override {}
+    void alive() override {}
+    void stopping() override {}
+    void status(const std::string& text) override { lines.push_back(text); }
+    std::vector<std::string> lines;
+};
+
+// The service manager's status line follows the watch mode: waiting on which port,
+// the failure being retried, waiting again, stopped; every event still goes on.
+TEST(ServiceStatusSink, TheStatusLineFollowsTheEventsAndEveryEventGoesOn) {
+    StatusLines manager;
+    test::RecordingSink next;
+    ServiceStatusSink sink(next, manager);
+    sink.ready("COM1:", "/dev/ttyUSB0");
+    sink.ring(1);
+    sink.caller("5551234", "");
+    sink.call(CallData{.date = "01-15-1990", .time = "14:22:05", .rings = 1, .callNumber = 1});
+    sink.error(68, "DEVICE UNAVAILABLE", "/dev/ttyUSB0: No such device");
+    sink.pager("CONNECT");
+    sink.onCallEnded("/bin/page", 0, 0, false);
+    sink.onRingEnded("/bin/push", 0, 0, false);
+    sink.warning("NO LOCK FILE", "x");
+    sink.recovered();
+    sink.stopped();
+    EXPECT_EQ(manager.lines, (std::vector<std::string>{"Waiting for calls on COM1: (/dev/ttyUSB0)",
+                                                       "DEVICE UNAVAILABLE (error 68): /dev/ttyUSB0: No such device",
+                                                       "Waiting for calls on COM1: (/dev/ttyUSB0)", "Stopped"}));
+    EXPECT_EQ(next.lines, (std::vector<std::string>{"ready COM1:", "ring 1", "caller 5551234 ", "call 1", "error 68", "pager CONNECT",
+                                                    "on-call 0", "on-ring 0", "warning NO LOCK FILE", "recovered", "stopped"}));
+    EXPECT_EQ(next.readyPath, "/dev/ttyUSB0");
 }
 
 }  // namespace

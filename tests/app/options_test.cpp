@@ -19,6 +19,7 @@ struct OptionCase {
     bool logCalls = false;
     bool pager = true;
     std::string onCall = "";
+    std::string onRing = "";
     std::string baseNameText = "";
     // For Refused: a part of the message.
     std::string says = "";
@@ -42,6 +43,15 @@ const OptionCase Cases[] = {
      .action = Action::Run, .watch = true, .logCalls = true, .onCall = "/usr/bin/notify", .baseNameText = "/HOME"},
     {.name = "on-call with =", .args = {"--on-call=/bin/x", "OFFICE"}, .action = Action::Run, .onCall = "/bin/x",
      .baseNameText = "OFFICE"},
+    {.name = "on-ring beside on-call", .args = {"--on-ring", "/bin/push", "--on-call=/bin/page", "/HOME"},
+     .action = Action::Run, .onCall = "/bin/page", .onRing = "/bin/push", .baseNameText = "/HOME"},
+    {.name = "on-ring without its program", .args = {"--on-ring"}, .action = Action::Refused,
+     .says = "'--on-ring' needs a value"},
+    {.name = "on-ring from the environment, the command line winning",
+     .args = {"--on-ring", "/bin/mine"}, .env = {{"ZADOVAZI_ON_RING", "/bin/theirs"}, {"ZADOVAZI_ON_CALL", "/bin/c"}},
+     .action = Action::Run, .onCall = "/bin/c", .onRing = "/bin/mine"},
+    {.name = "on-ring from the environment alone", .env = {{"ZADOVAZI_ON_RING", "/bin/push"}},
+     .action = Action::Run, .onRing = "/bin/push"},
     {.name = "no pager", .args = {"--no-pager"}, .action = Action::Run, .pager = false},
     {.name = "the last of pager and no-pager wins", .args = {"--no-pager", "--pager"}, .action = Action::Run},
     {.name = "after -- everything is base-name text", .args = {"--", "--watch"}, .action = Action::Run,
@@ -76,6 +86,7 @@ TEST(Options, ParsedFromOneTable) {
         EXPECT_EQ(parsed.options.notify.logCalls, c.logCalls);
         EXPECT_EQ(parsed.options.notify.pager, c.pager);
         EXPECT_EQ(parsed.options.notify.onCall, c.onCall);
+        EXPECT_EQ(parsed.options.notify.onRing, c.onRing);
         EXPECT_EQ(parsed.options.baseNameText, c.baseNameText);
     }
 }
@@ -84,7 +95,8 @@ TEST(Options, UsageNamesEveryOptionAndVariable) {
     const std::string usage = usageText();
     for (const char* word : {"--watch", "--on-call", "--pager", "--no-pager", "--log-calls", "--help", "--version",
                              "ZADOVAZI_ON_CALL", "ZADOVAZI_LOG_CALLS", "ZADOVAZI_PAGER", "ZADOVAZI_WATCH",
-                             "ZADOVAZI_COM1", "VIVARIZ.CFG", "ZADOVAZI_NAME"})
+                             "ZADOVAZI_COM1", "VIVARIZ.CFG", "ZADOVAZI_NAME", "--on-ring",
+                             "ZADOVAZI_ON_RING", "ZADOVAZI_LISTED_NAME", "ZADOVAZI_EVENT"})
         EXPECT_NE(usage.find(word), std::string::npos) << word;
 }
 

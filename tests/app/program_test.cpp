@@ -164,6 +164,29 @@ TEST_F(ProgramTest, NoAfterAModemFailureReleasesTheChannel) {
     }
 }
 
+// A failure while the error screen showed: the screen is cleared and names it, and
+// the program waits for a key; a keyboard that has failed too ends the wait.
+TEST(FatalScreen, NamesTheFailureAndWaitsForAKeyIfThereCanBeOne) {
+    struct FailedKeyboard final : Keyboard {
+        std::string poll() override { throw std::runtime_error("the terminal is gone"); }
+    };
+    for (const bool keyboardWorks : {true, false}) {
+        SCOPED_TRACE(keyboardWorks);
+        TestProgram p;
+        p.screen.locate(5, 1);
+        p.screen.print("WHAT WAS THERE");
+        p.keyboard.press("x");
+        FailedKeyboard failed;
+        Keyboard& keys = keyboardWorks ? static_cast<Keyboard&>(p.keyboard) : failed;
+        fatalScreen(p.screen, keys, "THE DISK IS FULL");
+        EXPECT_EQ(p.screen.rowText(1, 1, 38), "ZADOVAZI has to stop: THE DISK IS FULL");
+        EXPECT_EQ(p.screen.rowText(2), std::string(80, ' '));
+        EXPECT_EQ(p.screen.rowText(3, 1, 35), "Press any key to end the program...");
+        EXPECT_EQ(p.screen.rowText(5), std::string(80, ' ')) << "the screen before is cleared";
+        EXPECT_EQ(p.keyboard.empty(), keyboardWorks) << "the key is taken";
+    }
+}
+
 TEST_F(ProgramTest, TheNextSelectionUsesTheSettingsSaved) {
     // SETTINGS: Pulse on the phone type field, then ESC; then LOG on a missing log.
     std::vector<std::string> keys{"x", "s"};

@@ -5,14 +5,18 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <sstream>
 
 #include "app/watch_services.hpp"
 #include "fakes/fake_processes.hpp"
 #include "fakes/fake_serial.hpp"
+#include "fakes/process_group.hpp"
 #include "fakes/recording_sink.hpp"
 #include "fakes/test_program.hpp"
+#include "platform/cp437.hpp"
+#include "platform/posix_processes.hpp"
 
 namespace zv {
 namespace {
@@ -30,7 +34,12 @@ public:
     explicit StopAt(FakeClock& clock) : clock_(clock) {}
     bool requested() override { return clock_.elapsed() >= at; }
     bool waitFor(double seconds, const std::vector<int>& wakeSources) override {
+        return waitAttending(housekeeping_, seconds, wakeSources,
+                             [this](double limit, const std::vector<int>& fds) { return block(limit, fds); });
+    }
+    bool block(double seconds, const std::vector<int>& wakeSources) {
         limits.push_back(seconds);
+        if (onWait) onWait();
         double end = std::min(clock_.elapsed() + seconds, std::max(at, clock_.elapsed()));
         if (modem && std::count(wakeSources.begin(), wakeSources.end(), FakeSerial::ChannelFd))
         {
@@ -45,6 +54,7 @@ public:
     double at = 1e18;
     FakeSerial* modem = nullptr;
     std::vector<double> limits;  // of every wait
+    std::function<void()> onWait;  // called as each wait begins
 
 private:
     FakeClock& clock_;
@@ -80,6 +90,7 @@ public:
     void openChannel(const std::string& device) override {
         const double t = clock_.elapsed();
         if (t >= faultFrom && !through_) attempts.push_back(t);
+        if (t >= faultFrom && onAttempt) onAttempt();
         if (t >= faultFrom && t < faultUntil) raise(err::DeviceUnavailable, device + ": unplugged");
         if (t >= faultFrom) through_ = true;
         FakeSerial::openChannel(device);
@@ -87,6 +98,7 @@ public:
     double faultFrom = 0;
     double faultUntil = 0;
     std::vector<double> attempts;
+    std::function<void()> onAttempt;  // at each attempt during the fault
 
 private:
     FakeClock& clock_;
@@ -128,8 +140,9 @@ struct WatchRig {
         writeConfig("1");
         options.baseNameText = "/home";
     }
-    void writeConfig(const std::string& port, const std::string& rings = "1") {
-        const char* lines[20] = {port.c_str(), "ATV0", rings.c_str(), "5", "T", "5551234", "CALLS.LOG", "DIALER.DAT"};
+    void writeConfig(const std::string& port, const std::string& logName = "CALLS.LOG",
+                     const std::string& rings = "1") {
+        const char* lines[20] = {port.c_str(), "ATV0", rings.c_str(), "5", "T", "5551234", logName.c_str(), "DIALER.DAT"};
         std::string text;
         for (const char* line : lines) text += std::string(line ? line : "") + "\r\n";
         folder.write("HOME.CFG", text);
@@ -145,7 +158,10 @@ TEST(WatchMode, ACallIsToldRunsTheOnCallProgramAndCallsThePager) {
     rig.ringAt(10);
     rig.stop.at = Noon + 60;
     EXPECT_EQ(rig.run(), 0);
-    EXPECT_EQ(rig.events.lines, (Lines{"ready COM1:", "ring 1", "call 1", "pager CONNECT", "on-call 0", "stopped"}));
+    // The fake program ends as soon as it starts: it is reported at the next wait,
+    // during the countdown, not first when waiting for calls resumes.
+    EXPECT_EQ(rig.events.lines, (Lines{"ready COM1:", "ring 1", "call 1", "on-call 0", "pager CONNECT", "stopped"}));
+    EXPECT_EQ(rig.events.readyPath, "/dev/ttyS0") << "ready names the device beside the port";
     ASSERT_EQ(rig.events.calls.size(), 1u);
     EXPECT_EQ(rig.events.calls[0].date, "01-15-1990");
     EXPECT_EQ(rig.events.calls[0].callNumber, 1);
@@ -211,6 +227,59 @@ TEST(WatchMode, AFailureIsToldOnceAndRetriedWithAGrowingPause) {
     EXPECT_LT(rig.stop.limits.size(), 200u) << "a pause is waited in few waits, not in steps of 10 ms";
 }
 
+// The on-call program hangs, with a command it left in the background, while the
+// modem is gone: the trap's pause is cut at the program's limit, 60 s on, and the
+// whole group is killed then, not first when the modem is back.
+TEST(WatchMode, AHungOnCallProgramIsKilledAtItsLimitDuringTheTrapsPauses) {
+    WatchRig rig;
+    rig.events.clock = &rig.clock;
+    rig.folder.write("hang.sh", "#!/bin/sh\nsleep 1000 &\necho started > started\nsleep 1000\n");
+    std::filesystem::permissions(rig.folder.path() / "hang.sh", std::filesystem::perms::owner_all);
+    rig.options.notify.onCall = (rig.folder.path() / "hang.sh").string();
+    struct Started final : PosixProcesses {
+        using PosixProcesses::PosixProcesses;
+        int start(const ProcessLaunch& launch) override { return group = PosixProcesses::start(launch); }
+        int group = 0;
+    } processes(rig.clock);
+    // The fake clock runs far ahead of the program: the pauses wait, once, until it
+    // has started its background command, so that there is a group to kill.
+    rig.serial.onAttempt = [&] {
+        for (int i = 0; i < 500 && !rig.folder.exists("started"); ++i) ::usleep(2000);
+    };
+    WatchServices watch{rig.clock, rig.files, rig.serial,  rig.trap,      rig.events,
+                        processes, rig.stop,  rig.manager, rig.heartbeat, rig.errors};
+    rig.ringAt(10);
+    rig.serial.faultFrom = Noon + 15;
+    rig.serial.faultUntil = Noon + 900;
+    rig.stop.at = Noon + 1000;
+    EXPECT_EQ(runWatch(watch, rig.state, rig.options), 0);
+    EXPECT_EQ(rig.events.lines, (Lines{"ready COM1:", "ring 1", "call 1", "error 68", "on-call -1 signal 9 timed out",
+                                       "recovered", "pager CONNECT", "stopped"}));
+    EXPECT_NEAR(rig.events.timeOf("on-call") - rig.events.timeOf("call"), 60, 0.05) << "killed at its limit";
+    ASSERT_TRUE(rig.folder.exists("started"));
+    EXPECT_TRUE(groupGone(processes.group)) << "its background command went with it";
+}
+
+// A fault after a recovery is a new one: its pauses start again at 5 s, however
+// long the last fault's had grown.
+TEST(WatchTrap, EachFaultsPausesStartAt5SecondsAfterARecovery) {
+    WatchRig rig;
+    const PlatformError unplugged(err::DeviceUnavailable, "COM1: unplugged");
+    auto pauseOf = [&](const PlatformError& failure) {
+        const double before = rig.clock.elapsed();
+        rig.trap.handle(failure);
+        return rig.clock.elapsed() - before;
+    };
+    const std::vector<std::vector<double>> faults{{5, 10, 20, 40}, {5, 10}, {5}};
+    for (std::size_t f = 0; f < faults.size(); ++f) {
+        for (std::size_t i = 0; i < faults[f].size(); ++i)
+            EXPECT_NEAR(pauseOf(unplugged), faults[f][i], 0.05) << "fault " << f + 1 << ", pause " << i + 1;
+        rig.trap.recovered();
+    }
+    EXPECT_EQ(rig.events.lines,
+              (Lines{"error 68", "recovered", "error 68", "recovered", "error 68", "recovered"}));
+}
+
 TEST(WatchMode, AStopDuringAPauseEndsTheRun) {
     WatchRig rig;
     rig.ringAt(10);
@@ -262,7 +331,7 @@ TEST(WatchMode, ReadyComesOnceTheModemIsReadyAndARingRightAfterItCounts) {
         SCOPED_TRACE(c.name);
         WatchRig rig;
         rig.answersAll = c.modemAnswers;
-        rig.writeConfig("1", "3");
+        rig.writeConfig("1", "CALLS.LOG", "3");
         rig.options.notify.pager = false;
         // The rings of a call placed as ready is told.
         for (double t : {0.0, 6.0, 12.0}) rig.ringAt(c.readyBy + t);
@@ -302,7 +371,8 @@ TEST(WatchMode, AtRestItWakesForTheWatchdogOnlyWhenThereIsOne) {
     }
 }
 
-// Programs that end a set time after they start, by the fake clock.
+// Programs that end a set time after they start, by the fake clock, and say when
+// they are due to be reaped.
 class TimedProcesses final : public Processes {
 public:
     TimedProcesses(FakeClock& clock, double runsFor) : clock_(clock), runsFor_(runsFor) {}
@@ -313,7 +383,7 @@ public:
     std::vector<ProcessEnd> reap() override {
         std::vector<ProcessEnd> ended;
         for (auto it = ends_.begin(); it != ends_.end();)
-            if (it->first <= clock_.elapsed()) {
+            if (it->first <= clock_.elapsed() + 1e-9) {
                 ended.push_back(ProcessEnd{1, it->second, 0, 0, false});
                 it = ends_.erase(it);
             } else {
@@ -322,6 +392,11 @@ public:
         return ended;
     }
     int running() const override { return static_cast<int>(ends_.size()); }
+    double secondsUntilDue() override {
+        double due = Housekeeping::NothingDue;
+        for (const auto& end : ends_) due = std::min(due, end.first - clock_.elapsed());
+        return due;
+    }
 
 private:
     FakeClock& clock_;
@@ -329,35 +404,23 @@ private:
     std::vector<std::pair<double, std::string>> ends_;
 };
 
-// An on-call program that ends while nothing else happens is told within a second.
-TEST(WatchMode, AnOnCallProgramThatEndsIsToldWithinASecond) {
+// An on-call program that ends while the watch mode waits for the next call is told
+// as it ends: every wait of the loop attends to it.
+TEST(WatchMode, AnOnCallProgramThatEndsWhileWaitingIsToldAsItEnds) {
     for (const double runsFor : {0.4, 2.5, 30.0}) {
         SCOPED_TRACE(runsFor);
         WatchRig rig(0);  // no watchdog: nothing else wakes the loop
         TimedProcesses processes(rig.clock, runsFor);
-        struct Sink final : RecordingSink {
-            FakeClock* clock = nullptr;
-            double endedAt = -1;
-            void onCallEnded(const std::string& p, int s, int sig, bool t) override {
-                RecordingSink::onCallEnded(p, s, sig, t);
-                endedAt = clock->elapsed();
-            }
-        } sink;
-        sink.clock = &rig.clock;
-        WatchTrap trap(rig.clock, sink, rig.stop, rig.heartbeat);
-        WatchServices watch{rig.clock, rig.files,   rig.serial,  trap,           sink,
-                            processes, rig.stop,    rig.manager, rig.heartbeat, rig.errors};
+        rig.events.clock = &rig.clock;
+        WatchServices watch{rig.clock, rig.files, rig.serial,  rig.trap,      rig.events,
+                            processes, rig.stop,  rig.manager, rig.heartbeat, rig.errors};
         rig.options.notify.onCall = "/usr/local/bin/page-me";
         rig.options.notify.pager = false;
         rig.ringAt(10);
         rig.stop.at = Noon + 100;
         EXPECT_EQ(runWatch(watch, rig.state, rig.options), 0);
-        ASSERT_EQ(sink.calls.size(), 1u);
-        ASSERT_GT(sink.endedAt, 0);
-        // The call ends a little over 7 s after its ring settled (at 13), and the program starts then.
-        const double started = Noon + 20.01;
-        EXPECT_GE(sink.endedAt - started, runsFor - 1e-6);
-        EXPECT_LE(sink.endedAt - started, runsFor + 1.0 + 1e-6);
+        ASSERT_EQ(rig.events.calls.size(), 1u);
+        EXPECT_NEAR(rig.events.timeOf("on-call") - rig.events.timeOf("call"), runsFor, 1e-6);
     }
 }
 
@@ -390,30 +453,29 @@ TEST(Heartbeat, WaitsAreCutToTheNextPing) {
     }
 }
 
-TEST(Heartbeat, TheIntervalIsAThirdOfTheWatchdogSystemdAskedForThisProcess) {
-    struct Case {
-        const char* usec;
-        const char* pid;
-        double interval;
-    } cases[] = {
-        {"60000000", nullptr, 20},
-        {"60000000", "4242", 20},
-        {"60000000", "4243", 0},  // meant for another process
-        {"3000000", "", 1},
-        {nullptr, nullptr, 0},
-        {"", nullptr, 0},
-        {"0", nullptr, 0},
-        {"-5", nullptr, 0},
-        {"60s", nullptr, 0},
-        {"60000000", "42x", 0},
-    };
-    for (const Case& c : cases)
-        EXPECT_DOUBLE_EQ(heartbeatInterval(c.usec, c.pid, 4242), c.interval)
-            << (c.usec ? c.usec : "(unset)") << " " << (c.pid ? c.pid : "(unset)");
+TEST(Heartbeat, TheIntervalIsAThirdOfTheWatchdogTheServiceManagerAskedFor) {
+    EXPECT_DOUBLE_EQ(heartbeatInterval(60.0), 20);
+    EXPECT_DOUBLE_EQ(heartbeatInterval(3.0), 1);
+    EXPECT_EQ(heartbeatInterval(std::nullopt), 0) << "no watchdog: no heartbeat";
+    EXPECT_EQ(heartbeatInterval(0.0), 0);
+}
+
+// COM1 to COM4 are all watched, the last as well as the first.
+TEST(WatchMode, EachOfTheFourPortsIsWatched) {
+    for (const std::string port : {"1", "2", "3", "4"}) {
+        SCOPED_TRACE(port);
+        WatchRig rig;
+        rig.writeConfig(port);
+        rig.stop.at = Noon + 30;
+        EXPECT_EQ(rig.run(), 0);
+        EXPECT_EQ(rig.events.lines, (Lines{"ready COM" + port + ":", "stopped"})) << rig.errors.str();
+        EXPECT_EQ(rig.serial.opened.front(), "COM" + port + ":");
+        EXPECT_EQ(rig.manager.readies, 1);
+    }
 }
 
 TEST(WatchMode, APortThatIsNotAvailableEndsAtOnce) {
-    for (const std::string port : {"1", "0", "7"}) {
+    for (const std::string port : {"1", "0", "5", "7"}) {
         SCOPED_TRACE(port);
         WatchRig rig;
         rig.serial.present[1] = false;
@@ -424,6 +486,102 @@ TEST(WatchMode, APortThatIsNotAvailableEndsAtOnce) {
         EXPECT_TRUE(rig.events.lines.empty());
         EXPECT_EQ(rig.manager.readies, 0);
     }
+}
+
+// Without a ring count every quiet spell would be a call, each one paged: nobody
+// watches the settings here, so the run does not start.
+TEST(WatchMode, NoRingCountEndsAtOnce) {
+    for (const std::string rings : {"", "0", " 0 ", "-2", "0.4", "\x1b[2J"}) {
+        SCOPED_TRACE(rings);
+        WatchRig rig;
+        rig.writeConfig("1", "CALLS.LOG", rings);
+        rig.stop.at = Noon + 30;  // a run that starts after all ends
+        EXPECT_EQ(rig.run(), WatchStartFailed);
+        EXPECT_NE(rig.errors.str().find("RING COUNT is '" + cp437ToUtf8(rings) + "'"), std::string::npos)
+            << rig.errors.str();
+        EXPECT_EQ(rig.errors.str().find('\x1b'), std::string::npos) << "drawn, never sent raw";
+        EXPECT_TRUE(rig.events.lines.empty());
+        EXPECT_EQ(rig.manager.readies, 0);
+        EXPECT_TRUE(rig.serial.statusReads.empty()) << "the port is not used";
+    }
+    WatchRig rig;
+    rig.writeConfig("1", "CALLS.LOG", "0.6");  // rounds to 1
+    rig.stop.at = Noon + 30;
+    EXPECT_EQ(rig.run(), 0);
+}
+
+// A port held without lock files (the lock folder takes none) is told once, as a
+// warning before waiting begins; the calls go on as ever.
+TEST(WatchMode, APortWithoutLockFilesIsToldOnceAsAWarning) {
+    WatchRig rig;
+    rig.serial.unlocked = "/run/lock: Read-only file system";
+    rig.ringAt(10);
+    rig.ringAt(100);
+    rig.stop.at = Noon + 200;
+    EXPECT_EQ(rig.run(), 0);
+    EXPECT_EQ(rig.events.lines, (Lines{"warning NO LOCK FILE", "ready COM1:", "ring 1", "call 1", "pager CONNECT",
+                                       "ring 1", "call 1", "pager CONNECT", "stopped"}));
+    ASSERT_EQ(rig.events.warnings.size(), 1u);
+    const std::string& detail = rig.events.warnings[0];
+    for (const char* part : {"COM1 (/dev/ttyS0)", "/run/lock: Read-only file system", "held exclusively"})
+        EXPECT_NE(detail.find(part), std::string::npos) << part << " in " << detail;
+}
+
+// What the watch mode refuses before it touches the port, each with what to do.
+TEST(WatchMode, AStartThatCannotWorkEndsAtOnceSayingWhatToSet) {
+    struct Case {
+        const char* what;
+        bool configThere;
+        std::string logName;
+        bool logCalls;
+        int status;
+        std::string says;
+    } cases[] = {
+        {"no configuration file", false, "CALLS.LOG", false, WatchStartFailed,
+         "there is no configuration file HOME.CFG in this folder: make it first with SETTINGS"},
+        {"--log-calls without a LOG FILE NAME", true, "", true, WatchStartFailed,
+         "--log-calls (ZADOVAZI_LOG_CALLS=1) needs a call log, and HOME.CFG names none: set LOG FILE NAME"},
+        {"--log-calls with a blank LOG FILE NAME", true, "   ", true, WatchStartFailed, "set LOG FILE NAME"},
+        {"no LOG FILE NAME, no --log-calls", true, "", false, 0, ""},
+        {"--log-calls with a LOG FILE NAME", true, "CALLS.LOG", true, 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WatchRig rig;
+        rig.writeConfig("1", c.logName);
+        if (!c.configThere) std::filesystem::remove(rig.folder.path() / "HOME.CFG");
+        rig.options.notify.logCalls = c.logCalls;
+        rig.stop.at = Noon + 30;
+        EXPECT_EQ(rig.run(), c.status);
+        if (c.status == 0) {
+            EXPECT_EQ(rig.errors.str(), "");
+            continue;
+        }
+        EXPECT_NE(rig.errors.str().find(c.says), std::string::npos) << rig.errors.str();
+        EXPECT_TRUE(rig.events.lines.empty());
+        EXPECT_TRUE(rig.serial.statusReads.empty()) << "the port is not touched";
+        EXPECT_EQ(std::filesystem::exists(rig.folder.path() / "HOME.CFG"), c.configThere) << "no file is made";
+    }
+}
+
+// The process's open descriptors.
+long openDescriptors() {
+    return std::distance(std::filesystem::directory_iterator("/proc/self/fd"), std::filesystem::directory_iterator());
+}
+
+// The settings are read and closed before waiting begins: a service that waits for
+// months holds no file open.
+TEST(WatchMode, NoFileStaysOpenWhileWaiting) {
+    WatchRig rig;
+    rig.options.notify.logCalls = true;
+    rig.ringAt(10);
+    rig.stop.at = Noon + 60;
+    const long before = openDescriptors();
+    long most = 0;
+    rig.stop.onWait = [&] { most = std::max(most, openDescriptors()); };
+    EXPECT_EQ(rig.run(), 0);
+    EXPECT_EQ(rig.events.lines, (Lines{"ready COM1:", "ring 1", "call 1", "pager CONNECT", "stopped"}));
+    EXPECT_EQ(most, before);
 }
 
 TEST(WatchMode, AConfigurationThatCannotBeReadEndsAtOnce) {

@@ -69,7 +69,7 @@ TEST_F(DialerCallTest, FailedDialsAndCtrlCWriteNoLogLine) {
         {"no dial tone", "6\r\n", {{30, "x"}}, "THE CALL WAS NOT PLACED: NO DIALTONE"},
         {"busy", "7\r\n", {{30, "x"}}, "THE CALL WAS NOT PLACED: BUSY"},
         {"error", "4\r\n", {{30, "x"}}, "THE CALL WAS NOT PLACED: ERROR"},
-        {"no answer at all", "", {{200, "x"}}, "THE CALL WAS NOT PLACED: NO CARRIER"},
+        {"no answer at all", "", {{200, "x"}}, "THE CALL WAS NOT PLACED: THE MODEM GAVE NO ANSWER IN 90 SECONDS"},
         {"Ctrl-C while dialling", "", {{7, CtrlC}}, ""},
         {"Ctrl-C instead of picking up", "0\r\n", {{20, CtrlC}}, ""},
         {"Ctrl-C during the call", "0\r\n", {{20, "x"}, {30, CtrlC}}, ""},

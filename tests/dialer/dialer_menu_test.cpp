@@ -4,6 +4,7 @@
 
 #include "fakes/test_program.hpp"
 #include "platform/blank_text.hpp"
+#include "ui/menu_slots.hpp"
 
 namespace zv {
 namespace {
@@ -94,6 +95,25 @@ TEST_F(DialerMenuTest, PgDnAndPgUpShowTwentyEntriesAPage) {
     EXPECT_EQ(p.screen.rowText(24, 1, 6), "NAME20");
 }
 
+// A list that fills its pages exactly (20, 40 entries): PgDn on the last page
+// keeps it on the screen, with no empty page after it.
+TEST_F(DialerMenuTest, PgDnOnTheLastFullPageKeepsIt) {
+    for (const int entries : {20, 40}) {
+        SCOPED_TRACE(entries);
+        TestProgram fresh;
+        std::string file;
+        for (int i = 1; i <= entries; ++i) file += entryLine("NAME" + std::to_string(i), "5550000") + "\r\n";
+        fresh.folder.write("FRIENDS.DIR", file);
+        fresh.keyboard.setIdleLimit(5);
+        for (int i = 0; i < entries / 20 + 1; ++i) fresh.keyboard.press(key::extended(key::PgDn));
+        MenuState freshMenu;
+        EXPECT_THROW(dialer(fresh.sys, freshMenu, values, derived), test::ScriptExhausted);
+        EXPECT_EQ(fresh.screen.rowText(5, 1, 8), fitToWidth("NAME" + std::to_string(entries - 19), 8));
+        EXPECT_EQ(fresh.screen.rowText(24, 1, 8), fitToWidth("NAME" + std::to_string(entries), 8));
+        EXPECT_EQ(freshMenu.result[menuslot::DialerList], 1) << "the highlight on the page's first entry";
+    }
+}
+
 // After INS the highlight rests on the new entry; after DEL on an entry that still
 // exists. F2 then edits the entry the highlight was left on, so each case renames it
 // to X and the file shows which one that was.
@@ -107,6 +127,12 @@ TEST_F(DialerMenuTest, F2EditsTheEntryTheHighlightIsLeftOn) {
         std::vector<std::string> keys;  // before F2
         std::vector<std::string> expected;
     };
+    // A1 to An, with entry x renamed to X.
+    auto renamed = [](int n, int x) {
+        std::vector<std::string> names;
+        for (int i = 1; i <= n; ++i) names.push_back(i == x ? "X" : "A" + std::to_string(i));
+        return names;
+    };
     const std::vector<Case> cases{
         {"INS leaves the highlight on the new entry", 3, {Ins, "n", "e", "w", Esc}, {"A1", "A2", "A3", "X"}},
         {"DEL of the last entry moves up to the one before", 3, {Down, Down, Del, Yes, Enter}, {"A1", "X"}},
@@ -115,6 +141,10 @@ TEST_F(DialerMenuTest, F2EditsTheEntryTheHighlightIsLeftOn) {
         {"DEL of the only entry on the last page of 21 goes back to entry 20", 21, {PgDn, Del, Yes, Enter},
          {"A1", "A2", "A3", "A4", "A5", "A6", "A7", "A8", "A9", "A10", "A11", "A12", "A13", "A14", "A15", "A16",
           "A17", "A18", "A19", "X"}},
+        // A list that fills its pages exactly has no empty page after them.
+        {"PgDn on a list of exactly 20 stays on its one page", 20, {PgDn}, renamed(20, 1)},
+        {"PgDn past the second page of exactly 40 stays on it", 40, {PgDn, PgDn}, renamed(40, 21)},
+        {"PgDn past the second page of 40, then Down, moves within it", 40, {PgDn, PgDn, Down}, renamed(40, 22)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -460,7 +460,8 @@ std::string E2E::normalScreenText() const {
 // ------------------------------------------------------------------ BackgroundProgram
 
 BackgroundProgram::BackgroundProgram(const std::string& program, const std::vector<std::string>& args,
-                                     const fs::path& workingFolder) {
+                                     const fs::path& workingFolder, const fs::path& errorFile) {
+    const std::string errors = errorFile.string();
     std::vector<std::string> argTexts{program};
     argTexts.insert(argTexts.end(), args.begin(), args.end());
     std::vector<char*> argv = pointers(argTexts);
@@ -473,7 +474,8 @@ BackgroundProgram::BackgroundProgram(const std::string& program, const std::vect
         resetSignals();
         ::setpgid(0, 0);
         ::dup2(fds[1], 1);
-        ::dup2(fds[1], 2);
+        const int errorFd = errors.empty() ? fds[1] : ::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        ::dup2(errorFd < 0 ? fds[1] : errorFd, 2);
         int devnull = ::open("/dev/null", O_RDONLY);
         if (devnull >= 0) ::dup2(devnull, 0);
         if (!dir.empty() && ::chdir(dir.c_str()) != 0) _exit(126);

@@ -176,8 +176,10 @@ private:
 // collected, e.g. the simulated modem. Ended with SIGTERM when it goes out of scope.
 class BackgroundProgram {
 public:
+    // Standard output and standard error both go to output(), or standard error to
+    // errorFile (made anew) when one is named.
     BackgroundProgram(const std::string& program, const std::vector<std::string>& args,
-                      const std::filesystem::path& workingFolder = {});
+                      const std::filesystem::path& workingFolder = {}, const std::filesystem::path& errorFile = {});
     ~BackgroundProgram();
     BackgroundProgram(const BackgroundProgram&) = delete;
     BackgroundProgram& operator=(const BackgroundProgram&) = delete;

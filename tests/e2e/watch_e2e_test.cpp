@@ -1,14 +1,16 @@
 // The built program without a terminal: --help and --version, refused options, and
-// --watch on the simulated modem, ended by SIGTERM.
+// --watch on the simulated modem, ended by SIGTERM, its events JSON lines on
+// standard output. (A call's story in the watch mode runs in-process on the fake
+// modem: tests/app/watch_story_test.cpp.)
 #include <gtest/gtest.h>
-#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 #include <stdlib.h>
+#include <string.h>
 
 #include <nlohmann/json.hpp>
+#include <memory>
 #include <sstream>
-#include <thread>
 
 #include "e2e/app_steps.hpp"
 
@@ -47,38 +49,87 @@ std::vector<std::string> filesIn(const WorkingFolder& folder) {
     return names;
 }
 
+// True when the text is UTF-8 whose only control character is the line feed: it can
+// be shown on a terminal without any byte acting on it.
+bool onlyGlyphs(const std::string& text) {
+    for (std::size_t i = 0; i < text.size();) {
+        const unsigned char lead = static_cast<unsigned char>(text[i]);
+        const std::size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
+        if (length == 0 || i + length > text.size()) return false;
+        char32_t c = length == 1 ? lead : lead & (0x7F >> length);
+        for (std::size_t k = 1; k < length; ++k) {
+            const unsigned char more = static_cast<unsigned char>(text[i + k]);
+            if ((more & 0xC0) != 0x80) return false;
+            c = (c << 6) | (more & 0x3F);
+        }
+        if ((c < 0x20 && c != '\n') || (c >= 0x7F && c <= 0x9F)) return false;
+        i += length;
+    }
+    return true;
+}
+
 TEST(WatchE2E, HelpVersionAndRefusedOptionsNeedNoTerminalAndMakeNoFile) {
     struct Case {
         std::vector<std::string> args;
         int status;
         std::string says;
     };
+    // An argument's control bytes are drawn as their glyphs, never sent raw.
     const Case cases[] = {
         {{"--help"}, 0, "--on-call PROGRAM"},
         {{"--version"}, 0, "zadovazi 1."},
         {{"--help", "/HOME"}, 0, "Usage: zadovazi"},
         {{"--bogus"}, 2, "unknown option '--bogus'"},
         {{"/HOME", "--on-call"}, 2, "needs a value"},
-        {{"--on-call", "/nonexistent/page-me", "--watch"}, 2, "not an executable file"},
+        {{"--on-call", "/nonexistent/page-me", "--watch"}, 2,
+         "<3>zadovazi: --on-call program '/nonexistent/page-me' is not an executable file"},
+        {{"--on-call", "/nonexistent/page-me"}, 2, "zadovazi: --on-call program '/nonexistent/page-me'"},
+        {{"--bogus\x1b]0;owned\x07\x9b" "2J"}, 2, "unknown option '--bogus\u2190]0;owned\u2022\u00a2" "2J'"},
+        {{"--on-call", "/nonexistent/\x1b[2J\x9b" "1m", "--watch"}, 2, "'/nonexistent/\u2190[2J\u00a2" "1m' is not"},
     };
+    const ScopedEnv utf8("LC_ALL", "C.UTF-8");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.front());
         WorkingFolder folder;
         BackgroundProgram program(ZADOVAZI_BINARY, c.args, folder.path());
         EXPECT_EQ(program.waitExit(5s), c.status);
         EXPECT_NE(program.output().find(c.says), std::string::npos) << program.output();
+        EXPECT_TRUE(onlyGlyphs(program.output())) << testing::PrintToString(program.output());
         EXPECT_TRUE(filesIn(folder).empty()) << "no configuration file named after an option";
     }
 }
 
-TEST(WatchE2E, AnUnavailablePortEndsAtOnceWithAMessage) {
-    WorkingFolder folder;
-    folder.write("VIVARIZ.CFG", configText({"1", "ATV0", "1", "2", "T", "5551234", "CALLS.LOG"}));
-    ScopedEnv com1("ZADOVAZI_COM1", "/nonexistent/com1");
-    BackgroundProgram program(ZADOVAZI_BINARY, {"--watch"}, folder.path());
-    EXPECT_EQ(program.waitExit(5s), 1);
-    EXPECT_NE(program.output().find("zadovazi: COM port 1 is not available"), std::string::npos) << program.output();
-    EXPECT_EQ(program.output().find("\"event\""), std::string::npos) << "no event before the port is held";
+// A start that cannot work ends at once: one line on standard error, at the
+// journal's error level, and nothing on standard output, which carries events only.
+// The man page's example on the simulator, in an empty folder, is the first case.
+TEST(WatchE2E, AStartThatCannotWorkEndsAtOnceWithOneErrorLine) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> config;  // none: no configuration file
+        std::vector<std::string> args;
+        std::string says;
+    } cases[] = {
+        {"an empty folder", {}, {"--watch"}, "<3>zadovazi: there is no configuration file VIVARIZ.CFG in this folder"},
+        {"a port that is not there", {"1", "ATV0", "1", "2", "T", "5551234", "CALLS.LOG"}, {"--watch"},
+         "<3>zadovazi: COM port 1 is not available"},
+        {"a call log without a name", {"1", "ATV0", "1", "2", "T", "5551234", ""}, {"--watch", "--log-calls"},
+         "<3>zadovazi: --log-calls (ZADOVAZI_LOG_CALLS=1) needs a call log"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WorkingFolder folder;
+        if (!c.config.empty()) folder.write("VIVARIZ.CFG", configText(c.config));
+        ScopedEnv com1("ZADOVAZI_COM1", "/nonexistent/com1");
+        const test::TempFolder errors("zv-e2e-errors-");
+        BackgroundProgram program(ZADOVAZI_BINARY, c.args, folder.path(), errors / "stderr");
+        EXPECT_EQ(program.waitExit(5s), 1);
+        EXPECT_EQ(program.output(), "") << "standard output carries events only";
+        const std::string said = errors.read("stderr");
+        EXPECT_EQ(said.rfind(c.says, 0), 0u) << said;
+        EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+        EXPECT_EQ(filesIn(folder), c.config.empty() ? std::vector<std::string>{} : std::vector<std::string>{"VIVARIZ.CFG"})
+            << "no file is made";
+    }
 }
 
 TEST(WatchE2E, AConfigurationThatCannotBeReadEndsAtOnceWithAMessage) {
@@ -90,97 +141,80 @@ TEST(WatchE2E, AConfigurationThatCannotBeReadEndsAtOnceWithAMessage) {
         << program.output();
 }
 
+// In a lock folder that takes no file the port is used all the same, told once as
+// a warning (on standard error at the journal's warning level too); ready names
+// the device the port stands for.
 TEST(WatchE2E, ReadyOnTheSimulatedModemThenSigtermStopsWithStatusZero) {
     WorkingFolder folder;
     folder.write("VIVARIZ.CFG", configText({"1", "ATV0", "1", "2", "T", "5551234", "CALLS.LOG"}));
     BackgroundProgram sim(HAYES_SIM_BINARY, {"--link", (folder / "modem").string()}, folder.path());
     ASSERT_TRUE(sim.waitForOutput("/dev/pts/"));
-    ScopedEnv com1("ZADOVAZI_COM1", (folder / "modem").string());
-    BackgroundProgram program(ZADOVAZI_BINARY, {"--watch", "--log-calls"}, folder.path());
-    ASSERT_TRUE(program.waitForOutput("{\"event\":\"ready\",\"device\":\"COM1:\"}\n", 5s)) << program.output();
+    const std::string modem = (folder / "modem").string();
+    ScopedEnv com1("ZADOVAZI_COM1", modem);
+    ScopedEnv lock("ZADOVAZI_LOCK_DIR", "/nonexistent/zadovazi-e2e/lock");
+    const test::TempFolder errors("zv-e2e-errors-");
+    BackgroundProgram program(ZADOVAZI_BINARY, {"--watch", "--log-calls"}, folder.path(), errors / "stderr");
+    ASSERT_TRUE(program.waitForOutput("{\"event\":\"ready\",\"device\":\"COM1:\",\"path\":\"" + modem + "\"}\n", 5s))
+        << program.output();
     // Ready means the modem is ready for calls: the stop is taken at once.
     ::kill(program.pid(), SIGTERM);
     EXPECT_EQ(program.waitExit(12s), 0);
-    // Every line is one JSON object: ready, then stopped.
+    // Every line is one JSON object: the warning, ready, then stopped.
     std::vector<std::string> events;
     std::istringstream lines(program.output());
     for (std::string line; std::getline(lines, line);) {
         ASSERT_TRUE(nlohmann::json::accept(line)) << line;
         events.push_back(nlohmann::json::parse(line)["event"]);
     }
-    EXPECT_EQ(events, (std::vector<std::string>{"ready", "stopped"}));
+    EXPECT_EQ(events, (std::vector<std::string>{"warning", "ready", "stopped"}));
+    EXPECT_EQ(errors.read("stderr"), "<4>NO LOCK FILE: COM1 (" + modem +
+                                         ") is used without a UUCP lock file, /nonexistent/zadovazi-e2e/lock: No such "
+                                         "file or directory; it is still held exclusively\n");
     EXPECT_EQ(filesIn(folder), (std::vector<std::string>{"VIVARIZ.CFG", "modem"}));
 }
 
-// An incoming call with caller ID on the simulated modem, placed as soon as `ready`
-// is told: ring, caller (while it still rings), call (with the caller and both of
-// its times) and pager events in order, a line in the call log, and the on-call
-// program run with the call in its environment.
-TEST(WatchE2E, AnIncomingCallWithCallerIdIsToldLoggedPagedAndHandedToTheOnCallProgram) {
-    WorkingFolder folder;
-    folder.write("VIVARIZ.CFG", configText({"1", "ATE0V0+VCID=1", "2", "1", "T", "5551234", "CALLS.LOG"}));
-    const std::string script = (folder / "on-call.sh").string();
-    folder.write("on-call.sh", "#!/bin/sh\nenv | grep '^ZADOVAZI_' | sort > '" + (folder / "on-call.env").string() +
-                                   ".new' && mv '" + (folder / "on-call.env").string() + ".new' '" +
-                                   (folder / "on-call.env").string() + "'\n");
-    std::filesystem::permissions(script, std::filesystem::perms::owner_all);
-    BackgroundProgram sim(HAYES_SIM_BINARY,
-                          {"--link", (folder / "modem").string(), "--dial", "connect", "--delay", "1", "--cadence",
-                           "3.6", "--control", (folder / "control").string(), "--transcript", (folder / "modem.log").string()},
-                          folder.path());
-    ASSERT_TRUE(sim.waitForOutput("/dev/pts/"));
-    ScopedEnv com1("ZADOVAZI_COM1", (folder / "modem").string());
-    ScopedEnv lock("ZADOVAZI_LOCK_DIR", folder.path().string());
-    BackgroundProgram program(ZADOVAZI_BINARY, {"--watch", "--log-calls", "--on-call", script}, folder.path());
-    ASSERT_TRUE(program.waitForOutput("{\"event\":\"ready\",\"device\":\"COM1:\"}\n", 5s)) << program.output();
-    EXPECT_NE(folder.read("modem.log").find("ATS0=0"), std::string::npos) << "ready once the modem is";
-    {
-        const std::string fifo = (folder / "control").string();
-        const int w = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-        ASSERT_GE(w, 0);
-        const std::string line = "call 3 5551234 JOHN DOE\n";
-        ASSERT_EQ(::write(w, line.data(), line.size()), static_cast<ssize_t>(line.size()));
-        ::close(w);
+// However a watch run ends, by a stop request (TERM, INT) or by a signal that ends
+// the program (HUP, a closed standard output's PIPE, QUIT), no lock file is left to
+// keep the port from the next program. The runs go side by side, to be quick.
+TEST(WatchE2E, NoWayOutLeavesALockFile) {
+    struct Case {
+        int signal;
+        int status;
+    };
+    const Case cases[] = {{SIGTERM, 0}, {SIGINT, 0}, {SIGHUP, 128 + SIGHUP}, {SIGPIPE, 128 + SIGPIPE}, {SIGQUIT, 128 + SIGQUIT}};
+    struct Run {
+        std::unique_ptr<WorkingFolder> folder = std::make_unique<WorkingFolder>();
+        std::unique_ptr<BackgroundProgram> sim, program;
+    };
+    std::vector<Run> runs(std::size(cases));
+    auto locksIn = [](const WorkingFolder& folder) {
+        std::vector<std::string> locks;
+        for (const std::string& name : filesIn(folder))
+            if (name.rfind("LCK..", 0) == 0 || name.rfind("LTMP.", 0) == 0) locks.push_back(name);
+        return locks;
+    };
+    for (Run& run : runs) {
+        WorkingFolder& folder = *run.folder;
+        folder.write("VIVARIZ.CFG", configText({"1", "ATE0V0", "1", "2", "T", "5551234", "CALLS.LOG"}));
+        run.sim = std::make_unique<BackgroundProgram>(HAYES_SIM_BINARY, std::vector<std::string>{"--link", (folder / "modem").string()},
+                                                      folder.path());
+        ASSERT_TRUE(run.sim->waitForOutput("/dev/pts/"));
+        const ScopedEnv com1("ZADOVAZI_COM1", (folder / "modem").string());
+        const ScopedEnv lock("ZADOVAZI_LOCK_DIR", folder.path().string());
+        run.program = std::make_unique<BackgroundProgram>(ZADOVAZI_BINARY, std::vector<std::string>{"--watch"}, folder.path());
     }
-    ASSERT_TRUE(program.waitForOutput("\"event\":\"pager\"", 40s)) << program.output();
-    ::kill(program.pid(), SIGTERM);
-    EXPECT_EQ(program.waitExit(12s), 0);
-
-    std::vector<std::string> events;
-    nlohmann::json call, caller;
-    std::istringstream lines(program.output());
-    for (std::string line; std::getline(lines, line);) {
-        ASSERT_TRUE(nlohmann::json::accept(line)) << line;
-        const nlohmann::json e = nlohmann::json::parse(line);
-        if (e["event"] == "on-call") continue;  // whenever the program ends
-        events.push_back(e["event"]);
-        if (e["event"] == "call") call = e;
-        if (e["event"] == "caller") caller = e;
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        SCOPED_TRACE(strsignal(cases[i].signal));
+        Run& run = runs[i];
+        ASSERT_TRUE(run.program->waitForOutput("\"event\":\"ready\"", 10s)) << run.program->output();
+        EXPECT_FALSE(locksIn(*run.folder).empty()) << "the port is locked while watched";
+        ::kill(run.program->pid(), cases[i].signal);
     }
-    EXPECT_EQ(events,
-              (std::vector<std::string>{"ready", "ring", "caller", "ring", "ring", "call", "pager", "stopped"}))
-        << program.output();
-    EXPECT_EQ(caller["number"], "5551234");
-    EXPECT_EQ(caller["name"], "JOHN DOE");
-    EXPECT_EQ(call["number"], "5551234");
-    EXPECT_EQ(call["name"], "JOHN DOE");
-    EXPECT_EQ(call["rings"], 3);
-    // The first ring some 14 s before the end, which is the call's date and time.
-    const std::string ended = call["date"].get<std::string>() + " " + call["time"].get<std::string>();
-    EXPECT_EQ(call["ended"], ended);
-    EXPECT_NE(call["first_ring"], ended);
-
-    const std::string log = folder.read("CALLS.LOG");
-    ASSERT_EQ(log.size(), 81u) << log;
-    EXPECT_EQ(log.substr(0, 52), "JOHN DOE                      5551234               ");
-    EXPECT_EQ(log.substr(70), "  3 RINGS\r\n");
-
-    const std::string env = folder.read("on-call.env");
-    for (const std::string& want : std::vector<std::string>{"ZADOVAZI_NUMBER=5551234\n", "ZADOVAZI_NAME=JOHN DOE\n", "ZADOVAZI_RINGS=3\n",
-                                   "ZADOVAZI_CALL_NUMBER=1\n", "ZADOVAZI_DATE=" + call["date"].get<std::string>() + "\n",
-                                   "ZADOVAZI_ENDED=" + ended + "\n",
-                                   "ZADOVAZI_FIRST_RING=" + call["first_ring"].get<std::string>() + "\n"})
-        EXPECT_NE(env.find(want), std::string::npos) << want << " in " << env;
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        SCOPED_TRACE(strsignal(cases[i].signal));
+        EXPECT_EQ(runs[i].program->waitExit(15s), cases[i].status);
+        EXPECT_EQ(locksIn(*runs[i].folder), std::vector<std::string>{});
+    }
 }
 
 }  // namespace

@@ -36,6 +36,9 @@ public:
         advance(seconds > 0 ? seconds : 0.01);
     }
 
+    // Moves with the time of day, which never jumps here.
+    double monotonic() override { return t_; }
+
     void advance(double seconds) { t_ += seconds; }
     // Seconds since midnight of the starting day (goes past 86400 after midnight).
     double elapsed() const { return t_; }

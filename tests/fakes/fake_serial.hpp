@@ -47,6 +47,8 @@ public:
     // Error code raised by the next received() and the next take() (0 = none).
     int failReceived = 0;
     int failTake = 0;
+    // What unlockedReason() says: why no lock file was written ("" for none needed).
+    std::string unlocked;
     // When each dropLine came (fake clock seconds), and how long DTR stayed low.
     std::vector<std::pair<double, double>> lineDrops;
     // Called at each dropLine, as the modem hangs up.
@@ -68,6 +70,9 @@ public:
         for (const auto& a : arriving_) first = std::min(first, a.first);
         return first;
     }
+
+    std::string portPath(int port) const override { return "/dev/ttyS" + std::to_string(port - 1); }
+    std::string unlockedReason(int) const override { return unlocked; }
 
     std::uint16_t comBaseAddress(int port) override {
         if (port < 1 || port > 4 || !present[port]) return 0;

@@ -12,6 +12,7 @@
 #include <functional>
 #include <ostream>
 
+#include "fakes/case_name.hpp"
 #include "fakes/test_program.hpp"
 #include "log/date_key.hpp"
 #include "log_text.hpp"
@@ -192,7 +193,7 @@ INSTANTIATE_TEST_SUITE_P(
         KeptCase{"a line far longer than the read buffer is kept whole",
                  [](WorkFolder& f) { f.write("CALLS.LOG", L89 + "\r\n" + L90 + std::string(600000, 'y') + "\r\n" + L89); },
                  "CALLS.LOG", {{"CALLS.LOG", L90 + std::string(600000, 'y') + "\r\n"}}, {}}),
-    [](const auto& info) { return "case" + std::to_string(info.index); });
+    test::caseName<KeptCase>);
 
 TEST_F(LogPurge, ThePurgedLogKeepsItsOwnerAndGroup) {
     if (::geteuid() != 0) GTEST_SKIP() << "only root may give a file to another user";

@@ -165,6 +165,7 @@ public:
     void sleep(double seconds) override {
         std::this_thread::sleep_for(std::chrono::duration<double>(std::max(seconds, 0.001) / scale_));
     }
+    double monotonic() override { return daySeconds(); }
 
 private:
     double scale_;

@@ -68,6 +68,15 @@ struct ScriptedModem {
     }
 };
 
+const std::string NoAnswerLine = "THE MODEM GAVE NO ANSWER IN 90 SECONDS";
+
+// True when a row of the screen begins with the text.
+bool rowBegins(const TextScreen& screen, const std::string& text) {
+    for (int r = 1; r <= TextScreen::Rows; ++r)
+        if (screen.rowText(r).rfind(text, 0) == 0) return true;
+    return false;
+}
+
 // A keyboard that lets the test look at the screen at every poll, as the user would
 // while the dialer waits.
 class WatchedKeyboard : public Keyboard {
@@ -150,6 +159,7 @@ TEST_F(DialerTest, TheFirstCharacterOfEachBurstDecides) {
         std::string command = "ATDT5551234";
         modemDialer(q.sys, "COM1:", "ATE0V0", command);
         EXPECT_EQ(command, c.result) << c.bursts.back().bytes;
+        EXPECT_FALSE(rowBegins(q.screen, NoAnswerLine)) << c.bursts.back().bytes << ": the modem answered";
         // Finished on the deciding burst, not by the time limit.
         EXPECT_LT(q.clock.elapsed() - m.timeOf("ATD"), c.bursts.back().after + 1) << c.bursts.back().bytes;
     }
@@ -181,6 +191,7 @@ TEST_F(DialerTest, AResultHiddenInTheEchoBurstEndsTheDialAfter90Seconds) {
     double sinceDial = p.clock.elapsed() - modem.timeOf("ATD");
     EXPECT_GE(sinceDial, 89.5);
     EXPECT_LE(sinceDial, 91);
+    EXPECT_TRUE(rowBegins(p.screen, NoAnswerLine)) << "on a line of its own after the echo";
     EXPECT_FALSE(p.serial.channelOpen()) << "a modem that may be online is hung up";
 }
 
@@ -206,10 +217,29 @@ TEST_F(DialerTest, NoDecidingResultWithin90SecondsGivesNoCarrier) {
         double sinceDial = q.clock.elapsed() - m.timeOf("ATD");
         EXPECT_GE(sinceDial, 89.5) << c.what;
         EXPECT_LE(sinceDial, 91) << c.what;
+        EXPECT_TRUE(rowBegins(q.screen, NoAnswerLine)) << c.what << ": the user sees why the call ended";
         // The modem may still be off-hook: the channel is closed, DTR drops and it
         // hangs up, so that the next call can ring through.
         EXPECT_FALSE(q.serial.channelOpen()) << c.what;
         EXPECT_EQ(q.serial.closes, 1) << c.what;
+    }
+}
+
+// The no-answer line starts a row of its own right below what the modem said last,
+// whether that ended its line or not.
+TEST_F(DialerTest, TheNoAnswerLineComesRightBelowTheModemsLastReply) {
+    for (const std::string last : {"0\r\n", "8"}) {
+        SCOPED_TRACE(last);
+        TestProgram q;
+        ScriptedModem m{q.serial, q.clock};
+        m.dials = {{{5, last}}};
+        std::string command = "ATDT5551234";
+        modemDialer(q.sys, "COM1:", "ATE0V0", command);
+        int row = 0;
+        for (int r = 1; r <= TextScreen::Rows; ++r)
+            if (q.screen.rowText(r).rfind(NoAnswerLine, 0) == 0) row = r;
+        ASSERT_GT(row, 1);
+        EXPECT_EQ(q.screen.rowText(row - 1).substr(0, 2), last.substr(0, 1) + " ");
     }
 }
 

@@ -13,6 +13,7 @@
 #include "fakes/test_program.hpp"
 #include "log/date_key.hpp"
 #include "notify/call_record.hpp"
+#include "notify/received_call_log.hpp"
 #include "notify/ring_monitor.hpp"
 #include "platform/blank_text.hpp"
 #include "ring_fixture.hpp"
@@ -342,7 +343,7 @@ TEST(RingMonitorCalls, WithLogCallsEachCallIsAppendedInTheDialersColumns) {
     for (std::size_t at = first.size(), end; (end = log.find("\r\n", at)) != std::string::npos; at = end + 2)
         lines.push_back(log.substr(at, end - at));
     ASSERT_EQ(lines.size(), 2u) << log;
-    EXPECT_EQ(log.find('\x1a'), std::string::npos) << "the lines go before the Ctrl-Z, which goes";
+    EXPECT_EQ(log.find('\x1a'), log.size() - 1) << "the lines go before the Ctrl-Z, which stays at the end";
     const std::string& a = lines[0];
     EXPECT_EQ(a.substr(0, 30), fitToWidth("OUT OF AREA", 30));
     EXPECT_EQ(a.substr(30, 22), fitToWidth("5551234", 22));
@@ -401,11 +402,51 @@ TEST(RingMonitorCalls, AFullDiskDuringTheAppendIsShownAndThePagerIsStillCalled) 
     const std::string log = f.folder.read("CALLS.LOG");
     ASSERT_TRUE(log.starts_with(text)) << log;
     EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 2) << "the second call only, whole: " << log;
+    // Closing every file (the error trap's NO, the end of the watch mode) writes
+    // nothing more: the failed line is not written later, behind the calls since.
+    f.rig.p.files.closeAll();
+    EXPECT_EQ(f.folder.read("CALLS.LOG"), log);
     const Lines want{"ring 1", "error 61", "call 1", "pager CONNECT", "ring 1", "recovered", "call 1", "pager CONNECT"};
     Lines got;
     for (const std::string& l : f.events.lines)
         if (!l.starts_with("on-call")) got.push_back(l);
     EXPECT_EQ(got, want);
+}
+
+// Row 4 says in words why a call was not logged, and what to set when the settings
+// name no log; every other failure by its message.
+TEST(RingMonitorCalls, ACallThatCannotBeLoggedSaysWhyOnRowFourInWords) {
+    struct Case {
+        std::string logName;
+        int code;
+        std::string row;
+    } cases[] = {
+        {"", err::BadFileName, "CALL NOT LOGGED: SET LOG FILE NAME IN SETTINGS"},
+        {"   ", err::BadFileName, "CALL NOT LOGGED: SET LOG FILE NAME IN SETTINGS"},
+        {"CALLS.LOG", err::DiskFull, "CALL NOT LOGGED: THE DISK IS FULL"},
+        {"C:\\LOGS\\CALLS.LOG", err::PathNotFound, "CALL NOT LOGGED: PATH NOT FOUND"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.logName);
+        EXPECT_EQ(callNotLoggedText(c.logName, PlatformError(c.code, "x")), c.row);
+    }
+
+    // As ACTIVATE shows it, with --log-calls and LOG FILE NAME left empty.
+    CallsRig f;
+    f.options.logCalls = true;
+    f.rig.derived.logFileName = "";
+    f.rig.ringAt(0.5);
+    std::string shown;
+    f.rig.watch.escWhen([&](const TextScreen& s, double) {
+        if (f.rig.calls.callCount == 1 && s.rowText(1).starts_with(WaitingRow)) {
+            shown = trimmed(s.rowText(4));
+            return true;
+        }
+        return false;
+    });
+    f.run();
+    EXPECT_EQ(shown, "CALL NOT LOGGED: SET LOG FILE NAME IN SETTINGS");
+    EXPECT_EQ(f.rig.dials(), 1) << "the call is paged all the same";
 }
 
 }  // namespace

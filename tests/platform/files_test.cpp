@@ -3,12 +3,16 @@
 #include "platform/posix_files.hpp"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
@@ -18,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "fakes/case_name.hpp"
 #include "fakes/file_size_limit.hpp"
 #include "fakes/as_nobody.hpp"
 #include "fakes/code_of.hpp"
@@ -123,7 +128,7 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"empty file", ""s, {}},
         LineCase{"high bytes kept as they are", "\xC9\xCD\xBB \xAF\r\n"s, {"\xC9\xCD\xBB \xAF"}},
         LineCase{"escape bytes kept", "\x1B[2J\r\n"s, {"\x1B[2J"}}),
-    [](const auto& info) { return "case" + std::to_string(info.index); });
+    test::caseName<LineCase>);
 
 TEST(Files, LineLongerThanTheReadBuffer) {
     WorkFolder folder;
@@ -223,6 +228,36 @@ TEST(Files, RemoveAndRename) {
     EXPECT_EQ(folder.read("C.TXT"), "a");
 }
 
+// A stamp reads nothing and tells whether a file may hold other text than when it
+// was stamped: how a list that other programs edit is read again only when it changed.
+TEST(Files, AStampChangesWithTheFileAndWithNothingElse) {
+    WorkFolder folder;
+    PosixFiles files;
+    EXPECT_EQ(files.stamp("LIST.DIR"), std::nullopt) << "no file, no failure";
+    EXPECT_EQ(codeOf([&] { files.stamp("NODIR/LIST.DIR"); }), err::PathNotFound);
+    folder.write("LIST.DIR", "MOM 5551234");
+    const auto first = files.stamp("LIST.DIR");
+    ASSERT_TRUE(first);
+    EXPECT_EQ(files.stamp("LIST.DIR"), first) << "looked at again, unchanged";
+    EXPECT_EQ(readAll(files, "LIST.DIR").size(), 1u);
+    EXPECT_EQ(files.stamp("LIST.DIR"), first) << "reading changes nothing";
+    ::symlink("LIST.DIR", "LINK.DIR");
+    EXPECT_EQ(files.stamp("LINK.DIR"), first) << "a link is the file it names";
+
+    // Another program writes it in place, the same number of bytes, a moment later.
+    const fs::file_time_type written = fs::last_write_time("LIST.DIR");
+    folder.write("LIST.DIR", "DAD 5551234");
+    fs::last_write_time("LIST.DIR", written + std::chrono::seconds(2));
+    const auto edited = files.stamp("LIST.DIR");
+    EXPECT_NE(edited, first);
+
+    // A save puts another file in its place, even one of the same text and time.
+    folder.write("NEW.DIR", "DAD 5551234");
+    fs::last_write_time("NEW.DIR", fs::last_write_time("LIST.DIR"));
+    files.rename("NEW.DIR", "LIST.DIR");
+    EXPECT_NE(files.stamp("LIST.DIR"), edited);
+}
+
 // ---------------------------------------------------------------- what a user keeps
 
 // One way a file the user keeps could be lost, overwritten or split: the folder as
@@ -274,17 +309,24 @@ INSTANTIATE_TEST_SUITE_P(
     Files, KeptFiles,
     ::testing::Values(
         KeptCase{"append goes before a trailing Ctrl-Z", logHolding("A\r\n\x1A"), appendB, 0,
-                 {{"CALLS.LOG", "A\r\nB\r\n"}}},
-        KeptCase{"append after several Ctrl-Z", logHolding("A\r\n\x1A\x1A\x1A"), appendB, 0,
-                 {{"CALLS.LOG", "A\r\nB\r\n"}}},
+                 {{"CALLS.LOG", "A\r\nB\r\n\x1A"}}},
+        KeptCase{"append before several Ctrl-Z", logHolding("A\r\n\x1A\x1A\x1A"), appendB, 0,
+                 {{"CALLS.LOG", "A\r\nB\r\n\x1A\x1A\x1A"}}},
+        KeptCase{"append before a Ctrl-Z and NUL padding", logHolding("A\r\n\x1A\0"s), appendB, 0,
+                 {{"CALLS.LOG", "A\r\nB\r\n\x1A\0"s}}},
+        KeptCase{"append before a Ctrl-Z in the middle keeps all after it",
+                 logHolding("A\r\n\x1A" "C\r\n\x1A" "D"), appendB, 0,
+                 {{"CALLS.LOG", "A\r\nB\r\n\x1A" "C\r\n\x1A" "D"}}},
         KeptCase{"append starts a new line after a last line without line end", logHolding("A"), appendB, 0,
                  {{"CALLS.LOG", "A\r\nB\r\n"}}},
         KeptCase{"append after a Ctrl-Z ending an unfinished line", logHolding("A\x1A"), appendB, 0,
-                 {{"CALLS.LOG", "A\r\nB\r\n"}}},
+                 {{"CALLS.LOG", "A\r\nB\r\n\x1A"}}},
         KeptCase{"append after a lone LF, which ends a call log line", logHolding("A\n"), appendB, 0,
                  {{"CALLS.LOG", "A\nB\r\n"}}},
         KeptCase{"append after a lone CR", logHolding("A\r"), appendB, 0, {{"CALLS.LOG", "A\rB\r\n"}}},
-        KeptCase{"append to a log of Ctrl-Z only", logHolding("\x1A"), appendB, 0, {{"CALLS.LOG", "B\r\n"}}},
+        KeptCase{"append after NULs behind the last line end needs no line end", logHolding("A\r\n\0\0"s), appendB,
+                 0, {{"CALLS.LOG", "A\r\n\0\0B\r\n"s}}},
+        KeptCase{"append to a log of Ctrl-Z only", logHolding("\x1A"), appendB, 0, {{"CALLS.LOG", "B\r\n\x1A"}}},
         KeptCase{"output never writes through a link",
                  [](WorkFolder& f) {
                      f.write("precious.txt", "mine");
@@ -309,7 +351,7 @@ INSTANTIATE_TEST_SUITE_P(
                      fs::create_symlink("pipe", "VIVARIZ.CFG");
                  },
                  [](PosixFiles& f) { replaceWith(f, "VIVARIZ.CFG", "1"); }, err::PathFileAccessError, {}}),
-    [](const auto& info) { return "case" + std::to_string(info.index); });
+    test::caseName<KeptCase>);
 
 TEST(Files, SaveThroughALinkToADeviceLeavesTheDevice) {
     WorkFolder folder;
@@ -336,6 +378,100 @@ TEST(Files, AFailedAppendCutsTheLogBackAndARetryAppendsTheLineOnce) {
     }
     files.close(h);  // YES on the error screen, with room again
     EXPECT_EQ(folder.read("CALLS.LOG"), "A\r\na call that does not fit\r\n");
+}
+
+// Every reader stops at the first Ctrl-Z: lines appended to a log that holds one,
+// wherever it stands, are all read back after the lines that were there.
+TEST(Files, AppendedLinesAreReadWhereverACtrlZStands) {
+    const std::string logs[] = {"A\r\n\x1A", "A\r\n\x1A\0"s, "A\x1A" "B\r\n", "\x1A" "A\r\n", "A\r\n\x1A\x1A\x1A",
+                                "A\r\n"};
+    for (const std::string& log : logs) {
+        SCOPED_TRACE(testing::PrintToString(log));
+        WorkFolder folder;
+        folder.write("CALLS.LOG", log);
+        PosixFiles files;
+        std::vector<std::string> want;
+        FileHandle in = files.openInput("CALLS.LOG", LineEnds::CrOrLf);
+        while (!files.atEnd(in)) want.push_back(files.readLine(in));
+        files.close(in);
+        for (const char* line : {"CALL ONE", "CALL TWO"}) {
+            appendLine(files, "CALLS.LOG", line);
+            want.push_back(line);
+        }
+        in = files.openInput("CALLS.LOG", LineEnds::CrOrLf);
+        std::vector<std::string> got;
+        while (!files.atEnd(in)) got.push_back(files.readLine(in));
+        files.close(in);
+        EXPECT_EQ(got, want);
+    }
+}
+
+// Two copies of the program appending to one log at once take turns: each looks at
+// the file anew once it has it, so that neither writes over the other's line.
+TEST(Files, TwoAppendsAtOnceTakeTurns) {
+    WorkFolder folder;
+    folder.write("CALLS.LOG", "A\r\n\x1A");
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t other = ::fork();
+    if (other == 0) {
+        // The other copy's append, half done: it holds the log and has found where
+        // its line goes; it writes it a moment later.
+        const int fd = ::open("CALLS.LOG", O_RDWR | O_CLOEXEC);
+        if (fd < 0 || ::flock(fd, LOCK_EX) != 0) ::_exit(1);
+        (void)!::write(ready[1], "x", 1);
+        ::usleep(100000);
+        (void)!::pwrite(fd, "C\r\n\x1A", 4, 3);
+        ::_exit(0);
+    }
+    char c = 0;
+    ASSERT_EQ(::read(ready[0], &c, 1), 1);
+    PosixFiles files;
+    appendLine(files, "CALLS.LOG", "B");
+    int status = 0;
+    ::waitpid(other, &status, 0);
+    ::close(ready[0]);
+    ::close(ready[1]);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(folder.read("CALLS.LOG"), "A\r\nC\r\nB\r\n\x1A");
+}
+
+// A failed append, wherever its lines were to go, leaves the log byte for byte as it
+// was; the operation run again puts them in once.
+TEST(Files, AFailedAppendBeforeACtrlZLeavesTheLogAsItWas) {
+    WorkFolder folder;
+    const std::string log = "A\r\n\x1A" "after\r\n";
+    folder.write("CALLS.LOG", log);
+    PosixFiles files;
+    FileHandle h = files.openAppend("CALLS.LOG");
+    files.writeLine(h, "a call that does not fit");
+    for (rlim_t room : {rlim_t(log.size()), rlim_t(log.size() + 5)}) {
+        FileSizeLimit disk(room);
+        EXPECT_EQ(codeOf([&] { files.close(h); }), err::DiskFull);
+        EXPECT_EQ(folder.read("CALLS.LOG"), log) << "room for " << room;
+    }
+    files.close(h);
+    EXPECT_EQ(folder.read("CALLS.LOG"), "A\r\na call that does not fit\r\n\x1A" "after\r\n");
+}
+
+// A log this user may write but not read (mode 200) is appended to at its very end:
+// where the text ends cannot be known, but the line is not lost.
+TEST(Files, ALogThatMayOnlyBeWrittenIsAppendedToAtItsEnd) {
+    WorkFolder folder;
+    fs::permissions(folder.path(), fs::perms::all);
+    const std::string name = (folder.path() / "CALLS.LOG").string();
+    folder.write("CALLS.LOG", "A\r\n");
+    ASSERT_EQ(::chown(name.c_str(), 65534, 65534) == 0 || ::geteuid() != 0, true);
+    ::chmod(name.c_str(), 0200);
+    int status = test::runAsNobody([&]() -> std::string {
+        PosixFiles files;
+        const int code = codeOf([&] { appendLine(files, name, "B"); });
+        return code == 0 ? "" : "append: code " + std::to_string(code);
+    });
+    if (status == test::CannotDropPrivileges) GTEST_SKIP() << "cannot run as nobody here";
+    if (::geteuid() != 0 && ::access(name.c_str(), R_OK) == 0) GTEST_SKIP() << "this user reads every file";
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(folder.read("CALLS.LOG"), "A\r\nB\r\n");
 }
 
 TEST(Files, ASaveKeepsTheFilesOwnerAndGroup) {
@@ -430,7 +566,7 @@ INSTANTIATE_TEST_SUITE_P(
                       f.close(h);
                   },
                   err::BadFileNumber}),
-    [](const auto& info) { return "case" + std::to_string(info.index); });
+    test::caseName<ErrorCase>);
 
 TEST(Files, ErrnoValuesThisMachineCannotEasilyProduce) {
     struct Case {
@@ -543,7 +679,7 @@ INSTANTIATE_TEST_SUITE_P(Files, RetriedWrite,
                          ::testing::Values(RetryCase{"fails in a write, mid-buffer", 4000, 100000},
                                            RetryCase{"fails on close", 10, 300},
                                            RetryCase{"fails at the first byte", 10, 0}),
-                         [](const auto& info) { return "case" + std::to_string(info.index); });
+                         test::caseName<RetryCase>);
 
 // ---------------------------------------------------------------- safe replacement
 
@@ -626,6 +762,34 @@ TEST_F(Replacement, LeavingTheProgramBeforeTheCommitLeavesNoTemporaryFile) {
     }
     EXPECT_EQ(folder.read("VIVARIZ.CFG"), "old\r\n");
     EXPECT_EQ(namesIn(folder.path()), (std::set<std::string>{"VIVARIZ.CFG"}));
+}
+
+// A save that a killed program left half-way leaves its temporary file; the next
+// save removes it, and only it: not one of a save still running (its lock is
+// held), not another user's, not a link or a name of another pattern.
+TEST_F(Replacement, TheNextSaveRemovesWhatAKilledSaveLeft) {
+    const std::string left = ".VIVARIZ.CFG.zadovazi-Ab3xY9";
+    folder.write(left, "half a save");
+    folder.write(".VIVARIZ.CFG.zadovazi-Run123", "a save that runs");
+    const int running = ::open(".VIVARIZ.CFG.zadovazi-Run123", O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ(::flock(running, LOCK_EX), 0);
+    fs::create_symlink("VIVARIZ.CFG", ".VIVARIZ.CFG.zadovazi-LnK123");
+    const std::set<std::string> others{".VIVARIZ.CFG.Ab3xY9", ".VIVARIZ.CFG.zadovazi-Ab3xY", ".HOME.CFG.zadovazi-Ab3xY9",
+                                       ".VIVARIZ.CFG.zadovazi-Ab3xY9~"};
+    for (const std::string& name : others) folder.write(name, "not ours to remove");
+    std::set<std::string> kept = others;
+    kept.insert({"VIVARIZ.CFG", ".VIVARIZ.CFG.zadovazi-Run123", ".VIVARIZ.CFG.zadovazi-LnK123"});
+    if (::geteuid() == 0) {
+        folder.write(".VIVARIZ.CFG.zadovazi-Nob0dy", "another user's");
+        ASSERT_EQ(::chown(".VIVARIZ.CFG.zadovazi-Nob0dy", 65534, 65534), 0);
+        kept.insert(".VIVARIZ.CFG.zadovazi-Nob0dy");
+    }
+    FileHandle h = files.openReplacement("VIVARIZ.CFG");
+    writeNew(h);
+    files.commitReplacement(h);
+    ::close(running);
+    EXPECT_EQ(namesIn(folder.path()), kept);
+    EXPECT_EQ(folder.read("VIVARIZ.CFG"), "new 1\r\nnew 2\r\n");
 }
 
 TEST_F(Replacement, FailedCommitLeavesTheOldFileIntact) {

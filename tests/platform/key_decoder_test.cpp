@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "fakes/case_name.hpp"
 #include "platform/keyboard.hpp"
 
 namespace zv {
@@ -301,7 +302,7 @@ INSTANTIATE_TEST_SUITE_P(KeyDecoder, OverlongSequences,
         Flood{"ended by a control byte, read afresh", "\r", 0, "", {Enter}},
         Flood{"never ended; a key typed later is a key", "", 200, "x", {"x"}},
         Flood{"an Up after it is an Up", "A\x1b[A", 0, "", {ext(72)}}),
-    [](const auto& info) { return "Case" + std::to_string(info.index); });
+    test::caseName<Flood>);
 
 // A program busy while a flood arrives reads it only once the next burst comes,
 // after the silence that ended the flood's burst: the sequence is still dropped

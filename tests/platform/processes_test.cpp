@@ -2,12 +2,18 @@
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <optional>
+#include <thread>
 
 #include "fakes/fake_clock.hpp"
+#include "fakes/process_group.hpp"
 #include "fakes/test_program.hpp"
 
 namespace zv {
@@ -15,6 +21,8 @@ namespace {
 
 using test::FakeClock;
 using test::WorkFolder;
+using test::groupGone;
+using test::liveMembers;
 
 // Reaps until the program has ended (programs here end within milliseconds).
 ProcessEnd waitForEnd(PosixProcesses& processes) {
@@ -28,6 +36,12 @@ ProcessEnd waitForEnd(PosixProcesses& processes) {
 void writeScript(const WorkFolder& folder, const std::string& name, const std::string& body) {
     folder.write(name, "#!/bin/sh\n" + body);
     chmod((folder.path() / name).c_str(), 0755);
+}
+
+// Blocks on the wake descriptor until a program has ended (two seconds at most).
+bool wokenByAnEnd(PosixProcesses& processes) {
+    pollfd p{processes.wakeDescriptor(), POLLIN, 0};
+    return p.fd >= 0 && ::poll(&p, 1, 2000) == 1;
 }
 
 TEST(Processes, RunsTheProgramWithItsEnvironmentAndReportsTheExitStatus) {
@@ -88,6 +102,118 @@ TEST(Processes, KilledAfterItsTimeLimitOnTheClock) {
     EXPECT_TRUE(ended[0].timedOut);
     EXPECT_EQ(ended[0].signal, SIGKILL);
     EXPECT_EQ(processes.running(), 0);
+}
+
+// The program and all it starts form a group of their own; the time limit, on the
+// monotonic clock, and the end of the service (the stop) kill the group whole, also
+// what the program left running when it ended by itself.
+TEST(Processes, TheLimitAndTheStopKillTheWholeGroup) {
+    struct Case {
+        const char* what;
+        const char* script;
+        bool endsByItself;  // the program ends at once, leaving its background command
+        bool stop;          // the service ends (else the time limit comes)
+    } cases[] = {
+        {"a foreground command at the limit", "sleep 1000\n", false, false},
+        {"a background and a foreground command at the limit", "sleep 1000 &\nsleep 1000\n", false, false},
+        {"a background command left by a program that ended", "sleep 1000 &\nexit 0\n", true, false},
+        {"a background and a foreground command at the stop", "sleep 1000 &\nsleep 1000\n", false, true},
+        {"a background command left by a program that ended, at the stop", "sleep 1000 &\nexit 0\n", true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WorkFolder folder;
+        FakeClock clock;
+        std::optional<PosixProcesses> processes(std::in_place, clock);
+        writeScript(folder, "run.sh", c.script);
+        const pid_t group = processes->start(ProcessLaunch{.program = (folder.path() / "run.sh").string(), .timeLimit = 60});
+        EXPECT_EQ(getpgid(group), group) << "a group of its own";
+        EXPECT_NE(getpgid(group), getpgrp());
+        if (c.endsByItself) {
+            ASSERT_TRUE(wokenByAnEnd(*processes));
+            const auto ended = processes->reap();
+            ASSERT_EQ(ended.size(), 1u);
+            EXPECT_EQ(ended[0].exitStatus, 0);
+            EXPECT_FALSE(ended[0].timedOut);
+            EXPECT_EQ(liveMembers(group), 1) << "its background command runs on until the limit";
+        }
+        if (c.stop) {
+            processes.reset();
+        } else {
+            clock.advance(59);
+            processes->reap();
+            EXPECT_GT(liveMembers(group), 0) << "not before the limit";
+            clock.advance(1.5);
+            const auto ended = processes->reap();
+            ASSERT_EQ(ended.size(), c.endsByItself ? 0u : 1u);
+            if (!c.endsByItself) {
+                EXPECT_TRUE(ended[0].timedOut);
+                EXPECT_EQ(ended[0].signal, SIGKILL);
+            }
+        }
+        EXPECT_TRUE(groupGone(group));
+    }
+}
+
+// A program that ended by itself is told as it ended, however late it is reaped:
+// only a program that is killed has timed out.
+TEST(Processes, AProgramThatEndedBeforeALateReapHasNotTimedOut) {
+    WorkFolder folder;
+    FakeClock clock;
+    PosixProcesses processes(clock);
+    writeScript(folder, "run.sh", "exit 3\n");
+    processes.start(ProcessLaunch{.program = (folder.path() / "run.sh").string(), .timeLimit = 60});
+    ASSERT_TRUE(wokenByAnEnd(processes));
+    clock.advance(100);
+    const auto ended = processes.reap();
+    ASSERT_EQ(ended.size(), 1u);
+    EXPECT_EQ(ended[0].exitStatus, 3);
+    EXPECT_FALSE(ended[0].timedOut);
+}
+
+// The wake descriptor is readable once a program has ended and quiet again once it
+// is reaped, so that a wait neither misses an end nor spins on one; what is due
+// counts down to the limit on the clock.
+TEST(Processes, TheWakeDescriptorTellsOfAnEndAndTheLimitIsDue) {
+    WorkFolder folder;
+    FakeClock clock;
+    PosixProcesses processes(clock);
+    EXPECT_EQ(processes.secondsUntilDue(), Housekeeping::NothingDue);
+    const int fd = processes.wakeDescriptor();
+    ASSERT_GE(fd, 0);
+    writeScript(folder, "wait.sh", "read line < fifo\n");
+    ASSERT_EQ(mkfifo((folder.path() / "fifo").c_str(), 0600), 0);
+    processes.start(ProcessLaunch{.program = (folder.path() / "wait.sh").string(), .timeLimit = 60});
+    clock.advance(20);
+    EXPECT_NEAR(processes.secondsUntilDue(), 40, 1e-9);
+    pollfd p{fd, POLLIN, 0};
+    EXPECT_EQ(::poll(&p, 1, 0), 0) << "quiet while it runs";
+    {
+        std::ofstream release(folder.path() / "fifo");
+        release << "go\n";
+    }
+    ASSERT_TRUE(wokenByAnEnd(processes));
+    EXPECT_EQ(processes.reap().size(), 1u);
+    EXPECT_EQ(::poll(&p, 1, 0), 0) << "quiet once reaped";
+    EXPECT_EQ(processes.secondsUntilDue(), Housekeeping::NothingDue);
+}
+
+// A service runs programs for months: each one reaped leaves no descriptor behind.
+TEST(Processes, AReapedProgramLeavesNoDescriptor) {
+    WorkFolder folder;
+    FakeClock clock;
+    PosixProcesses processes(clock);
+    writeScript(folder, "run.sh", "exit 0\n");
+    auto openDescriptors = [] {
+        return std::distance(std::filesystem::directory_iterator("/proc/self/fd"), std::filesystem::directory_iterator());
+    };
+    const auto before = openDescriptors();
+    for (int i = 0; i < 3; ++i) {
+        processes.start(ProcessLaunch{.program = (folder.path() / "run.sh").string()});
+        ASSERT_TRUE(wokenByAnEnd(processes));
+        EXPECT_EQ(processes.reap().size(), 1u);
+    }
+    EXPECT_EQ(openDescriptors(), before);
 }
 
 TEST(Processes, AProgramThatIsNotThereIsFileNotFound) {

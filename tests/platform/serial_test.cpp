@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/inotify.h>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -20,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include "fakes/file_size_limit.hpp"
 #include "fakes/code_of.hpp"
 #include "fakes/test_program.hpp"
 #include "platform/error_trap.hpp"
@@ -338,8 +340,8 @@ TEST_F(SerialTest, APortAnotherProgramHoldsIsReportedNotShared) {
     EXPECT_EQ(codeOf([&] { second.readUartStatus(0x3F8); }), err::DeviceUnavailable);
     first.closeChannel();
     EXPECT_EQ(second.readUartStatus(0x3F8), 0x6030);
-    // While one watches, the other may watch too, but not take the port.
-    EXPECT_EQ(first.readUartStatus(0x3F8), 0x6030);
+    // While one watches, the other may neither watch nor take the port.
+    EXPECT_EQ(codeOf([&] { first.readUartStatus(0x3F8); }), err::DeviceUnavailable);
     EXPECT_EQ(codeOf([&] { first.openChannel("COM1:"); }), err::DeviceUnavailable);
     second.openChannel("COM1:");
     EXPECT_TRUE(second.channelOpen()) << "our own watching does not keep our channel out";
@@ -579,14 +581,94 @@ TEST_F(SerialTest, OurLockFilesExistWhileWeHoldOrWatchThePortAndGoAfter) {
     EXPECT_EQ(std::distance(fs::directory_iterator(lockDir), fs::directory_iterator()), 0) << "no temporary file left";
 }
 
-TEST_F(SerialTest, ALockFolderWeCannotWriteIsNoError) {
+// The claim on a watched port is one step: of two copies watching the same port,
+// also without lock files (and as root, whom the port's exclusive flag lets in),
+// the second is refused until the first lets go.
+TEST_F(SerialTest, OnlyOneWatcherHoldsAPort) {
     Pty modem;
     map(1, modem.path());
     env["ZADOVAZI_LOCK_DIR"] = (folder.path() / "no-such-folder").string();
+    PosixSerial first = serial();
+    PosixSerial second = serial();
+    EXPECT_EQ(first.readUartStatus(0x3F8), 0x6030);
+    EXPECT_EQ(codeOf([&] { second.readUartStatus(0x3F8); }), err::DeviceUnavailable);
+    EXPECT_EQ(codeOf([&] { second.openChannel("COM1:"); }), err::DeviceUnavailable);
+    first.closeChannel();
+    EXPECT_EQ(second.readUartStatus(0x3F8), 0x6030);
+    second.closeChannel();
+}
+
+// From watching to the port check to the pager call's channel the port stays
+// claimed: its lock files are never removed on the way, so that no other program
+// can take it in between.
+TEST_F(SerialTest, TheLockFilesStayFromWatchingToTheChannel) {
+    Pty modem;
+    const std::string deviceLock = mapThroughALink(modem);
     PosixSerial s = serial();
+    s.readUartStatus(0x3F8);
+    const int notify = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(notify, 0);
+    ASSERT_GE(::inotify_add_watch(notify, lockDir.c_str(), IN_DELETE | IN_MOVED_FROM), 0);
+    EXPECT_EQ(s.comBaseAddress(1), 0x3F8);
     EXPECT_EQ(s.readUartStatus(0x3F8), 0x6030);
     s.openChannel("COM1:");
+    alignas(inotify_event) char buf[4096];
+    std::vector<std::string> removed;
+    for (ssize_t n; (n = ::read(notify, buf, sizeof buf)) > 0;)
+        for (char* p = buf; p < buf + n; p += sizeof(inotify_event) + reinterpret_cast<inotify_event*>(p)->len) {
+            const inotify_event* e = reinterpret_cast<inotify_event*>(p);
+            if (e->len > 0 && std::string(e->name).rfind("LCK..", 0) == 0) removed.push_back(e->name);
+        }
+    ::close(notify);
+    EXPECT_TRUE(removed.empty()) << removed.front();
+    EXPECT_EQ(folder.read(deviceLock), hdb(::getpid()));
+    EXPECT_EQ(folder.read("lock/LCK..modem"), hdb(::getpid()));
+    s.closeChannel();
+    EXPECT_FALSE(fs::exists(folder.path() / deviceLock));
+}
+
+// A lock folder that takes no file stops nothing, and the port held without lock
+// files says why, naming the folder, while it is held: watched or as the channel.
+TEST_F(SerialTest, ALockFolderWeCannotWriteIsNoErrorAndTheHeldPortSaysWhy) {
+    Pty modem;
+    map(1, modem.path());
+    const std::string missing = (folder.path() / "no-such-folder").string();
+    env["ZADOVAZI_LOCK_DIR"] = missing;
+    PosixSerial s = serial();
+    EXPECT_EQ(s.portPath(1), modem.path());
+    EXPECT_EQ(s.unlockedReason(1), "") << "nothing held yet";
+    EXPECT_EQ(s.readUartStatus(0x3F8), 0x6030);
+    EXPECT_EQ(s.unlockedReason(1), missing + ": No such file or directory") << "watched";
+    EXPECT_EQ(s.unlockedReason(2), "") << "another port";
+    s.openChannel("COM1:");
     EXPECT_TRUE(s.channelOpen());
+    EXPECT_EQ(s.unlockedReason(1), missing + ": No such file or directory") << "the channel";
+    s.closeChannel();
+    EXPECT_EQ(s.unlockedReason(1), "") << "given back";
+}
+
+// A lock folder that may be written but takes no lock file (a full disk): the
+// reason says so, rather than an error the folder does not have.
+TEST_F(SerialTest, ALockFolderThatTakesNoFileIsNamedAsSuch) {
+    Pty modem;
+    map(1, modem.path());
+    PosixSerial s = serial();
+    {
+        FileSizeLimit disk(0);
+        s.readUartStatus(0x3F8);
+    }
+    EXPECT_EQ(s.unlockedReason(1), lockDir + ": no lock file could be written there");
+    EXPECT_EQ(std::distance(fs::directory_iterator(lockDir), fs::directory_iterator()), 0) << "no part of one left";
+}
+
+TEST_F(SerialTest, APortHeldWithItsLockFilesNeedsNoReason) {
+    Pty modem;
+    map(1, modem.path());
+    PosixSerial s = serial();
+    s.readUartStatus(0x3F8);
+    EXPECT_EQ(s.unlockedReason(1), "");
+    s.openChannel("COM1:");
+    EXPECT_EQ(s.unlockedReason(1), "");
     s.closeChannel();
 }
 

@@ -29,6 +29,7 @@
 #include <thread>
 
 #include "fakes/temp_folder.hpp"
+#include "platform/terminal_signals.hpp"
 #include "platform/uucp_lock.hpp"
 
 namespace zv {
@@ -208,6 +209,31 @@ TEST(Terminal, AProgramThatIgnoresHangUpsStillEndsWhenItsTerminalGoesAway) {
         closeTheWindow);
     ASSERT_TRUE(WIFSIGNALED(run.status)) << "status " << run.status;
     EXPECT_EQ(WTERMSIG(run.status), SIGHUP);
+}
+
+TEST(Terminal, AHangUpIgnoredUnderNohupLeavesTheProgramInFullScreen) {
+    // Started under nohup, the program is sent a hang-up while it runs: the signal is
+    // ignored as its parent asked, so the program goes on in full-screen mode, its
+    // terminal modes untouched, and not on a screen it has left while still running.
+    const PtyRun run = runOnPty(80, 25, "xterm-256color", [](std::function<void()> ready) {
+        auto mark = [](const char* m) { (void)!::write(STDOUT_FILENO, m, std::strlen(m)); };
+        std::signal(SIGHUP, SIG_IGN);
+        TextScreen screen;
+        Terminal t(screen);
+        screen.print("drawn");
+        t.present();
+        std::raise(SIGHUP);  // delivered before raise returns
+        termios now{};
+        ::tcgetattr(STDIN_FILENO, &now);
+        mark((now.c_lflag & ICANON) == 0 && fullScreenMarked() ? "<FULL SCREEN>" : "<PUT BACK>");
+        ready();
+    });
+    const auto marked = run.output.find("<FULL SCREEN>");
+    ASSERT_NE(marked, std::string::npos) << run.output;
+    EXPECT_EQ(run.output.rfind("\x1b[?1049l", marked), std::string::npos) << "full-screen mode was ended";
+    EXPECT_TRUE(terminalPutBack(run)) << "put back as the program ends";
+    ASSERT_TRUE(WIFEXITED(run.status)) << "status " << run.status;
+    EXPECT_EQ(WEXITSTATUS(run.status), 0);
 }
 
 // The lock files left in the folder.

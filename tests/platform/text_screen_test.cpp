@@ -8,6 +8,7 @@
 #include <ostream>
 #include <string>
 
+#include "fakes/case_name.hpp"
 #include "platform/blank_text.hpp"
 
 namespace zv {
@@ -72,7 +73,7 @@ INSTANTIATE_TEST_SUITE_P(
         FitCase{"a long item at col 1 wraps", 1, 100, 5, 1, 6, 21},
         FitCase{"a long item elsewhere moves, then wraps", 30, 100, 6, 1, 7, 21},
         FitCase{"an empty item stays put", 40, 0, 5, 40, 5, 40}),
-    [](const auto& info) { return "case" + std::to_string(info.index); });
+    test::caseName<FitCase>);
 
 TEST(TextScreen, LongItemAtColumnOneWrapsOntoTheNextRows) {
     TextScreen s;

@@ -159,11 +159,15 @@ int main(int argc, char** argv) {
     hayes::SimOptions options;
     std::string error;
     if (!hayes::parseOptions(argc, argv, options, error)) {
-        std::fprintf(stderr, "hayes-sim: %s\n\n%s", error.c_str(), hayes::Usage);
+        std::fprintf(stderr, "hayes-sim: %s (see hayes-sim --help)\n", error.c_str());
         return 2;
     }
     if (options.help) {
         std::fputs(hayes::Usage, stdout);
+        return 0;
+    }
+    if (options.version) {
+        std::fputs(hayes::versionText().c_str(), stdout);
         return 0;
     }
 

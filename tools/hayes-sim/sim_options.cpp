@@ -1,5 +1,7 @@
 #include "sim_options.hpp"
 
+#include <getopt.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
@@ -12,6 +14,7 @@ const char* const Usage =
     "usage: hayes-sim [--dial LIST] [--delay SECONDS] [--link PATH] [--transcript FILE]\n"
     "                 [--call AFTER:RINGS[:NUMBER[:NAME]]]... [--cadence SECONDS]\n"
     "                 [--control FIFO]\n"
+    "       hayes-sim --help | --version\n"
     "\n"
     "A Hayes-compatible modem on a pseudo-terminal. The first line of output is the\n"
     "pseudo-terminal's path; point a COM port at it (ZADOVAZI_COM1=PATH).\n"
@@ -32,11 +35,14 @@ const char* const Usage =
     "                     a call AFTER seconds from the start, ringing RINGS times\n"
     "                     (1 to 100), from NUMBER and NAME (O: out of area, P:\n"
     "                     private; none: no caller ID). May be given again.\n"
-    "                     Example: --call '10:3:5551234:JOHN DOE'\n"
+    "                     Example: --call '10:3:5551234:JOHN DOE'; a caller kept in\n"
+    "                     ZADOVAZI's DIALER list as MOM 555-1234, calling from afar:\n"
+    "                     --call '10:3:17085551234:WIRELESS CALLER'\n"
     "  --cadence SECONDS  seconds from one ring to the next (default 6)\n"
     "  --control FIFO     makes FIFO (if missing) and reads lines from it; a line\n"
     "                     \"call RINGS [NUMBER [NAME]]\" places a call at once:\n"
     "                     echo call 3 5551234 JOHN DOE > FIFO\n"
+    "                     echo call 3 17085551234 WIRELESS CALLER > FIFO\n"
     "A call rings RING (2 after V0). With caller ID on (AT+VCID=1 or AT#CID=1) the\n"
     "lines DATE = MMDD, TIME = HHMM, NMBR = ..., NAME = ... come between the first\n"
     "and the second ring; AT+VCID=2 or AT#CID=2 sends the MDMF packet as hex\n"
@@ -46,7 +52,10 @@ const char* const Usage =
     "Echo is on and result codes are words after reset; E0/E1 and V0/V1 switch them.\n"
     "With echo on, keep the delay above 3 seconds, so that a dial command's echo and\n"
     "its result reach the program apart.\n"
-    "Ends on SIGTERM or SIGINT (Ctrl-C).\n";
+    "Ends on SIGTERM or SIGINT (Ctrl-C).\n"
+    "\n"
+    "Every option takes its value as the next argument or after \"=\" (--delay=2).\n"
+    "man hayes-sim has the whole story.\n";
 
 namespace {
 
@@ -94,49 +103,65 @@ bool parseOutcome(std::string item, DialOutcome& o, bool& ownDelay, std::string&
 }  // namespace
 
 bool parseOptions(int argc, char** argv, SimOptions& options, std::string& error) {
+    enum Id : int { Dial = 1000, Delay, Link, TranscriptFile, Call, Cadence, Control, Version };
+    static constexpr option Long[] = {
+        {"dial", required_argument, nullptr, Dial},
+        {"delay", required_argument, nullptr, Delay},
+        {"link", required_argument, nullptr, Link},
+        {"transcript", required_argument, nullptr, TranscriptFile},
+        {"call", required_argument, nullptr, Call},
+        {"cadence", required_argument, nullptr, Cadence},
+        {"control", required_argument, nullptr, Control},
+        {"help", no_argument, nullptr, 'h'},
+        {"version", no_argument, nullptr, Version},
+        {nullptr, 0, nullptr, 0},
+    };
     std::string dialList = "connect";
     double delay = 5;
-    for (int i = 1; i < argc; ++i) {
-        std::string a = argv[i];
-        auto value = [&](std::string& out) {
-            if (i + 1 >= argc) {
-                error = a + " needs a value";
+    // ":" reports a missing value instead of printing; each call scans afresh.
+    opterr = 0;
+    optind = 0;
+    for (;;) {
+        optopt = 0;
+        const int id = getopt_long(argc, argv, ":h", Long, nullptr);
+        if (id == -1) break;
+        // The argument getopt just looked at, as written, for the messages.
+        const std::string seen = optopt > 0 && optopt < Dial ? std::string("-") + static_cast<char>(optopt)
+                                 : optind >= 1 && optind <= argc ? argv[optind - 1]
+                                                                 : "";
+        const std::string value = optarg ? optarg : "";
+        switch (id) {
+        case 'h': options.help = true; break;
+        case Version: options.version = true; break;
+        case Dial: dialList = value; break;
+        case Delay:
+            if (!parseSeconds(value, delay)) {
+                error = "bad --delay: " + value;
                 return false;
             }
-            out = argv[++i];
-            return true;
-        };
-        std::string v;
-        if (a == "-h" || a == "--help") {
-            options.help = true;
-        } else if (a == "--dial") {
-            if (!value(dialList)) return false;
-        } else if (a == "--delay") {
-            if (!value(v)) return false;
-            if (!parseSeconds(v, delay)) {
-                error = "bad --delay: " + v;
-                return false;
-            }
-        } else if (a == "--link") {
-            if (!value(options.link)) return false;
-        } else if (a == "--transcript") {
-            if (!value(options.transcript)) return false;
-        } else if (a == "--call") {
+            break;
+        case Link: options.link = value; break;
+        case TranscriptFile: options.transcript = value; break;
+        case Call: {
             IncomingCall call;
-            if (!value(v) || !parseCall(v, call, error)) return false;
+            if (!parseCall(value, call, error)) return false;
             options.calls.push_back(call);
-        } else if (a == "--cadence") {
-            if (!value(v)) return false;
-            if (!parseSeconds(v, options.cadence) || options.cadence <= 0) {
-                error = "bad --cadence: " + v;
+            break;
+        }
+        case Cadence:
+            if (!parseSeconds(value, options.cadence) || options.cadence <= 0) {
+                error = "bad --cadence: " + value;
                 return false;
             }
-        } else if (a == "--control") {
-            if (!value(options.control)) return false;
-        } else {
-            error = "unknown option: " + a;
-            return false;
+            break;
+        case Control: options.control = value; break;
+        case ':': error = seen + " needs a value"; return false;
+        default: error = "unknown option: " + seen; return false;
         }
+    }
+    if (optind < argc) {
+        error = std::string("unexpected argument: ") + argv[optind];
+        return false;
     }
     std::istringstream items(dialList);
     std::string item;
@@ -155,5 +180,7 @@ bool parseOptions(int argc, char** argv, SimOptions& options, std::string& error
                      [](const IncomingCall& a, const IncomingCall& b) { return a.after < b.after; });
     return true;
 }
+
+std::string versionText() { return std::string("hayes-sim ") + HAYES_SIM_VERSION + "\n"; }
 
 }  // namespace hayes

@@ -16,11 +16,15 @@ struct SimOptions {
     double cadence = 6;               // seconds from one ring to the next
     std::string control;              // a FIFO that takes "call ..." lines
     bool help = false;
+    bool version = false;
 };
 
 extern const char* const Usage;
+// "hayes-sim <version>" and a line break.
+std::string versionText();
 
-// Reads the arguments; a bad one gives false and a message in error.
+// Reads the arguments (argv[0] is the program's name); a bad one gives false and a
+// message in error. Options take their value as the next argument or after "=".
 bool parseOptions(int argc, char** argv, SimOptions& options, std::string& error);
 
 }  // namespace hayes

@@ -1,8 +1,7 @@
-#include "dialer/dialer_list.hpp"
+#include "phonelist/dialer_list.hpp"
 
 #include "platform/ascii_case.hpp"
 #include "platform/blank_text.hpp"
-#include "platform/open_if_there.hpp"
 
 namespace zv {
 
@@ -39,20 +38,32 @@ std::string dialString(const std::string& typed) {
     return s;
 }
 
-std::vector<DialerEntry> loadDialerList(Services& sys, const std::string& fileName) {
-    Files& files = sys.files;
-    // A list that does not exist yet is empty.
-    std::optional<FileHandle> opened = openIfThere(files, sys.trap, fileName);
-    if (!opened) return {};
-    FileHandle in = *opened;
-    std::vector<DialerEntry> entries;
-    while (!trapped(sys.trap, [&] { return files.atEnd(in); })) {
-        std::string line = trapped(sys.trap, [&] { return files.readLine(in); });
-        DialerEntry entry;
-        if (parseDialerLine(line, entry)) entries.push_back(entry);
+std::vector<DialerEntry> readDialerList(Files& files, const std::string& fileName) {
+    FileHandle in = 0;
+    try {
+        in = files.openInput(fileName);
+    } catch (const PlatformError& failure) {
+        // A list that does not exist yet is empty.
+        if (failure.code() == err::FileNotFound) return {};
+        throw;
     }
-    trapped(sys.trap, [&] { files.close(in); });
-    return entries;
+    try {
+        std::vector<DialerEntry> entries;
+        while (!files.atEnd(in)) {
+            DialerEntry entry;
+            if (parseDialerLine(files.readLine(in), entry)) entries.push_back(entry);
+        }
+        files.close(in);
+        return entries;
+    } catch (...) {
+        files.abandon(in);
+        throw;
+    }
+}
+
+std::vector<DialerEntry> loadDialerList(Services& sys, const std::string& fileName) {
+    // YES on the error screen reads the list again from its first line.
+    return trapped(sys.trap, [&] { return readDialerList(sys.files, fileName); });
 }
 
 void saveDialerList(Services& sys, const std::string& fileName, const std::vector<DialerEntry>& entries) {

@@ -1,4 +1,4 @@
-#include "dialer/dialer_list.hpp"
+#include "phonelist/dialer_list.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -19,6 +19,10 @@ std::string at(const std::string& name, const std::string& number) {
     return s + number;
 }
 
+// A name that fills its 30 columns and a number that fills its 22.
+const std::string FullName = "BARTHOLOMEW J FITZGERALD-SMYTH";
+const std::string FullNumber = "9,,5551234,,,,*123#456";
+
 TEST(DialerList, LinesGiveNamesAndNumbers) {
     struct Case {
         const char* name;
@@ -32,6 +36,8 @@ TEST(DialerList, LinesGiveNamesAndNumbers) {
         {"empty line", "", false, "", ""},
         {"over 52 columns", at("OFFICE", "9,5551234") + std::string(13, ' ') + "extra", true, "OFFICE", "9,5551234"},
         {"number padded", at("A", "  555  "), true, "A", "555"},
+        {"a name filling its columns", at(FullName, "5551234"), true, FullName, "5551234"},
+        {"both columns full, more after them", at(FullName, FullNumber) + "77", true, FullName, FullNumber},
     };
     for (const Case& c : cases) {
         DialerEntry e;
@@ -40,6 +46,28 @@ TEST(DialerList, LinesGiveNamesAndNumbers) {
         EXPECT_EQ(e.name, c.expectName) << c.name;
         EXPECT_EQ(e.number, c.expectNumber) << c.name;
         EXPECT_EQ(dialerLine(e), c.line) << c.name << ": an untouched entry is written back as read";
+    }
+}
+
+// An entry added or edited in the DIALER is written in the file's columns: the
+// number always starts in column 31, whatever the name's length.
+TEST(DialerList, AnEditedEntryIsWrittenInItsColumns) {
+    struct Case {
+        std::string name, number, line;
+    } cases[] = {
+        {"MOM", "5551234", at("MOM", "5551234")},
+        {FullName, "5551234", FullName + "5551234"},
+        {FullName + "S", "5551234", FullName + "5551234"},  // cut to its 30 columns
+        {"A", FullNumber + "99", at("A", FullNumber)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name + " " + c.number);
+        const std::string line = dialerLine(DialerEntry{c.name, c.number, ""});
+        EXPECT_EQ(line, c.line);
+        DialerEntry back;
+        ASSERT_TRUE(parseDialerLine(line, back));
+        EXPECT_EQ(back.name, c.name.substr(0, DialerNameWidth));
+        EXPECT_EQ(back.number, c.number.substr(0, DialerNumberWidth));
     }
 }
 
@@ -152,6 +180,45 @@ TEST(DialerList, ASaveThatFailsHalfWayLeavesTheOldListWhole) {
     EXPECT_EQ(p.folder.read("X.DIR"), before);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator("."), {}), 1)
         << "no temporary file is left beside the list";
+}
+
+// Real files, except that the disk fails to read the second line, a number of times.
+struct SecondLineFails : PosixFiles {
+    int failures = 1;
+    int lineRead = 0;
+    std::string readLine(FileHandle h) override {
+        if (++lineRead == 2 && failures > 0) {
+            --failures;
+            lineRead = 0;
+            raise(err::DiskMediaError, "bad sector");
+        }
+        return PosixFiles::readLine(h);
+    }
+};
+
+int openDescriptors() { return static_cast<int>(std::distance(std::filesystem::directory_iterator("/proc/self/fd"), {})); }
+
+// YES reads the list again from its first line, so no entry comes twice; and no
+// reading that failed keeps the file open, however often it fails.
+TEST(DialerList, AReadingThatFailsHalfWayIsReadAgainWholeAndLeavesNoFileOpen) {
+    TestProgram p;
+    SecondLineFails files;
+    Services sys{p.screen, p.keyboard, p.clock, files, p.serial, p.trap};
+    p.folder.write("X.DIR", at("MOM", "5551234") + "\r\n" + at("BOB", "5559876") + "\r\n");
+    const int before = openDescriptors();
+    p.trap.answer(true);
+    const std::vector<DialerEntry> list = loadDialerList(sys, "X.DIR");
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list[0].name, "MOM");
+    EXPECT_EQ(list[1].name, "BOB");
+    EXPECT_EQ(p.trap.codes, std::vector<int>{err::DiskMediaError});
+
+    files.failures = 20;
+    for (int i = 0; i < 20; ++i) {
+        files.lineRead = 0;
+        EXPECT_THROW(readDialerList(files, "X.DIR"), PlatformError);
+    }
+    EXPECT_EQ(openDescriptors(), before);
 }
 
 }  // namespace

@@ -1,0 +1,38 @@
+#pragma once
+// The watch mode's events as the service manager's status line (what
+// `systemctl status` shows): waiting for calls on which port, or the failure being
+// retried. Every event goes on to the sink behind it as it came.
+#include <string>
+
+#include "notify/event_sink.hpp"
+#include "platform/service_manager.hpp"
+
+namespace zv {
+
+class ServiceStatusSink final : public EventSink {
+public:
+    ServiceStatusSink(EventSink& next, ServiceManager& manager) : next_(next), manager_(manager) {}
+
+    void ready(const std::string& device, const std::string& path) override;
+    void ring(long tally) override { next_.ring(tally); }
+    void caller(const std::string& number, const std::string& name) override { next_.caller(number, name); }
+    void call(const CallData& call) override { next_.call(call); }
+    void pager(const std::string& result) override { next_.pager(result); }
+    void onCallEnded(const std::string& program, int exitStatus, int signal, bool timedOut) override {
+        next_.onCallEnded(program, exitStatus, signal, timedOut);
+    }
+    void onRingEnded(const std::string& program, int exitStatus, int signal, bool timedOut) override {
+        next_.onRingEnded(program, exitStatus, signal, timedOut);
+    }
+    void error(int code, const std::string& message, const std::string& detail) override;
+    void warning(const std::string& message, const std::string& detail) override { next_.warning(message, detail); }
+    void recovered() override;
+    void stopped() override;
+
+private:
+    EventSink& next_;
+    ServiceManager& manager_;
+    std::string waiting_;  // the status while all is well
+};
+
+}  // namespace zv

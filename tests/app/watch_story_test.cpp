@@ -1,0 +1,220 @@
+// Stories of the watch mode on the fake modem: a call with caller ID told as it
+// rings, logged, paged and handed to the on-call program; a modem that vanishes
+// while watching and comes back.
+#include "app/watch_mode.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/watch_services.hpp"
+#include "fakes/fake_processes.hpp"
+#include "fakes/recording_sink.hpp"
+#include "fakes/story.hpp"
+
+namespace zv {
+namespace {
+
+using namespace zv::test;
+using Lines = std::vector<std::string>;
+
+// A stop asked for by the story. A wait answers at once: the clock moves to its
+// limit, the stop, the story's next action or, when the modem channel is a wake
+// source, the modem's next output. A story that runs past its hour is stuck.
+class StoryStop final : public StopRequest {
+public:
+    StoryStop(FakeClock& clock, FakeModem& modem) : clock_(clock), modem_(modem), limitAt_(clock.elapsed() + 3600) {}
+    bool requested() override { return asked; }
+    bool waitFor(double seconds, const std::vector<int>& wakeSources) override {
+        if (asked) return true;
+        const double now = clock_.elapsed();
+        double end = now + seconds;
+        if (std::count(wakeSources.begin(), wakeSources.end(), FakeModem::ChannelFd))
+            end = std::min(end, std::max(modem_.nextArrival(), now));
+        if (!actions_.empty()) end = std::min(end, std::max(actions_.front().first, now));
+        const bool early = end < now + seconds;
+        clock_.advance(end - now);
+        while (!actions_.empty() && actions_.front().first <= clock_.elapsed() + 1e-9) {
+            auto action = std::move(actions_.front().second);
+            actions_.erase(actions_.begin());
+            action();
+        }
+        if (clock_.elapsed() >= limitAt_) throw StoryStuck("the watch mode went on for an hour");
+        return early || asked;
+    }
+    // Something the story does `seconds` from now.
+    void in(double seconds, std::function<void()> action) {
+        const double at = clock_.elapsed() + seconds;
+        auto before = std::find_if(actions_.begin(), actions_.end(), [at](const auto& a) { return a.first > at; });
+        actions_.insert(before, {at, std::move(action)});
+    }
+    bool asked = false;
+
+private:
+    FakeClock& clock_;
+    FakeModem& modem_;
+    double limitAt_;
+    std::vector<std::pair<double, std::function<void()>>> actions_;
+};
+
+struct QuietManager final : ServiceManager {
+    void ready() override {}
+    void alive() override {}
+    void stopping() override {}
+};
+
+// The recorded events and when each came, each also handed to the story as it is told.
+class StorySink final : public RecordingSink {
+public:
+    explicit StorySink(FakeClock& clock) : clock_(clock) {}
+    std::function<void(const std::string&)> told;
+    std::vector<double> times;  // of lines, fake clock seconds
+    // When the first event that begins with the text came; -1 when none did.
+    double timeOf(const std::string& start) const {
+        for (std::size_t i = 0; i < lines.size(); ++i)
+            if (lines[i].starts_with(start)) return times[i];
+        return -1;
+    }
+
+private:
+    FakeClock& clock_;
+    void tell() {
+        times.resize(lines.size(), clock_.elapsed());
+        if (told) told(lines.back());
+    }
+    void ready(const std::string& device, const std::string& path) override {
+        RecordingSink::ready(device, path);
+        tell();
+    }
+    void ring(long tally) override {
+        RecordingSink::ring(tally);
+        tell();
+    }
+    void caller(const std::string& number, const std::string& name) override {
+        RecordingSink::caller(number, name);
+        tell();
+    }
+    void call(const CallData& call) override {
+        RecordingSink::call(call);
+        tell();
+    }
+    void pager(const std::string& result) override {
+        RecordingSink::pager(result);
+        tell();
+    }
+    void error(int code, const std::string& message, const std::string& detail) override {
+        RecordingSink::error(code, message, detail);
+        tell();
+    }
+    void warning(const std::string& message, const std::string& detail) override {
+        RecordingSink::warning(message, detail);
+        tell();
+    }
+    void recovered() override {
+        RecordingSink::recovered();
+        tell();
+    }
+    void onCallEnded(const std::string& program, int exitStatus, int signal, bool timedOut) override {
+        RecordingSink::onCallEnded(program, exitStatus, signal, timedOut);
+        tell();
+    }
+    void stopped() override {
+        RecordingSink::stopped();
+        tell();
+    }
+};
+
+// --watch --log-calls --on-call, with caller ID on, ring count 2, call wait 1; the
+// modem rings 3.6 s apart and answers a dial with CONNECT after a second.
+struct WatchStory {
+    WorkFolder folder;
+    StoryClock clock{StoryWorld::Noon};
+    FakeModem modem{clock, "connect", 1, 3.6};
+    StoryStop stop{clock, modem};
+    QuietManager manager;
+    Heartbeat heartbeat{clock, manager, 20};
+    StorySink events{clock};
+    std::ostringstream errors;
+    WatchTrap trap{clock, events, stop, heartbeat};
+    PosixFiles files;
+    FakeProcesses processes;
+    WatchServices watch{clock, files, modem, trap, events, processes, stop, manager, heartbeat, errors};
+    ProgramState state;
+    Options options;
+
+    WatchStory() {
+        folder.write("HOME.CFG", configText({"1", "ATE0V0+VCID=1", "2", "1", "T", "5551234", "CALLS.LOG"}));
+        options.baseNameText = "/home";
+        options.notify.logCalls = true;
+        options.notify.onCall = "/usr/local/bin/page-me";
+    }
+    int run() { return runWatch(watch, state, options); }
+};
+
+TEST(WatchStory, ACallWithCallerIdIsToldLoggedPagedAndHandedToTheOnCallProgram) {
+    WatchStory s;
+    s.events.told = [&](const std::string& event) {
+        if (event == "ready COM1:") s.stop.in(10, [&] { s.modem.call(0, 3, "5551234", "JOHN DOE"); });
+        if (event.starts_with("pager ")) s.stop.asked = true;
+    };
+    EXPECT_EQ(s.run(), 0) << s.errors.str();
+    EXPECT_EQ(s.events.lines,
+              (Lines{"ready COM1:", "ring 1", "caller 5551234 JOHN DOE", "ring 2", "ring 3", "call 3", "pager CONNECT",
+                     "on-call 0", "stopped"}));
+    // The caller is told while it still rings, the ring as it is heard.
+    EXPECT_LT(s.events.timeOf("caller"), s.events.timeOf("ring 2"));
+    ASSERT_EQ(s.events.calls.size(), 1u);
+    const CallData& call = s.events.calls[0];
+    EXPECT_EQ(call.number, "5551234");
+    EXPECT_EQ(call.name, "JOHN DOE");
+    EXPECT_EQ(call.rings, 3);
+    EXPECT_EQ(call.date, "01-15-1990");
+
+    const std::string log = s.folder.read("CALLS.LOG");
+    ASSERT_EQ(log.size(), 81u) << log;
+    EXPECT_EQ(log.substr(0, 62), "JOHN DOE                      5551234               01-15-90  ");
+    EXPECT_EQ(log.substr(70), "  3 RINGS\r\n");
+
+    ASSERT_EQ(s.processes.started.size(), 1u);
+    const ProcessLaunch& launch = s.processes.started[0];
+    EXPECT_EQ(launch.program, "/usr/local/bin/page-me");
+    for (const std::string& want : {std::string("ZADOVAZI_NUMBER=5551234"), std::string("ZADOVAZI_NAME=JOHN DOE"),
+                                    std::string("ZADOVAZI_RINGS=3"), std::string("ZADOVAZI_CALL_NUMBER=1"),
+                                    "ZADOVAZI_DATE=" + call.date, "ZADOVAZI_TIME=" + call.time})
+        EXPECT_NE(std::find(launch.environment.begin(), launch.environment.end(), want), launch.environment.end())
+            << want;
+    EXPECT_FALSE(s.modem.channelOpen()) << "the stop closes the modem channel";
+}
+
+// Unplugged while watching: the failure is told once and retried until the modem is
+// back, which is told too; it is made ready again and the next call is paged on it.
+TEST(WatchStory, AModemThatVanishesIsWaitedForAndUsedAgainOnceItIsBack) {
+    WatchStory s;
+    double pluggedIn = -1;
+    s.events.told = [&](const std::string& event) {
+        if (event == "ready COM1:")
+            s.stop.in(20, [&] {
+                s.modem.unplug();
+                s.stop.in(60, [&] {
+                    s.modem.plugIn();
+                    pluggedIn = s.clock.elapsed();
+                });
+            });
+        if (event == "recovered") s.stop.in(10, [&] { s.modem.call(0, 2); });
+        if (event.starts_with("pager ")) s.stop.asked = true;
+    };
+    EXPECT_EQ(s.run(), 0) << s.errors.str();
+    EXPECT_EQ(s.events.lines, (Lines{"ready COM1:", "error 57", "recovered", "ring 1", "ring 2", "call 2",
+                                     "pager CONNECT", "on-call 0", "stopped"}));
+    ASSERT_GT(pluggedIn, 0);
+    EXPECT_GT(s.modem.firstNote("ATS0=0", pluggedIn), pluggedIn) << "made ready for calls again";
+    EXPECT_GT(s.modem.firstNote("ATDT5551234", pluggedIn), pluggedIn);
+}
+
+}  // namespace
+}  // namespace zv

@@ -1,0 +1,43 @@
+#pragma once
+// Whether the processes of a process group still run, read from /proc.
+#include <sys/types.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+
+namespace zv::test {
+
+// Processes of the group that are not dead (zombies waiting for whoever reaps them
+// count as gone).
+inline int liveMembers(pid_t group) {
+    int n = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;  // not a process
+        std::ifstream in(entry.path() / "stat");
+        const std::string stat((std::istreambuf_iterator<char>(in)), {});
+        const auto close = stat.rfind(')');
+        if (close == std::string::npos) continue;
+        char state = 0;
+        long parent = 0, pgrp = 0;
+        if (std::sscanf(stat.c_str() + close + 1, " %c %ld %ld", &state, &parent, &pgrp) != 3) continue;
+        if (pgrp == group && state != 'Z' && state != 'X') ++n;
+    }
+    return n;
+}
+
+// A killed group takes the kernel a moment to end: looks for up to two seconds.
+inline bool groupGone(pid_t group) {
+    for (int i = 0; i < 200; ++i) {
+        if (liveMembers(group) == 0) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
+}  // namespace zv::test

@@ -1,0 +1,57 @@
+#pragma once
+// The world of one story: a working folder of its own, the fake clock at noon on
+// 01-15-1990, the in-memory screen, the user at the keyboard and the fake modem on
+// COM1. A story hands the program these services with the error trap it wants.
+#include <string>
+#include <vector>
+
+#include <algorithm>
+
+#include "fakes/fake_clock.hpp"
+#include "fakes/fake_modem.hpp"
+#include "fakes/story_keyboard.hpp"
+#include "fakes/test_program.hpp"
+#include "platform/posix_files.hpp"
+#include "platform/services.hpp"
+#include "platform/text_screen.hpp"
+
+namespace zv::test {
+
+// The fake clock, except that a sleep lasts at least 10 ms: a wait whose time left
+// is a rounding residue (a 0.15 s wait at 23:59:59.00 leaves about 6e-12 s) would
+// otherwise sleep that residue over and over without the day clock moving on.
+class StoryClock : public FakeClock {
+public:
+    using FakeClock::FakeClock;
+    void sleep(double seconds) override { FakeClock::sleep(std::max(seconds, 0.01)); }
+};
+
+// A configuration file of 20 lines with the given first entries.
+inline std::string configText(const std::vector<std::string>& entries) {
+    std::string text;
+    for (std::size_t n = 0; n < 20; ++n) text += (n < entries.size() ? entries[n] : "") + "\r\n";
+    return text;
+}
+
+struct StoryWorld {
+    static constexpr double Noon = 12 * 3600.0;
+
+    // The modem as hayes-sim's --dial, --delay and --cadence have it.
+    explicit StoryWorld(const std::string& dialing = "connect", double delay = 5, double cadence = 6)
+        : modem(clock, dialing, delay, cadence) {
+        user.inputOn(FakeModem::ChannelFd, [this] { return modem.nextArrival(); });
+    }
+
+    Services with(ErrorTrap& trap) { return Services{screen, user, clock, files, modem, trap}; }
+    // Seconds since the story began.
+    double now() const { return clock.elapsed() - Noon; }
+
+    WorkFolder folder;
+    StoryClock clock{Noon};
+    TextScreen screen;
+    StoryKeyboard user{clock, screen};
+    PosixFiles files;
+    FakeModem modem;
+};
+
+}  // namespace zv::test
