@@ -67,8 +67,7 @@ CallWatch::Pass CallWatch::pass(bool keyRing) {
 void CallWatch::heardFromModem(const RingSources::Heard& heard, double now, Pass& pass) {
     if (heard.bytes.empty()) {
         // Readings are hundredths; half of one keeps a difference of two from falling short.
-        if (callerPending_ && secondsBetween(lastByteAt_, now) > CallerQuiet - CallDetector::Tick / 2)
-            tellCaller(pass);
+        if (callerPending_ && secondsBetween(lastByteAt_, now) > CallerQuiet - CallDetector::Tick / 2) tellCaller(pass);
         return;
     }
     lastByteAt_ = now;

@@ -67,7 +67,8 @@ struct CallWatchRig {
 };
 
 int count(const std::vector<WatchedPass>& said, bool CallWatch::Pass::*flag) {
-    return static_cast<int>(std::count_if(said.begin(), said.end(), [&](const WatchedPass& p) { return p.pass.*flag; }));
+    return static_cast<int>(
+        std::count_if(said.begin(), said.end(), [&](const WatchedPass& p) { return p.pass.*flag; }));
 }
 
 TEST(CallWatch, PreparedIsSaidInOnePassOnceTheModemHasAnswered) {
@@ -115,7 +116,8 @@ TEST(CallWatch, ForgottenRingsAndFinishedCallsAreSaidWithTheCallsTimes) {
         rig.keyRs = c.keyRs;
         const auto said = rig.run(c.ringCount, 40);
         EXPECT_EQ(count(said, &CallWatch::Pass::forgotten), c.forgotten ? 1 : 0);
-        const auto finished = std::find_if(said.begin(), said.end(), [](const WatchedPass& p) { return p.pass.finished; });
+        const auto finished =
+            std::find_if(said.begin(), said.end(), [](const WatchedPass& p) { return p.pass.finished; });
         if (c.finishedAt < 0) {
             EXPECT_EQ(finished, said.end());
             continue;
