@@ -59,7 +59,7 @@ CallWatch::Pass CallWatch::pass(bool keyRing) {
     RingSources::Heard heard = sources_.look();
     if (sources_.reopened()) prepareModem();
     heardFromModem(heard, reading, pass);
-    if ((heard.ring && !change.counted) || keyRing) ringHeard(now);
+    if ((heard.ring && !change.counted) || keyRing) ringHeard(now, pass);
     sendPreparation(reading, pass);
     return pass;
 }
@@ -88,9 +88,10 @@ void CallWatch::tellCaller(Pass& pass) {
     pass.callerKnown = true;
 }
 
-void CallWatch::ringHeard(const LocalTime& now) {
+void CallWatch::ringHeard(const LocalTime& now, Pass& pass) {
     const long tally = detector_.ringHeard(dayClockOf(now));
     if (tally == 0) return;  // part of the ring that is settling
+    pass.rang = tally;
     if (tally == 1) firstRing_ = now;
     events_.ring(tally);
 }

@@ -12,6 +12,7 @@
 // by a key or a stop request, which are the loop's own). pass() says what changed,
 // for the loop's screen and for whatever hooks onto a call:
 //   - prepared: the modem answered ATS0=0 (or had its time) in this pass;
+//   - rang: a ring was heard (told as a ring event), with the tally it makes;
 //   - callerKnown: the caller ID of the call in progress is complete, while it still
 //     rings (told as a caller event): a ring came after the fields, or the modem has
 //     been quiet for CallerQuiet seconds since;
@@ -53,6 +54,7 @@ public:
 
     struct Pass {
         bool prepared = false;
+        long rang = 0;  // 0: no ring heard in this pass
         bool callerKnown = false;
         bool forgotten = false;
         std::optional<FinishedCall> finished;
@@ -74,7 +76,7 @@ private:
     void sendPreparation(double now, Pass& pass);
     void heardFromModem(const RingSources::Heard& heard, double now, Pass& pass);
     void tellCaller(Pass& pass);
-    void ringHeard(const LocalTime& now);
+    void ringHeard(const LocalTime& now, Pass& pass);
 
     ModemLine line_;
     EventSink& events_;
