@@ -6,9 +6,10 @@
 // mapped to a pseudo-terminal, whose missing modem lines read as "no ring") and a
 // keyboard that waits as the terminal's does: an empty poll() waits 10 ms, a
 // waitKey() blocks in ppoll() on the wake sources (the modem channel, the ring
-// line's watch) until one has input or its time is up. The modem is made ready for
-// calls first (some 6 s, nobody answers on the pty); the measuring begins when the
-// waiting rows show, and after the given time ESC is held. Measures, over the wait:
+// line's watch) until one has input or its time is up. The waiting rows show at once
+// while the modem is made ready for calls (nobody answers on the pty, so the
+// preparation takes its longest pauses, some 6 s); the measuring begins 6.5 s after
+// the waiting rows show, and after the given time ESC is held. Measures, over the wait:
 //   - the waiting loop's wake-ups (returns of a key wait that found no key) per
 //     second (target: at most 0.2)
 //   - the process's voluntary context switches per second, all its threads (a pty
@@ -85,6 +86,8 @@ public:
     std::string waitKey(double seconds) override {
         if (const std::string k = look(); !k.empty()) return k;
         if (waiting_) seconds = std::min(seconds, quietFor_ - secondsBetween(*waiting_, Steady::now()));
+        if (rowsAt_ && !waiting_)
+            seconds = std::min(seconds, PreparationTime - secondsBetween(*rowsAt_, Steady::now()));
         std::vector<pollfd> fds;
         for (int fd : wakeSources_) fds.push_back({fd, POLLIN, 0});
         const long ns = static_cast<long>(std::max(0.0, seconds) * 1e9);
@@ -109,7 +112,9 @@ public:
 
 private:
     std::string look() {
-        if (!waiting_ && screen_.rowText(1).rfind("WAITING FOR INCOMING CALL...", 0) == 0) {
+        if (!rowsAt_ && screen_.rowText(1).rfind("WAITING FOR INCOMING CALL...", 0) == 0) rowsAt_ = Steady::now();
+        // Nobody answers on the pty: the modem's preparation has its longest pauses.
+        if (!waiting_ && rowsAt_ && secondsBetween(*rowsAt_, Steady::now()) >= PreparationTime) {
             waiting_ = Steady::now();
             switchesAtStart = contextSwitches();
             cpuAtStart = processCpu();
@@ -137,6 +142,8 @@ public:
     }
 
 private:
+    static constexpr double PreparationTime = 6.5;
+    std::optional<Steady::time_point> rowsAt_;
     std::vector<int> wakeSources_;
     const zv::TextScreen& screen_;
     double quietFor_;

@@ -205,7 +205,52 @@ done < <(git ls-files -z -- src tests bench fuzz tools |
            xargs -0 -r grep -lZE "^[[:space:]]*#[[:space:]]*include[[:space:]]*\"($pattern)\"" || true)
 [ ${#rewritten[@]} -eq 0 ] || git add -- "${rewritten[@]}"
 
-if [ ${#moves[@]} -eq 0 ] && [ ${#rewritten[@]} -eq 0 ]; then
+# In a merge, an include that one side took out can come back: the other side's
+# rewrite moved it within its run, so git sees no conflict. An include that the
+# merge base had and one side no longer has is taken out, as a merge would have;
+# the build tells if one of them was needed after all.
+revived=()
+merge=$(git rev-parse -q --verify MERGE_HEAD || true)
+if [ -n "$merge" ]; then
+  base=$(git merge-base HEAD "$merge" | head -n 1)
+  # includes_of <rev> <path> [<old path>]: the include paths of the file as it was
+  # at rev (at either path), as they read after the rewrite.
+  includes_of() {
+    { git show "$1:$2" 2>/dev/null || { [ -n "${3:-}" ] && git show "$1:$3" 2>/dev/null; } || true; } |
+      LC_ALL=C awk -v table="$sources" "$rewrite" |
+      sed -n 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*"\([^"]*\)".*/\1/p' | LC_ALL=C sort -u
+  }
+  while IFS= read -r file; do
+    [ -f "$file" ] || continue
+    name=${file##*/}
+    old=''
+    case $file in
+      src/*) [ -n "$(folder_of "$sources" "$name")" ] && old=src/platform/$name ;;
+      tests/*) [ -n "$(folder_of "$tests" "$name")" ] && old=tests/platform/$name ;;
+    esac
+    before=$(includes_of "$base" "$file" "$old")
+    [ -n "$before" ] || continue
+    ours=$(includes_of HEAD "$file" "$old")
+    theirs=$(includes_of "$merge" "$file" "$old")
+    now=$(includes_of "" "$file")
+    # In the base and in the result, but not on both sides.
+    taken_out=$(LC_ALL=C comm -23 <(LC_ALL=C comm -12 <(echo "$now") <(echo "$before")) \
+                  <(LC_ALL=C comm -12 <(echo "$ours") <(echo "$theirs")))
+    while IFS= read -r path; do
+      [ -n "$path" ] || continue
+      sed -i "\|^[[:space:]]*#[[:space:]]*include[[:space:]]*\"$path\"|d" "$file"
+      git add -- "$file"
+      revived+=("$file: $path")
+    done <<<"$taken_out"
+  done < <({ git diff --cached --name-only HEAD; git diff --cached --name-only "$merge"; } |
+             grep -E '\.(cpp|hpp|h|cc)$' | LC_ALL=C sort -u)
+fi
+[ ${#revived[@]} -eq 0 ] || {
+  echo "restructure: took out includes that one side of the merge had taken out:"
+  printf '  %s\n' "${revived[@]}"
+}
+
+if [ ${#moves[@]} -eq 0 ] && [ ${#rewritten[@]} -eq 0 ] && [ ${#revived[@]} -eq 0 ]; then
   echo "restructure: nothing to do"
 else
   echo "restructure: moved ${#moves[@]} files, rewrote the includes of ${#rewritten[@]}; staged (git diff --cached)"

@@ -64,6 +64,13 @@ void JsonEventSink::ring(long tally) {
     writeLine(out_, line);
 }
 
+void JsonEventSink::caller(const std::string& number, const std::string& name) {
+    Json line = event("caller");
+    line["number"] = text(number);
+    line["name"] = text(name);
+    writeLine(out_, line);
+}
+
 void JsonEventSink::call(const CallData& call) {
     Json line = event("call");
     line["date"] = call.date;
@@ -71,6 +78,10 @@ void JsonEventSink::call(const CallData& call) {
     line["rings"] = call.rings;
     putCaller(line, call.number, call.name, call.listedName);
     line["call"] = call.callNumber;
+    // Which moment is which: the first ring heard, and the call judged over (the
+    // moment date and time give, as the call's record does).
+    line["first_ring"] = call.firstRingDate + " " + call.firstRingTime;
+    line["ended"] = call.date + " " + call.time;
     writeLine(out_, line);
 }
 

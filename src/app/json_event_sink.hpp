@@ -4,9 +4,10 @@
 //
 //   {"event":"ready","device":"COM1:","path":"/dev/ttyUSB0"}
 //   {"event":"ring","rings":2}
+//   {"event":"caller","number":"5551234","name":"JOHN DOE"}
 //   {"event":"call","date":"01-15-1990","time":"14:22:05","rings":3,"number":"","name":"",
-//    "listed_name":"","call":1}
-//   {"event":"pager","result":"CONNECT"}
+//    "listed_name":"","call":1,"first_ring":"01-15-1990 14:21:51","ended":"01-15-1990 14:22:05"}
+//   {"event":"pager","result":"CONNECT"}                          (or "STOPPED")
 //   {"event":"on-call","program":"notify.sh","status":0}       (or "signal":9, "timed_out":true)
 //   {"event":"on-ring","program":"push.sh","status":0}         (the same for the on-ring program)
 //   {"event":"error","code":68,"message":"DEVICE UNAVAILABLE","detail":"..."}
@@ -35,6 +36,7 @@ public:
 
     void ready(const std::string& device, const std::string& path) override;
     void ring(long tally) override;
+    void caller(const std::string& number, const std::string& name) override;
     void call(const CallData& call) override;
     void pager(const std::string& result) override;
     void onCallEnded(const std::string& program, int exitStatus, int signal, bool timedOut) override;

@@ -95,17 +95,14 @@ int watch(const zv::Options& options) {
         zv::SignalStopRequest stop;  // first, so that a SIGTERM from now on is a request
         zv::SystemClock clock;
         zv::NotifySocketManager manager(::getenv);
-        zv::Heartbeat heartbeat(clock, manager);
+        zv::Heartbeat heartbeat(clock, manager, zv::heartbeatInterval(manager.watchdogSeconds()));
         zv::JsonEventSink json(std::cout, std::cerr);
         zv::ServiceStatusSink events(json, manager);
-        zv::TextScreen screen;  // drawn nowhere
-        zv::WatchKeyboard keyboard(clock, stop, heartbeat);
         zv::WatchTrap trap(clock, events, stop, heartbeat);
         zv::PosixFiles files;
         zv::PosixSerial serial;
         zv::PosixProcesses processes(clock);
-        zv::Services sys{screen, keyboard, clock, files, serial, trap};
-        zv::WatchServices services{sys, events, processes, stop, manager, startErrors};
+        zv::WatchServices services{clock, files, serial, trap, events, processes, stop, manager, heartbeat, startErrors};
         zv::ProgramState state;
         status = zv::runWatch(services, state, options);
     } catch (const std::exception& e) {

@@ -1,11 +1,17 @@
 #include "app/watch_mode.hpp"
 
+#include <algorithm>
+#include <cstdint>
+
 #include "app/base_name.hpp"
 #include "app/error_screen.hpp"
 #include "base/cp437.hpp"
+#include "modem/modem_session.hpp"
+#include "notify/call_watch.hpp"
+#include "notify/finished_call.hpp"
+#include "notify/modem_dialer.hpp"
 #include "notify/notifier.hpp"
 #include "notify/received_call_log.hpp"
-#include "notify/ring_monitor.hpp"
 #include "platform/files/open_if_there.hpp"
 #include "settings/config_file.hpp"
 
@@ -23,14 +29,16 @@ std::string failureText(const PlatformError& failure) {
     return errorMessage(failure.code()) + " (" + cp437ToUtf8(failure.what()) + ")";
 }
 
-void closeEverything(Services& sys) {
-    sys.files.closeAll();
-    sys.serial.closeChannel();
+void closeEverything(WatchServices& watch) {
+    watch.files.closeAll();
+    watch.serial.closeChannel();
 }
+
+ModemLine modemLine(WatchServices& watch) { return {watch.serial, watch.trap, watch.clock}; }
 
 // The port can be used: it is in the port table and its modem lines can be read.
 bool portUsable(WatchServices& watch, const DerivedSettings& derived) {
-    Serial& serial = watch.sys.serial;
+    Serial& serial = watch.serial;
     const int port = derived.comPort;
     const std::uint16_t base = port >= 1 && port <= 4 ? serial.comBaseAddress(port) : 0;
     if (base == 0) {
@@ -48,49 +56,118 @@ bool portUsable(WatchServices& watch, const DerivedSettings& derived) {
     return true;
 }
 
-// Waits for calls until a stop is requested. The ring monitor leaves only for a
-// stop (ESC from the watch keyboard) or when the port has gone from the port table;
-// the port is checked through the trap before each start, so a port that went away
-// is reported and waited for like any other failure.
-void watchCalls(WatchServices& watch, ProgramState& state, Notifier& notifier) {
-    Services& sys = watch.sys;
-    const int port = state.derived.comPort;
+// What the loop keeps across the calls of a run.
+struct Watching {
+    WatchServices& watch;
+    ProgramState& state;
+    Notifier& notifier;
+    CallNotes notes;
+    bool toldReady = false;
+};
+
+// The first time the modem is ready for calls, the service manager and the event
+// sink are told.
+void tellReady(Watching& w) {
+    if (w.toldReady) return;
+    w.toldReady = true;
+    w.watch.manager.ready();
+    w.watch.events.ready(w.state.derived.comDevice, w.watch.serial.portPath(w.state.derived.comPort));
+}
+
+// One waiting phase: true with the finished call, false when a stop was requested.
+// Each pass is followed by a wait for the modem, the ring line, the call watch's
+// next deadline or a stop, and nothing else (the on-call programs are attended to
+// in every wait of the stop request).
+bool waitForCall(Watching& w, CallWatch& calls, FinishedCall& call) {
+    WatchServices& watch = w.watch;
+    const WaitingPhase phase(calls);
+    for (;;) {
+        CallWatch::Pass pass = calls.pass(false);
+        if (pass.prepared) tellReady(w);
+        if (pass.finished) {
+            call = *pass.finished;
+            return true;
+        }
+        if (waitUnlessStopped(watch.stop, watch.heartbeat, calls.waitLimit(), calls.wakeFds())) return false;
+    }
+}
+
+// The call wait before the pager call, with nothing to show: the countdown's time.
+// False when a stop was requested.
+bool callWaitOver(WatchServices& watch, long callWait) {
+    const std::int32_t start = clockStamp(watch.clock);
+    while (secondsSince(start, dayClock(watch.clock)) < callWait) {
+        const double left = std::max(secondsLeft(watch.clock, start, callWait), 0.01);
+        if (waitUnlessStopped(watch.stop, watch.heartbeat, left, {})) return false;
+    }
+    return true;
+}
+
+// The pager call, its result told. False when a stop request ended it.
+bool pagerCall(WatchServices& watch, const DerivedSettings& derived) {
+    WatchPagerConsole console(watch.stop, watch.heartbeat);
+    std::string command = derived.dialCommand;
+    modemDialer(modemLine(watch), console, derived.comDevice, derived.initString, command);
+    watch.events.pager(command);
+    return command != StoppedResult;
+}
+
+// Calls, one after the other, until a stop is requested.
+void watchCalls(Watching& w, std::uint16_t uartBase) {
+    const DerivedSettings& derived = w.state.derived;
+    CallWatch calls(modemLine(w.watch), uartBase, derived.ringCount, derived.comDevice, derived.initString,
+                    w.watch.events);
+    for (;;) {
+        FinishedCall call;
+        if (!waitForCall(w, calls, call)) return;
+        w.notes.note(w.state.calls, call);
+        if (!w.notifier.options.pager) continue;
+        if (!callWaitOver(w.watch, w.state.derived.callWait)) return;
+        if (!pagerCall(w.watch, w.state.derived)) return;
+    }
+}
+
+// Waits for calls until a stop is requested. The port is checked through the trap
+// before each start, so a port that went away is reported and waited for like any
+// other failure.
+void watchUntilStopped(Watching& w) {
+    WatchServices& watch = w.watch;
+    const int port = w.state.derived.comPort;
     while (!watch.stop.requested()) {
         try {
-            trapped(sys.trap, [&] {
-                if (sys.serial.comBaseAddress(port) == 0)
-                    raise(err::DeviceUnavailable, "COM" + std::to_string(port) + ": not in the port table");
+            const std::uint16_t base = trapped(watch.trap, [&] {
+                const std::uint16_t b = watch.serial.comBaseAddress(port);
+                if (b == 0) raise(err::DeviceUnavailable, "COM" + std::to_string(port) + ": not in the port table");
+                return b;
             });
-            ringMonitor(sys, state.derived, state.calls, notifier);
+            watchCalls(w, base);
         } catch (const BackToMainMenu&) {
             // Only a stop request during a pause gets here.
         }
-        closeEverything(sys);
+        closeEverything(watch);
     }
 }
 
 }  // namespace
 
 int runWatch(WatchServices& watch, ProgramState& state, const Options& options) {
-    Services& sys = watch.sys;
     state.configBaseName = configBaseName(options.baseNameText);
     const std::string configName = configFileName(state.configBaseName);
     try {
         FailAtOnce failAtOnce;
-        Services startup{sys.screen, sys.keyboard, sys.clock, sys.files, sys.serial, failAtOnce};
         // A missing file is not made here, as the full-screen program makes it: an
         // empty one names no port, and the next start would fail the same way.
-        const std::optional<FileHandle> there = openIfThere(sys.files, failAtOnce, configName);
+        const std::optional<FileHandle> there = openIfThere(watch.files, failAtOnce, configName);
         if (!there) {
             watch.errors << "zadovazi: there is no configuration file " << cp437ToUtf8(configName)
                          << " in this folder: make it first with SETTINGS in the full-screen program "
                             "(zadovazi, run in this folder)\n";
             return WatchStartFailed;
         }
-        sys.files.close(*there);
-        loadConfig(startup, configName, state.settings);
+        watch.files.close(*there);
+        loadConfig(watch.files, failAtOnce, configName, state.settings);
     } catch (const PlatformError& failure) {
-        closeEverything(sys);
+        closeEverything(watch);
         watch.errors << "zadovazi: cannot read the configuration file " << cp437ToUtf8(configName) << ": "
                      << failureText(failure) << "\n";
         return WatchStartFailed;
@@ -102,36 +179,36 @@ int runWatch(WatchServices& watch, ProgramState& state, const Options& options) 
     if (state.derived.ringCount < 1) {
         watch.errors << "zadovazi: RING COUNT is '" << cp437ToUtf8(state.settings[Setting::RingCount])
                      << "' in the settings: set it to 1 or more\n";
-        closeEverything(sys);
+        closeEverything(watch);
         return WatchStartFailed;
     }
     if (options.notify.logCalls && noLogNamed(state.derived.logFileName)) {
-        closeEverything(sys);
-        watch.errors << "zadovazi: --log-calls (ZADOVAZI_LOG_CALLS=1) needs a call log, and "
-                     << cp437ToUtf8(configName)
+        closeEverything(watch);
+        watch.errors << "zadovazi: --log-calls (ZADOVAZI_LOG_CALLS=1) needs a call log, and " << cp437ToUtf8(configName)
                      << " names none: set LOG FILE NAME in SETTINGS, or leave --log-calls out\n";
         return WatchStartFailed;
     }
     if (!portUsable(watch, state.derived)) {
-        closeEverything(sys);
+        closeEverything(watch);
         return WatchStartFailed;
     }
     // The port is held now (its modem lines are watched), with its lock files if the
     // lock folder took them; without, only the exclusive open keeps other programs out.
     const int port = state.derived.comPort;
-    if (const std::string why = sys.serial.unlockedReason(port); !why.empty())
-        watch.events.warning("NO LOCK FILE", "COM" + std::to_string(port) + " (" + sys.serial.portPath(port) +
+    if (const std::string why = watch.serial.unlockedReason(port); !why.empty())
+        watch.events.warning("NO LOCK FILE", "COM" + std::to_string(port) + " (" + watch.serial.portPath(port) +
                                                  ") is used without a UUCP lock file, " + why +
                                                  "; it is still held exclusively");
 
-    watch.manager.ready();
-    watch.events.ready(state.derived.comDevice, sys.serial.portPath(port));
     OnCallRunner onCall(watch.processes, watch.events, options.notify.onCall, true);
     // Every wait reaps the on-call programs as they end and keeps their time limit,
     // the error trap's pauses included.
     const AttendedWhileWaiting attended(watch.stop, onCall);
     Notifier notifier{watch.events, onCall, options.notify};
-    watchCalls(watch, state, notifier);
+    // Ready (to the service manager and the event sink) comes once the modem has been
+    // made ready for calls: from then on a call's every ring is counted.
+    Watching w{watch, state, notifier, CallNotes(notifier, watch.files, state.derived.logFileName)};
+    watchUntilStopped(w);
 
     // Stopping: the modem channel is closed (DTR drops, the locks go) by now.
     watch.manager.stopping();

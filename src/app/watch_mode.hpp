@@ -1,27 +1,36 @@
 #pragma once
-// --watch: ACTIVATE without a terminal. Loads the configuration, derives the
-// settings and runs the ring monitor on the configured port until a stop is
-// requested, with the watch-mode services (watch_services.hpp) in sys, and events
-// going to the sink. A configuration that cannot be read, or a port that is not
-// available, ends the run at once with a message on the error stream.
+// --watch: waiting for calls without a terminal or a person. Loads the configuration,
+// derives the settings and waits for calls on the configured port until a stop is
+// requested, driving the call watch and the ring sources on its own loop: every call
+// is recorded, logged (--log-calls), told, handed to the on-call program and paged
+// as in ACTIVATE, with the events going to the sink. A configuration that cannot be
+// read, or a port that is not available, ends the run at once with a message on the
+// error stream.
 #include <ostream>
 
 #include "app/options.hpp"
 #include "app/program_state.hpp"
+#include "app/watch_services.hpp"
 #include "notify/event_sink.hpp"
+#include "platform/clock/clock.hpp"
+#include "platform/files/files.hpp"
 #include "platform/processes/processes.hpp"
 #include "platform/processes/service_manager.hpp"
 #include "platform/processes/stop_request.hpp"
-#include "platform/services.hpp"
+#include "platform/serial/serial.hpp"
 
 namespace zv {
 
 struct WatchServices {
-    Services& sys;  // the screen draws nothing; keyboard and trap are the watch ones
+    Clock& clock;
+    Files& files;
+    Serial& serial;
+    ErrorTrap& trap;  // the watch trap: failures are told and retried
     EventSink& events;
     Processes& processes;
     StopRequest& stop;
     ServiceManager& manager;
+    Heartbeat& heartbeat;
     std::ostream& errors;  // the one-line reasons for ending at start-up
 };
 

@@ -7,6 +7,7 @@
 namespace zv {
 
 void Heartbeat::beat() {
+    if (interval_ <= 0) return;
     const double now = dayClock(clock_);
     // A reading before the last one is the next day.
     if (last_ >= 0 && now >= last_ && now - last_ < 1) return;
@@ -14,35 +15,22 @@ void Heartbeat::beat() {
     manager_.alive();
 }
 
-std::string WatchKeyboard::poll() {
-    heartbeat_.beat();
-    clock_.sleep(0.01);
-    // No key: the reads after a waiting pass's first one stop at an empty read.
-    if (!stop_.requested()) return "";
-    return stopKey();
+double Heartbeat::cut(double seconds) {
+    if (interval_ <= 0) return seconds;
+    // Until the next ping is due, counted from the last one.
+    const double since = last_ < 0 ? 0 : secondsBetween(last_, dayClock(clock_));
+    return std::min(seconds, std::max(interval_ - since, 0.0));
 }
 
-std::string WatchKeyboard::waitKey(double seconds) {
-    heartbeat_.beat();
-    if (stop_.requested()) return stopKey();
-    // A wait that only a key could end (the NO DIALTONE notice) goes on at once, as
-    // none ever comes. One with wake sources (the waiting phase watching the modem)
-    // blocks on them, cut for the watchdog like any other.
-    if (seconds >= WaitForever && wakeSources_.empty()) return IdleKey;
-    stop_.waitFor(std::min(seconds, Heartbeat::Interval), wakeSources_);
-    return stop_.requested() ? stopKey() : "";
+double heartbeatInterval(std::optional<double> watchdogSeconds) {
+    return watchdogSeconds && *watchdogSeconds > 0 ? *watchdogSeconds / 3 : 0;
 }
 
-void WatchKeyboard::addWakeSource(int fd) {
-    if (std::find(wakeSources_.begin(), wakeSources_.end(), fd) == wakeSources_.end()) wakeSources_.push_back(fd);
-}
-
-void WatchKeyboard::removeWakeSource(int fd) { std::erase(wakeSources_, fd); }
-
-// Ctrl-C and ESC in turn, so that whichever the running loop looks for comes.
-std::string WatchKeyboard::stopKey() {
-    escNext_ = !escNext_;
-    return escNext_ ? std::string(1, static_cast<char>(key::CtrlC)) : std::string(1, static_cast<char>(key::Esc));
+bool waitUnlessStopped(StopRequest& stop, Heartbeat& heartbeat, double seconds, const std::vector<int>& wakeSources) {
+    if (stop.requested()) return true;
+    heartbeat.beat();
+    stop.waitFor(heartbeat.cut(seconds), wakeSources);
+    return stop.requested();
 }
 
 void WatchTrap::handle(const PlatformError& failure) {
@@ -53,11 +41,8 @@ void WatchTrap::handle(const PlatformError& failure) {
     nextPause_ = std::min(nextPause_ * 2, LongestPause);
     // The pause in waits that a stop ends and that are short enough to feed the watchdog.
     const double start = dayClock(clock_);
-    for (double waited = 0; waited < pause; waited = secondsBetween(start, dayClock(clock_))) {
-        if (stop_.requested()) throw BackToMainMenu{};
-        heartbeat_.beat();
-        stop_.waitFor(std::min(Heartbeat::Interval, pause - waited), {});
-    }
+    for (double waited = 0; waited < pause; waited = secondsBetween(start, dayClock(clock_)))
+        if (waitUnlessStopped(stop_, heartbeat_, pause - waited, {})) throw BackToMainMenu{};
     if (stop_.requested()) throw BackToMainMenu{};
     // Fed once more before the operation runs again, which may take its time.
     heartbeat_.beat();
@@ -68,6 +53,12 @@ void WatchTrap::recovered() {
     failing_ = false;
     nextPause_ = FirstPause;
     events_.recovered();
+}
+
+std::string WatchPagerConsole::wait(double seconds, int modemFd) {
+    std::vector<int> sources;
+    if (modemFd >= 0) sources.push_back(modemFd);
+    return waitUnlessStopped(stop_, heartbeat_, seconds, sources) ? StoppedResult : "";
 }
 
 }  // namespace zv

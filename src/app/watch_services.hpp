@@ -1,68 +1,58 @@
 #pragma once
-// The services the watch mode hands the ring monitor in place of the terminal's.
+// What the watch mode has in place of a terminal and a person.
 //
-// WatchKeyboard has no keys. Its reads pace the loops as a keyboard's do (a poll
-// waits 10 ms on the clock; a wait blocks until its limit, a stop request or input
-// on a wake source), keep the service manager's watchdog fed, and answer the one
-// thing that matters: once a stop is requested they give Ctrl-C and ESC in turn, so
-// that the waiting phase and the countdown (ESC) and a running pager call (Ctrl-C)
-// all end. Until then a read gives "", as a keyboard's read without a key does,
-// except a wait that nothing but a key could end (no limit, no wake source: the
-// NO DIALTONE notice's wait for any key), which gives IdleKey at once, a key no
-// routine acts on.
+// Heartbeat feeds the service manager's watchdog, when systemd asked for one
+// (WATCHDOG_USEC), at most once a second; each wait of the watch mode is cut to its
+// interval so that a ping always comes in time. Without a watchdog nothing is fed
+// and no wait is cut: the watch mode wakes only for the modem, the ring line, the
+// call detector's and the modem preparation's deadlines, or a stop request.
 //
 // WatchTrap asks nobody: it reports a failure once, then runs the operation again
 // after a pause that grows from 5 s to 5 min, until it goes through, which it
 // reports as recovered. A stop request during a pause gives up (BackToMainMenu).
+//
+// WatchPagerConsole is the pager call's console: it shows nothing (the modem's echo
+// is dropped), NO DIALTONE waits for nobody, and a stop request ends the call with
+// the result STOPPED.
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "base/error_trap.hpp"
 #include "notify/event_sink.hpp"
+#include "notify/pager_console.hpp"
 #include "platform/clock/clock.hpp"
 #include "platform/processes/service_manager.hpp"
 #include "platform/processes/stop_request.hpp"
-#include "platform/terminal/keyboard.hpp"
 
 namespace zv {
 
-// An extended key with scan code 0: no key of a PC keyboard, so nothing acts on it.
-inline const std::string IdleKey = key::extended(0);
-
-// Feeds the watchdog at most once a second.
 class Heartbeat {
 public:
-    // The longest a wait may block without feeding it: a third of the service's
-    // watchdog time (60 s), so that a late ping still comes in time.
-    static constexpr double Interval = 20;
-
-    Heartbeat(Clock& clock, ServiceManager& manager) : clock_(clock), manager_(manager) {}
+    // interval: the longest a wait may block without feeding the watchdog; 0 when
+    // there is no watchdog.
+    Heartbeat(Clock& clock, ServiceManager& manager, double interval)
+        : clock_(clock), manager_(manager), interval_(interval) {}
+    // Feeds the watchdog, at most once a second.
     void beat();
+    // A wait's limit, cut to the moment the next ping is due when there is a watchdog.
+    double cut(double seconds);
+    double interval() const { return interval_; }
 
 private:
     Clock& clock_;
     ServiceManager& manager_;
+    double interval_;
     double last_ = -1;
 };
 
-class WatchKeyboard final : public Keyboard {
-public:
-    WatchKeyboard(Clock& clock, StopRequest& stop, Heartbeat& heartbeat)
-        : clock_(clock), stop_(stop), heartbeat_(heartbeat) {}
-    std::string poll() override;
-    std::string waitKey(double seconds) override;
-    void addWakeSource(int fd) override;
-    void removeWakeSource(int fd) override;
+// The heartbeat's interval for the watchdog time the service manager asked for: a
+// third of it, so that a late ping still comes in time. 0 when it asked for none.
+double heartbeatInterval(std::optional<double> watchdogSeconds);
 
-private:
-    std::string stopKey();
-
-    Clock& clock_;
-    StopRequest& stop_;
-    Heartbeat& heartbeat_;
-    bool escNext_ = false;
-    std::vector<int> wakeSources_;
-};
+// Waits up to `seconds` for a stop request or input on one of the descriptors,
+// feeding the watchdog. True when a stop is requested.
+bool waitUnlessStopped(StopRequest& stop, Heartbeat& heartbeat, double seconds, const std::vector<int>& wakeSources);
 
 class WatchTrap final : public ErrorTrap {
 public:
@@ -81,6 +71,23 @@ private:
     Heartbeat& heartbeat_;
     bool failing_ = false;
     double nextPause_ = FirstPause;
+};
+
+class WatchPagerConsole final : public PagerConsole {
+public:
+    WatchPagerConsole(StopRequest& stop, Heartbeat& heartbeat) : stop_(stop), heartbeat_(heartbeat) {}
+    void write(std::string_view) override {}
+    void burst(std::string_view) override {}
+    void noDialtone() override {}
+    void noAnswer() override {}
+    void redialBegins() override {}
+    void redialLine(long, int) override {}
+    void redialEnds() override {}
+    std::string wait(double seconds, int modemFd) override;
+
+private:
+    StopRequest& stop_;
+    Heartbeat& heartbeat_;
 };
 
 }  // namespace zv

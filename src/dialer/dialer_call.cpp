@@ -104,7 +104,7 @@ bool placeCall(Services& sys, const DerivedSettings& derived, const DialerEntry&
     }
     // The port check of the ring monitor.
     if (checkedPortBase(sys, derived.comPort) == 0) return false;
-    // Reset and initialise the modem.
+    // Reset and initialize the modem.
     screen.color(colour::Normal);
     screen.clear();
     screen.color(colour::Highlight);

@@ -9,55 +9,66 @@ namespace zv {
 
 namespace {
 
-int waiting(Services& sys) {
-    return trapped(sys.trap, [&] { return sys.serial.received(); });
+int waiting(ModemLine line) {
+    return trapped(line.trap, [&] { return line.serial.received(); });
 }
-char takeOne(Services& sys) {
-    return trapped(sys.trap, [&] { return sys.serial.take(); });
+char takeOne(ModemLine line) {
+    return trapped(line.trap, [&] { return line.serial.take(); });
 }
 
 // Echoes what the modem has sent, one character each `pace` seconds.
-void echoReply(Services& sys, double pace) {
-    while (waiting(sys) > 0) {
-        if (pace > 0) settle(sys, pace);
-        const char c = takeOne(sys);
-        sys.screen.channelWrite(std::string_view(&c, 1));
+void echoReply(ModemLine line, ReplyEcho& echo, double pace) {
+    while (waiting(line) > 0) {
+        if (pace > 0) settle(line.clock, pace);
+        const char c = takeOne(line);
+        echo.write(std::string_view(&c, 1));
     }
 }
 
 }  // namespace
 
-void settle(Services& sys, double seconds) { waitUntil(sys.clock, clockStamp(sys.clock), seconds); }
+void settle(Clock& clock, double seconds) { waitUntil(clock, clockStamp(clock), seconds); }
 
-void modemSend(Services& sys, const std::string& line) {
-    trapped(sys.trap, [&] { sys.serial.writeLine(line); });
+void modemSend(ModemLine line, const std::string& text) {
+    trapped(line.trap, [&] { line.serial.writeLine(text); });
 }
 
-void modemPrepare(Services& sys, const std::string& comDevice, const std::string& initString, Replies replies) {
-    trapped(sys.trap, [&] {
-        if (sys.serial.channelOpen()) sys.serial.closeChannel();
+void openChannelAnew(ModemLine line, const std::string& comDevice) {
+    trapped(line.trap, [&] {
+        if (line.serial.channelOpen()) line.serial.closeChannel();
     });
-    trapped(sys.trap, [&] { sys.serial.openChannel(comDevice); });
-
-    modemSend(sys, "ATZ0\r");  // the modem receives ATZ0 and two carriage returns
-    modemReply(sys, replies);
-
-    modemSend(sys, initString + "\r");
-    settle(sys, modem_timing::CommandSettle);
-    modemReply(sys, replies);
+    trapped(line.trap, [&] { line.serial.openChannel(comDevice); });
 }
 
-void modemReply(Services& sys, Replies replies) {
-    settle(sys, modem_timing::ReplyWait);
-    if (replies == Replies::Hidden)
-        takeBurst(sys);
-    else
-        echoReply(sys, modem_timing::ReplyPace);
+void modemPrepare(ModemLine line, const std::string& comDevice, const std::string& initString, ReplyEcho& echo) {
+    openChannelAnew(line, comDevice);
+
+    modemSend(line, "ATZ0\r");  // the modem receives ATZ0 and two carriage returns
+    modemReply(line, echo);
+
+    modemSend(line, initString + "\r");
+    settle(line.clock, modem_timing::CommandSettle);
+    modemReply(line, echo);
 }
 
-std::string takeBurst(Services& sys) {
+void modemPrepare(Services& sys, const std::string& comDevice, const std::string& initString) {
+    ScreenEcho echo(sys.screen);
+    modemPrepare(modemLineOf(sys), comDevice, initString, echo);
+}
+
+void modemReply(ModemLine line, ReplyEcho& echo) {
+    settle(line.clock, modem_timing::ReplyWait);
+    echoReply(line, echo, modem_timing::ReplyPace);
+}
+
+void modemReply(Services& sys) {
+    ScreenEcho echo(sys.screen);
+    modemReply(modemLineOf(sys), echo);
+}
+
+std::string takeBurst(Serial& serial, ErrorTrap& trap) {
     std::string burst;
-    while (waiting(sys) > 0) burst += takeOne(sys);
+    while (trapped(trap, [&] { return serial.received(); }) > 0) burst += trapped(trap, [&] { return serial.take(); });
     std::replace(burst.begin(), burst.end(), '\b', ' ');
     return burst;
 }
@@ -71,8 +82,16 @@ std::string waitKeyOrReply(Services& sys, double seconds) {
     return sys.keyboard.waitKey(seconds);
 }
 
-bool dialTimedOut(Services& sys, std::int32_t sentAt) {
-    return secondsSince(sentAt, dayClock(sys.clock)) >= modem_timing::DialLimit;
+bool dialTimedOut(Clock& clock, std::int32_t sentAt) {
+    return secondsSince(sentAt, dayClock(clock)) >= modem_timing::DialLimit;
+}
+
+void freeLine(ModemLine line, ReplyEcho& echo) {
+    if (!line.serial.channelOpen()) return;
+    trapped(line.trap, [&] { line.serial.dropLine(modem_timing::LineDrop); });
+    // The drop itself gave the modem its time to answer; the pager call's own steps
+    // are over, so what it said is only shown.
+    echoReply(line, echo, 0);
 }
 
 std::string noAnswerText() {
@@ -80,11 +99,8 @@ std::string noAnswerText() {
 }
 
 void freeLine(Services& sys) {
-    if (!sys.serial.channelOpen()) return;
-    trapped(sys.trap, [&] { sys.serial.dropLine(modem_timing::LineDrop); });
-    // The drop itself gave the modem its time to answer; the pager call's own steps
-    // are over, so what it said is only shown.
-    echoReply(sys, 0);
+    ScreenEcho echo(sys.screen);
+    freeLine(modemLineOf(sys), echo);
 }
 
 }  // namespace zv

@@ -1,7 +1,12 @@
 #pragma once
 // The Hayes session the pager call and the DIALER share: the modem channel opened
-// and initialised, lines sent, replies drained and echoed, results read. Every
+// and initialized, lines sent, replies drained and echoed, results read. Every
 // serial operation goes through the error trap, so YES runs it again.
+//
+// A session needs the serial layer, the error trap and the clock (a ModemLine), and
+// somewhere to echo what the modem answers (a ReplyEcho): the screen channel of the
+// full-screen program, or nowhere in the watch mode. The forms taking Services echo
+// on the screen channel.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -11,25 +16,58 @@
 
 namespace zv {
 
-// Whether what the modem answers is echoed on the screen channel, or only taken
-// from the receive buffer and thrown away (the ring monitor's list screen stays as
-// it is while the modem is made ready for calls).
-enum class Replies { Shown, Hidden };
+struct ModemLine {
+    Serial& serial;
+    ErrorTrap& trap;
+    Clock& clock;
+};
 
-// Closes the channel if it is open, opens it on the device, resets the modem with
-// ATZ0 and sends the initialisation string, with the replies shown or hidden.
-void modemPrepare(Services& sys, const std::string& comDevice, const std::string& initString,
-                  Replies replies = Replies::Shown);
+inline ModemLine modemLineOf(Services& sys) { return {sys.serial, sys.trap, sys.clock}; }
+
+// Where the modem's answers go, byte for byte, as the screen channel takes them.
+class ReplyEcho {
+public:
+    virtual ~ReplyEcho() = default;
+    virtual void write(std::string_view bytes) = 0;
+};
+
+// The screen's "SCRN:" channel.
+class ScreenEcho final : public ReplyEcho {
+public:
+    explicit ScreenEcho(TextScreen& screen) : screen_(screen) {}
+    void write(std::string_view bytes) override { screen_.channelWrite(bytes); }
+
+private:
+    TextScreen& screen_;
+};
+
+// Nobody to show them to.
+class DroppedEcho final : public ReplyEcho {
+public:
+    void write(std::string_view) override {}
+};
+
+// Closes the channel if it is open, then opens it on the device.
+void openChannelAnew(ModemLine line, const std::string& comDevice);
+
+// Opens the channel anew, resets the modem with ATZ0 and sends the initialization
+// string, echoing the replies.
+void modemPrepare(ModemLine line, const std::string& comDevice, const std::string& initString, ReplyEcho& echo);
+void modemPrepare(Services& sys, const std::string& comDevice, const std::string& initString);
 
 // Writes the text and one carriage return to the modem.
-void modemSend(Services& sys, const std::string& line);
+void modemSend(ModemLine line, const std::string& text);
+inline void modemSend(Services& sys, const std::string& text) { modemSend(modemLineOf(sys), text); }
 
-// Waits about a second, then drains the receive buffer: one character per paced
-// step, echoing each to the screen channel, or all at once when hidden.
-void modemReply(Services& sys, Replies replies = Replies::Shown);
+// Waits about a second, then drains the receive buffer, one character per paced
+// step, echoing each.
+void modemReply(ModemLine line, ReplyEcho& echo);
+void modemReply(Services& sys);
 
 // Everything waiting in the receive buffer as one burst, backspaces shown as spaces.
-std::string takeBurst(Services& sys);
+std::string takeBurst(Serial& serial, ErrorTrap& trap);
+inline std::string takeBurst(ModemLine line) { return takeBurst(line.serial, line.trap); }
+inline std::string takeBurst(Services& sys) { return takeBurst(modemLineOf(sys)); }
 
 // Waits for a key, the modem's next input or the end of `seconds`, whichever comes
 // first (Keyboard::waitKey), and gives the key or "". Only for a loop that takes
@@ -37,17 +75,20 @@ std::string takeBurst(Services& sys);
 std::string waitKeyOrReply(Services& sys, double seconds);
 
 // True once a dial sent at the stamp has had its time (DialLimit) to be decided.
-bool dialTimedOut(Services& sys, std::int32_t sentAt);
+bool dialTimedOut(Clock& clock, std::int32_t sentAt);
+inline bool dialTimedOut(Services& sys, std::int32_t sentAt) { return dialTimedOut(sys.clock, sentAt); }
 // What the screen says of such a dial: THE MODEM GAVE NO ANSWER IN 90 SECONDS.
 std::string noAnswerText();
 
 // Frees the phone line after a call: DTR dropped for LineDrop and raised again, so
 // that the modem hangs up, then what the modem has said is drained and echoed. Nothing
 // happens when the channel is not open.
+void freeLine(ModemLine line, ReplyEcho& echo);
 void freeLine(Services& sys);
 
 // Waits the given seconds on the program's clock.
-void settle(Services& sys, double seconds);
+void settle(Clock& clock, double seconds);
+inline void settle(Services& sys, double seconds) { settle(sys.clock, seconds); }
 
 // True for the key text of Ctrl-C, which cancels a call.
 inline bool isCtrlC(std::string_view keyText) { return keyText.size() == 1 && keyText[0] == key::CtrlC; }

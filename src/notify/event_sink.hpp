@@ -12,8 +12,14 @@ namespace zv {
 // One call, as the call record and the on-call program see it (finished), or as
 // the on-ring program sees it (still ringing: the rings so far).
 struct CallData {
+    // When the call was judged over (a little over 7 s after its last ring), as its
+    // record in the list has it.
     std::string date;  // MM-DD-YYYY
     std::string time;  // HH:MM:SS
+    // When its first ring was heard, as its line in the call log has it (the end, for
+    // a call of no rings).
+    std::string firstRingDate;  // MM-DD-YYYY
+    std::string firstRingTime;  // HH:MM:SS
     long rings = 0;
     std::string number;  // from caller ID; empty when the line gave none
     std::string name;    // from caller ID; empty when the line gave none
@@ -25,12 +31,15 @@ class EventSink {
 public:
     virtual ~EventSink() = default;
     // Waiting for calls has begun on the device ("COM1:"), which stands for the
-    // device file at path.
+    // device file at path: the modem is ready for calls.
     virtual void ready(const std::string& device, const std::string& path) = 0;
-    // A ring was counted; tally is the count of the call in progress.
+    // A ring was heard; tally is the count of the call in progress with it.
     virtual void ring(long tally) = 0;
+    // The caller ID of the call in progress is complete, while it still rings: the
+    // number and the name (either may be empty).
+    virtual void caller(const std::string& number, const std::string& name) = 0;
     virtual void call(const CallData& call) = 0;
-    // The pager call ended with this DialResult.
+    // The pager call ended with this DialResult ("STOPPED" when a stop request ended it).
     virtual void pager(const std::string& result) = 0;
     // The on-call program ended: exitStatus 0..255, or -1 with the signal that ended
     // it; timedOut when it was killed for running too long.
@@ -52,6 +61,7 @@ class NullEventSink final : public EventSink {
 public:
     void ready(const std::string&, const std::string&) override {}
     void ring(long) override {}
+    void caller(const std::string&, const std::string&) override {}
     void call(const CallData&) override {}
     void pager(const std::string&) override {}
     void onCallEnded(const std::string&, int, int, bool) override {}

@@ -15,7 +15,7 @@ std::vector<std::string> callEnvironment(const CallData& call, CallProgram which
     // A value is one environment entry whatever it holds: bytes are never split,
     // quoted or read by anything on the way, and cp437ToUtf8 turns control bytes
     // (a line feed, an escape) into their glyphs.
-    return {
+    std::vector<std::string> environment{
         "ZADOVAZI_DATE=" + call.date,
         "ZADOVAZI_TIME=" + call.time,
         "ZADOVAZI_RINGS=" + std::to_string(call.rings),
@@ -23,8 +23,12 @@ std::vector<std::string> callEnvironment(const CallData& call, CallProgram which
         "ZADOVAZI_NAME=" + cp437ToUtf8(call.name),
         "ZADOVAZI_LISTED_NAME=" + cp437ToUtf8(call.listedName),
         "ZADOVAZI_CALL_NUMBER=" + std::to_string(call.callNumber),
+        "ZADOVAZI_FIRST_RING=" + call.firstRingDate + " " + call.firstRingTime,
         std::string("ZADOVAZI_EVENT=") + (which == CallProgram::OnRing ? "ring" : "call"),
     };
+    // A call still ringing has not ended.
+    if (which == CallProgram::OnCall) environment.push_back("ZADOVAZI_ENDED=" + call.date + " " + call.time);
+    return environment;
 }
 
 void OnCallRunner::start(const CallData& call) {

@@ -2,12 +2,15 @@
 // The --on-call program, run once for each finished call, and the --on-ring
 // program, run once for each call while it still rings. The call's data go into
 // the environment (ZADOVAZI_DATE, ZADOVAZI_TIME, ZADOVAZI_RINGS, ZADOVAZI_NUMBER,
-// ZADOVAZI_NAME, ZADOVAZI_LISTED_NAME, ZADOVAZI_CALL_NUMBER, and ZADOVAZI_EVENT,
-// "call" or "ring"), as UTF-8; the program is run directly, never through a shell,
-// since the name and number come from the phone line and the listed name from a
-// file. It is not waited for: poll() collects the programs that have ended (killed,
-// with all they started, after 60 s) and tells the event sink. As housekeeping, the
-// waits that attend to it wake when a program ends and at its time limit, and poll().
+// ZADOVAZI_NAME, ZADOVAZI_LISTED_NAME, ZADOVAZI_CALL_NUMBER, ZADOVAZI_FIRST_RING,
+// ZADOVAZI_EVENT, "call" or "ring", and for a finished call ZADOVAZI_ENDED; the first
+// ring and the end as "MM-DD-YYYY HH:MM:SS", the end being the moment the call was
+// judged over, which DATE and TIME give), as UTF-8; the program is run directly,
+// never through a shell, since the name and number come from the phone line and the
+// listed name from a file. It is not waited for: poll() collects the programs that
+// have ended (killed, with all they started, after 60 s) and tells the event sink.
+// As housekeeping, the waits that attend to it wake when a program ends and at its
+// time limit, and poll().
 #include <string>
 #include <vector>
 

@@ -10,12 +10,13 @@ namespace zv {
 // list and waits for calls: rings (the ring indicator, or the R key) are counted, a
 // call whose rings have stopped is recorded, the call wait is counted down and the
 // pager is dialled; then the list is shown again and waiting resumes. Returns when
-// the user holds ESC. Reads comPort, ringCount, callWait, comDevice and initString;
+// the user presses ESC. Reads comPort, ringCount, callWait, comDevice and initString;
 // dialCommand is handed to the dialer and set back afterwards.
-// Each counted ring, each finished call and each pager result is told to the
-// notifier's event sink; the on-call program is started for each call before the
-// countdown, and without the pager option the countdown and the pager call are left
-// out.
+// The loop drives a call watch (call_watch.hpp) with the keys: the modem is made
+// ready for calls while the waiting rows show. Each ring heard, each caller, each
+// finished call and each pager result is told to the notifier's event sink; the
+// on-call program is started for each call before the countdown, and without the
+// pager option the countdown and the pager call are left out.
 void ringMonitor(Services& sys, DerivedSettings& derived, CallList& calls, Notifier& notifier);
 // The same with nothing told, nothing run, and the pager called.
 void ringMonitor(Services& sys, DerivedSettings& derived, CallList& calls);

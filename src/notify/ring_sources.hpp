@@ -1,48 +1,62 @@
 #pragma once
-// Where the ring monitor hears a ring, besides the R key: the ring indicator bit of
-// the status word, the driver's count of ring-indicator changes, and the modem's own
-// RING result codes on the modem channel (with the caller ID that comes between the
+// Where a ring is heard, besides the R key: the ring indicator bit of the status
+// word, the driver's count of ring-indicator changes, and the modem's own RING
+// result codes on the modem channel (with the caller ID that comes between the
 // rings).
 //
-// How this works: each waiting pass calls look(), which says whether any of the
-// three shows a ring that has not been counted. The ring indicator counts when it
-// comes on; a line that stays on is one ring, however long. The counter counts
-// when it has moved since the last look. After the ring's settling wait, absorb()
-// takes in what the ring left behind meanwhile (the RING code that goes with an RI
-// pulse, the counter's moves for its edges, the line's level), so that a modem that
-// reports a ring in two ways counts it once. Every serial operation goes through the
-// error trap; when the trap had the operation run again (YES, or a returned modem in
-// watch mode), the modem channel may have been opened anew and reopened() says so
-// once, so the modem can be prepared again.
+// How this works: each pass of a waiting loop calls look(), which says whether any
+// of the three shows a ring that has not been seen, and hands on what the modem sent
+// (its bytes, for the result codes of the modem's preparation, and what the parser
+// made of them). The ring indicator counts when it comes on; a line that stays on is
+// one ring, however long. The counter counts when it has moved since the last look.
+// A modem that reports one ring in two ways shows it twice within moments; the call
+// detector hears the second during the first's settling time, as part of it. Every
+// serial operation goes through the error trap; when the trap had the operation run
+// again (YES, or a returned modem in watch mode), the modem channel may have been
+// opened anew and reopened() says so once, so the modem can be prepared again.
+//
+// While armed, wakeFds() are the descriptors whose input means there is something
+// to look at: the modem channel, and the ring line's watch where the device has
+// modem lines. A waiting loop adds them to its wait.
 #include <cstdint>
 #include <optional>
+#include <string>
+#include <vector>
 
+#include "base/error_trap.hpp"
 #include "modem/unsolicited.hpp"
 #include "platform/serial/line_watch.hpp"
-#include "platform/services.hpp"
+#include "platform/serial/serial.hpp"
 
 namespace zv {
 
 class RingSources {
 public:
-    RingSources(Services& sys, std::uint16_t uartBase);
+    RingSources(Serial& serial, ErrorTrap& trap, std::uint16_t uartBase);
 
     // A waiting phase begins: the counter's present reading is no ring, and what the
     // modem reported before (while the pager was called) is none either.
     void begin();
-    // While armed, the keyboard's waits end when the modem sends something or the
-    // ring indicator changes, so the waiting pass can block between them. Disarmed
-    // before the channel is closed (the pager call, making the modem ready again).
+    // The ring line's watch is started on the open channel, or stopped before the
+    // channel is closed (the pager call, making the modem ready again).
     void arm();
     void disarm();
-    // True when a source shows a new ring.
-    bool look();
-    // After the settling wait: what arrived meanwhile belongs to the ring just counted.
-    void absorb();
-    // The caller ID reported for the call in progress, taken (the next call's starts empty).
+    std::vector<int> wakeFds() const;
+
+    // What a look found.
+    struct Heard {
+        bool ring = false;                      // a source shows a new ring
+        std::string bytes;                      // what the modem sent since the last look
+        std::vector<UnsolicitedEvent> reports;  // the rings and caller ID fields in them
+    };
+    Heard look();
+
+    // The caller ID reported for the call in progress so far, and taking it (the next
+    // call's starts empty).
+    const CallerId& caller() const { return modem_.caller(); }
     CallerId takeCaller() { return modem_.takeCaller(); }
-    // Forgets what the modem sent before it was prepared again.
-    void modemPrepared() { modem_.dropPartialLine(); }
+    // Forgets a partly received line, as after the channel was opened anew.
+    void channelOpened() { modem_.dropPartialLine(); }
     // True once after a serial operation of these sources was run again by the error trap.
     bool reopened();
 
@@ -65,15 +79,10 @@ private:
 
     bool ringIndicator();
     long ringEvents();
-    int modemRings();
 
+    Serial& serial_;
     NotingTrap trap_;
-    Services sys_;
-    // Declared in this order so that the wake sources go before the watch whose
-    // descriptor one of them is.
     std::optional<LineWatch> lineWatch_;
-    std::optional<WakeSource> lineWake_;
-    std::optional<WakeSource> modemWake_;
     std::uint16_t uartBase_;
     UnsolicitedParser modem_;
     bool indicatorOn_ = false;  // the level at the last sample

@@ -31,9 +31,15 @@ TEST(JsonEventSink, EachEventIsOneObjectOnALine) {
     JsonEventSink sink(out, journal);
     sink.ready("COM1:", "/dev/ttyUSB0");
     sink.ring(2);
-    sink.call(CallData{"01-15-1990", "14:22:05", 3, "5551234", "SMITH JOHN", 1});
-    sink.call(CallData{"01-15-1990", "14:23:05", 2, "17085551234", "WIRELESS CALLER", 2, "Mom \x81"});
+    sink.caller("5551234", "M\x81LLER");
+    sink.call(CallData{.date = "01-16-1990", .time = "00:00:05", .firstRingDate = "01-15-1990",
+                       .firstRingTime = "23:59:51", .rings = 3, .number = "5551234", .name = "SMITH JOHN",
+                       .callNumber = 1});
+    sink.call(CallData{.date = "01-15-1990", .time = "14:23:05", .firstRingDate = "01-15-1990",
+                       .firstRingTime = "14:22:50", .rings = 2, .number = "17085551234", .name = "WIRELESS CALLER",
+                       .callNumber = 2, .listedName = "Mom \x81"});
     sink.pager("CONNECT");
+    sink.pager("STOPPED");
     sink.onCallEnded("/bin/page", 4, 0, false);
     sink.onCallEnded("/bin/page", -1, 9, true);
     sink.onRingEnded("/bin/push", 0, 0, false);
@@ -46,11 +52,15 @@ TEST(JsonEventSink, EachEventIsOneObjectOnALine) {
     const std::vector<Json> want = {
         {{"event", "ready"}, {"device", "COM1:"}, {"path", "/dev/ttyUSB0"}},
         {{"event", "ring"}, {"rings", 2}},
-        {{"event", "call"}, {"date", "01-15-1990"}, {"time", "14:22:05"}, {"rings", 3}, {"number", "5551234"},
-         {"name", "SMITH JOHN"}, {"listed_name", ""}, {"call", 1}},
+        {{"event", "caller"}, {"number", "5551234"}, {"name", "M\u00fcLLER"}},
+        {{"event", "call"}, {"date", "01-16-1990"}, {"time", "00:00:05"}, {"rings", 3}, {"number", "5551234"},
+         {"name", "SMITH JOHN"}, {"listed_name", ""}, {"call", 1}, {"first_ring", "01-15-1990 23:59:51"},
+         {"ended", "01-16-1990 00:00:05"}},
         {{"event", "call"}, {"date", "01-15-1990"}, {"time", "14:23:05"}, {"rings", 2}, {"number", "17085551234"},
-         {"name", "WIRELESS CALLER"}, {"listed_name", "Mom \u00fc"}, {"call", 2}},
+         {"name", "WIRELESS CALLER"}, {"listed_name", "Mom \u00fc"}, {"call", 2}, {"first_ring", "01-15-1990 14:22:50"},
+         {"ended", "01-15-1990 14:23:05"}},
         {{"event", "pager"}, {"result", "CONNECT"}},
+        {{"event", "pager"}, {"result", "STOPPED"}},
         {{"event", "on-call"}, {"program", "/bin/page"}, {"status", 4}},
         {{"event", "on-call"}, {"program", "/bin/page"}, {"signal", 9}, {"timed_out", true}},
         {{"event", "on-ring"}, {"program", "/bin/push"}, {"status", 0}},
@@ -95,11 +105,15 @@ TEST(JsonEventSink, HostileCallerNamesStayValidJsonAndUtf8) {
     for (const std::string& name : names) {
         std::ostringstream out, journal;
         JsonEventSink sink(out, journal);
-        sink.call(CallData{"01-15-1990", "14:22:05", 1, name, name, 1, name});
+        sink.call(CallData{.date = "01-15-1990", .time = "14:22:05", .rings = 1, .number = name, .name = name,
+                           .callNumber = 1, .listedName = name});
         // An on-call program's path is outside bytes too, drawn like the others.
         sink.onCallEnded(name, 0, 0, false);
+        sink.caller(name, name);
         const std::vector<Json> got = lines(out.str());
-        ASSERT_EQ(got.size(), 2u) << "one line each, whatever the name holds";
+        ASSERT_EQ(got.size(), 3u) << "one line each, whatever the name holds";
+        EXPECT_EQ(got[2]["name"], cp437ToUtf8(name));
+        EXPECT_EQ(got[2]["number"], cp437ToUtf8(name));
         EXPECT_EQ(got[0]["name"], cp437ToUtf8(name));
         EXPECT_EQ(got[0]["listed_name"], cp437ToUtf8(name));
         EXPECT_EQ(got[0]["number"], cp437ToUtf8(name));
@@ -125,7 +139,8 @@ TEST(ServiceStatusSink, TheStatusLineFollowsTheEventsAndEveryEventGoesOn) {
     ServiceStatusSink sink(next, manager);
     sink.ready("COM1:", "/dev/ttyUSB0");
     sink.ring(1);
-    sink.call(CallData{"01-15-1990", "14:22:05", 1, "", "", 1});
+    sink.caller("5551234", "");
+    sink.call(CallData{.date = "01-15-1990", .time = "14:22:05", .rings = 1, .callNumber = 1});
     sink.error(68, "DEVICE UNAVAILABLE", "/dev/ttyUSB0: No such device");
     sink.pager("CONNECT");
     sink.onCallEnded("/bin/page", 0, 0, false);
@@ -136,7 +151,7 @@ TEST(ServiceStatusSink, TheStatusLineFollowsTheEventsAndEveryEventGoesOn) {
     EXPECT_EQ(manager.lines, (std::vector<std::string>{"Waiting for calls on COM1: (/dev/ttyUSB0)",
                                                        "DEVICE UNAVAILABLE (error 68): /dev/ttyUSB0: No such device",
                                                        "Waiting for calls on COM1: (/dev/ttyUSB0)", "Stopped"}));
-    EXPECT_EQ(next.lines, (std::vector<std::string>{"ready COM1:", "ring 1", "call 1", "error 68", "pager CONNECT",
+    EXPECT_EQ(next.lines, (std::vector<std::string>{"ready COM1:", "ring 1", "caller 5551234 ", "call 1", "error 68", "pager CONNECT",
                                                     "on-call 0", "on-ring 0", "warning NO LOCK FILE", "recovered", "stopped"}));
     EXPECT_EQ(next.readyPath, "/dev/ttyUSB0");
 }

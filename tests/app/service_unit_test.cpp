@@ -44,9 +44,11 @@ TEST(ServiceUnit, TheWatchdogTimeLeavesRoomForTheHeartbeat) {
     EXPECT_EQ(only(settings, "Type"), "notify") << "the program tells READY=1 itself";
     EXPECT_EQ(only(settings, "NotifyAccess"), "main") << "and no on-call program may";
     const double watchdog = std::stod(only(settings, "WatchdogSec"));
-    // A wait feeds the watchdog at least every Heartbeat::Interval; a late wake-up of
-    // a busy machine must not count as a hang.
-    EXPECT_GE(watchdog, 3 * Heartbeat::Interval);
+    // A wait feeds the watchdog every third of its time, which leaves a late wake-up
+    // of a busy machine room not to count as a hang; the pings, at most one a second,
+    // come that often.
+    EXPECT_DOUBLE_EQ(heartbeatInterval(watchdog), watchdog / 3);
+    EXPECT_GE(heartbeatInterval(watchdog), 1.0);
 }
 
 TEST(ServiceUnit, TheServiceMayWriteItsLockFilesAndItsFolder) {

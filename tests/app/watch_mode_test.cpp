@@ -1,5 +1,5 @@
-// The watch mode with fakes: the ring monitor on a scripted port, the keyboard
-// without keys, the trap that retries by itself, and the events it tells.
+// The watch mode with fakes: its own loop on a scripted port, the stop request, the
+// trap that retries by itself, the watchdog, and the events it tells.
 #include "app/watch_mode.hpp"
 
 #include <gtest/gtest.h>
@@ -61,7 +61,10 @@ private:
 };
 
 struct CountingManager final : ServiceManager {
-    void ready() override { ++readies; }
+    void ready() override {
+        ++readies;
+        if (clock) readyAt = clock->elapsed();
+    }
     void alive() override {
         ++alives;
         if (clock) aliveAt.push_back(clock->elapsed());
@@ -69,6 +72,7 @@ struct CountingManager final : ServiceManager {
     void stopping() override { ++stoppings; }
     int readies = 0, alives = 0, stoppings = 0;
     FakeClock* clock = nullptr;
+    double readyAt = -1;
     std::vector<double> aliveAt;
     // The longest time the watchdog went without a ping.
     double longestGap() const {
@@ -101,31 +105,36 @@ private:
     bool through_ = false;
 };
 
+// The watchdog of the service file (60 s), as systemd would ask for it.
+constexpr double Watchdog = 60.0 / 3;
+
 struct WatchRig {
+    explicit WatchRig(double watchdog = Watchdog) : heartbeat(clock, manager, watchdog) { setUp(); }
     WorkFolder folder;
     FakeClock clock{Noon};
     StopAt stop{clock};
     CountingManager manager;
-    Heartbeat heartbeat{clock, manager};
+    Heartbeat heartbeat;
     RecordingSink events;
     std::ostringstream errors;
-    TextScreen screen;
-    WatchKeyboard keyboard{clock, stop, heartbeat};
     WatchTrap trap{clock, events, stop, heartbeat};
     PosixFiles files;
     FaultySerial serial{clock};
     FakeProcesses processes;
-    Services sys{screen, keyboard, clock, files, serial, trap};
-    WatchServices watch{sys, events, processes, stop, manager, errors};
+    WatchServices watch{clock, files, serial, trap, events, processes, stop, manager, heartbeat, errors};
     ProgramState state;
     Options options;
     std::string modemAnswer = "1\r";  // CONNECT
+    bool answersAll = false;           // OK to every command, not to ATZ0 alone
+    std::vector<std::pair<double, std::string>> sentAt;  // each line the modem received, and when
 
-    WatchRig() {
+    void setUp() {
         stop.modem = &serial;
         manager.clock = &clock;
         serial.onLine = [this](const std::string& line) {
-            if (line.rfind("ATZ0", 0) == 0) serial.reply("0\r\n", 0.3);
+            sentAt.emplace_back(clock.elapsed() - Noon, line);
+            if (line.rfind("ATZ0", 0) == 0 || (answersAll && line.rfind("AT", 0) == 0 && line.rfind("ATD", 0) != 0))
+                serial.reply("0\r\n", 0.05);
             if (line.rfind("ATD", 0) == 0) serial.reply(modemAnswer, 0.5);
         };
         writeConfig("1");
@@ -163,9 +172,15 @@ TEST(WatchMode, ACallIsToldRunsTheOnCallProgramAndCallsThePager) {
     EXPECT_FALSE(rig.serial.channelOpen()) << "the stop closes the modem channel";
     EXPECT_EQ(rig.manager.readies, 1);
     EXPECT_EQ(rig.manager.stoppings, 1);
-    EXPECT_LE(rig.manager.longestGap(), Heartbeat::Interval + 1e-6) << "the watchdog is fed while nothing happens";
+    EXPECT_LE(rig.manager.longestGap(), Watchdog + 1e-6) << "the watchdog is fed while nothing happens";
     EXPECT_LT(rig.manager.alives, 30) << "a notifier at rest wakes for the watchdog, not every second";
     EXPECT_LT(rig.clock.elapsed(), Noon + 61) << "the stop is taken at once";
+    // The ring settles at 13, the call is over at 20.01 and stamped 20: the pager
+    // call begins as the call wait of 5 s is over, not a moment later.
+    double pagerReset = -1;
+    for (const auto& [at, line] : rig.sentAt)
+        if (at > 15 && line.rfind("ATZ0", 0) == 0 && pagerReset < 0) pagerReset = at;
+    EXPECT_NEAR(pagerReset, 25, 1e-6);
 }
 
 TEST(WatchMode, NoDialtoneIsToldAndWaitingResumesWithoutAKey) {
@@ -208,7 +223,7 @@ TEST(WatchMode, AFailureIsToldOnceAndRetriedWithAGrowingPause) {
     const std::vector<double> want{5, 10, 20, 40, 80, 160, 300, 300};
     ASSERT_EQ(pauses.size(), want.size());
     for (std::size_t i = 0; i < want.size(); ++i) EXPECT_NEAR(pauses[i], want[i], 0.05) << "pause " << i;
-    EXPECT_LE(rig.manager.longestGap(), Heartbeat::Interval + 0.05) << "fed during the pauses too";
+    EXPECT_LE(rig.manager.longestGap(), Watchdog + 0.05) << "fed during the pauses too";
     EXPECT_LT(rig.stop.limits.size(), 200u) << "a pause is waited in few waits, not in steps of 10 ms";
 }
 
@@ -231,7 +246,8 @@ TEST(WatchMode, AHungOnCallProgramIsKilledAtItsLimitDuringTheTrapsPauses) {
     rig.serial.onAttempt = [&] {
         for (int i = 0; i < 500 && !rig.folder.exists("started"); ++i) ::usleep(2000);
     };
-    WatchServices watch{rig.sys, rig.events, processes, rig.stop, rig.manager, rig.errors};
+    WatchServices watch{rig.clock, rig.files, rig.serial,  rig.trap,      rig.events,
+                        processes, rig.stop,  rig.manager, rig.heartbeat, rig.errors};
     rig.ringAt(10);
     rig.serial.faultFrom = Noon + 15;
     rig.serial.faultUntil = Noon + 900;
@@ -275,58 +291,173 @@ TEST(WatchMode, AStopDuringAPauseEndsTheRun) {
     EXPECT_LT(rig.clock.elapsed(), Noon + 102);
 }
 
-TEST(WatchMode, AStopDuringThePagerCallEndsTheRun) {
-    WatchRig rig;
-    rig.modemAnswer = "";  // the modem never says how the dial went
-    rig.ringAt(10);
-    rig.stop.at = Noon + 40;
-    EXPECT_EQ(rig.run(), 0);
-    EXPECT_EQ(rig.events.lines.back(), "stopped");
-    EXPECT_LT(rig.clock.elapsed(), Noon + 60);
-    EXPECT_FALSE(rig.serial.channelOpen());
-}
-
-// A wait blocks until its limit, but never longer than the watchdog allows, or until
-// a stop or the modem's input; one that only a key could end goes on at once, while
-// one without a limit that watches the modem (the waiting phase at rest) blocks.
-TEST(WatchKeyboard, AWaitLastsUntilItsLimitTheNextHeartbeatAStopOrTheModem) {
-    const double Never = 1e9;
+// A stop while the pager is called ends the call with a word of its own, never a dial
+// result, whether the modem is still dialing or the number was busy.
+TEST(WatchMode, AStopDuringThePagerCallEndsItWithStopped) {
     struct Case {
-        const char* what;
-        double limit, stopAfter, modemAfter;
-        std::string key;
-        double lasts;
-        bool modemWatched = true;
+        const char* name;
+        std::string modemAnswer;
+        double stopAt;
     } cases[] = {
-        {"a short wait", 5, Never, Never, "", 5},
-        {"a long one, cut for the watchdog", 90, Never, Never, "", Heartbeat::Interval},
-        {"a stop during the wait", 90, 3, Never, "\x03", 3},
-        {"the modem's input", 90, Never, 2, "", 2},
-        {"an open-ended wait on the modem, cut for the watchdog", WaitForever, Never, Never, "", Heartbeat::Interval},
-        {"an open-ended wait ended by the modem's input", WaitForever, Never, 2, "", 2},
-        {"a wait for any key", WaitForever, Never, Never, IdleKey, 0, false},
+        {"while the dial's result is awaited", "", 40},
+        {"during the redial wait", "7\r", 45},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
+        SCOPED_TRACE(c.name);
         WatchRig rig;
-        rig.stop.at = Noon + c.stopAfter;
-        if (c.modemAfter < Never) rig.serial.reply("2\r", c.modemAfter);
-        std::optional<WakeSource> modem;
-        if (c.modemWatched) modem.emplace(rig.keyboard, FakeSerial::ChannelFd);
-        EXPECT_EQ(rig.keyboard.waitKey(c.limit), c.key);
-        EXPECT_NEAR(rig.clock.elapsed() - Noon, c.lasts, 1e-6);
-        EXPECT_EQ(rig.manager.alives, 1) << "the watchdog is fed as each wait begins";
+        rig.modemAnswer = c.modemAnswer;
+        rig.ringAt(10);
+        rig.stop.at = Noon + c.stopAt;
+        EXPECT_EQ(rig.run(), 0);
+        EXPECT_EQ(rig.events.lines, (Lines{"ready COM1:", "ring 1", "call 1", "pager STOPPED", "stopped"}));
+        EXPECT_LT(rig.clock.elapsed(), Noon + c.stopAt + 1) << "taken at once";
+        EXPECT_FALSE(rig.serial.channelOpen());
+        EXPECT_EQ(rig.serial.lineDrops.size(), 1u) << "the line is freed before the channel closes";
     }
 }
 
-// Once a stop is requested, every read gives Ctrl-C and ESC in turn, at once.
-TEST(WatchKeyboard, AStopGivesCtrlCAndEscInTurn) {
-    WatchRig rig;
-    rig.stop.at = Noon;
-    EXPECT_EQ(rig.keyboard.waitKey(60), "\x03");
-    EXPECT_EQ(rig.keyboard.waitKey(60), "\x1b");
-    EXPECT_EQ(rig.keyboard.poll(), "\x03");
-    EXPECT_TRUE(rig.stop.limits.empty()) << "no wait once a stop is there";
+// Ready means the modem has been made ready for calls: a call whose rings begin just
+// after it has them all counted, whether the modem answers at once or says nothing.
+TEST(WatchMode, ReadyComesOnceTheModemIsReadyAndARingRightAfterItCounts) {
+    struct Case {
+        const char* name;
+        bool modemAnswers;
+        double readyBy;
+    } cases[] = {
+        {"a modem that answers", true, 0.3},
+        {"a silent modem", false, 6.05},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WatchRig rig;
+        rig.answersAll = c.modemAnswers;
+        rig.writeConfig("1", "CALLS.LOG", "3");
+        rig.options.notify.pager = false;
+        // The rings of a call placed as ready is told.
+        for (double t : {0.0, 6.0, 12.0}) rig.ringAt(c.readyBy + t);
+        rig.stop.at = Noon + 60;
+        EXPECT_EQ(rig.run(), 0);
+        EXPECT_EQ(rig.events.lines,
+                  (Lines{"ready COM1:", "ring 1", "ring 2", "ring 3", "call 3", "stopped"}));
+        EXPECT_EQ(rig.manager.readies, 1);
+        const double readyAt = rig.manager.readyAt - Noon;
+        EXPECT_LE(readyAt, c.readyBy);
+        ASSERT_GE(rig.sentAt.size(), 3u);
+        EXPECT_EQ(rig.sentAt[2].second, "ATS0=0");
+        EXPECT_GE(readyAt, rig.sentAt[2].first) << "not before the modem was sent ATS0=0";
+    }
+}
+
+// With systemd's watchdog the waits are cut so that it is fed in time; without one
+// (no WATCHDOG_USEC) a notifier at rest does not wake at all.
+TEST(WatchMode, AtRestItWakesForTheWatchdogOnlyWhenThereIsOne) {
+    for (const double watchdog : {0.0, Watchdog}) {
+        SCOPED_TRACE(watchdog);
+        WatchRig rig(watchdog);
+        rig.answersAll = true;
+        rig.stop.at = Noon + 600;
+        EXPECT_EQ(rig.run(), 0);
+        EXPECT_EQ(rig.events.lines, (Lines{"ready COM1:", "stopped"}));
+        long restingWaits = 0;  // the waits once the modem was ready
+        for (std::size_t i = 3; i < rig.stop.limits.size(); ++i) ++restingWaits;
+        if (watchdog == 0) {
+            EXPECT_EQ(rig.manager.alives, 0);
+            EXPECT_LE(restingWaits, 1) << "one wait, ended by the stop";
+        } else {
+            EXPECT_LE(rig.manager.longestGap(), Watchdog + 1e-6);
+            EXPECT_GE(rig.manager.alives, 600 / Watchdog);
+            EXPECT_LE(restingWaits, 600 / Watchdog + 1);
+        }
+    }
+}
+
+// Programs that end a set time after they start, by the fake clock, and say when
+// they are due to be reaped.
+class TimedProcesses final : public Processes {
+public:
+    TimedProcesses(FakeClock& clock, double runsFor) : clock_(clock), runsFor_(runsFor) {}
+    int start(const ProcessLaunch& launch) override {
+        ends_.push_back({clock_.elapsed() + runsFor_, launch.program});
+        return static_cast<int>(ends_.size());
+    }
+    std::vector<ProcessEnd> reap() override {
+        std::vector<ProcessEnd> ended;
+        for (auto it = ends_.begin(); it != ends_.end();)
+            if (it->first <= clock_.elapsed() + 1e-9) {
+                ended.push_back(ProcessEnd{1, it->second, 0, 0, false});
+                it = ends_.erase(it);
+            } else {
+                ++it;
+            }
+        return ended;
+    }
+    int running() const override { return static_cast<int>(ends_.size()); }
+    double secondsUntilDue() override {
+        double due = Housekeeping::NothingDue;
+        for (const auto& end : ends_) due = std::min(due, end.first - clock_.elapsed());
+        return due;
+    }
+
+private:
+    FakeClock& clock_;
+    double runsFor_;
+    std::vector<std::pair<double, std::string>> ends_;
+};
+
+// An on-call program that ends while the watch mode waits for the next call is told
+// as it ends: every wait of the loop attends to it.
+TEST(WatchMode, AnOnCallProgramThatEndsWhileWaitingIsToldAsItEnds) {
+    for (const double runsFor : {0.4, 2.5, 30.0}) {
+        SCOPED_TRACE(runsFor);
+        WatchRig rig(0);  // no watchdog: nothing else wakes the loop
+        TimedProcesses processes(rig.clock, runsFor);
+        rig.events.clock = &rig.clock;
+        WatchServices watch{rig.clock, rig.files, rig.serial,  rig.trap,      rig.events,
+                            processes, rig.stop,  rig.manager, rig.heartbeat, rig.errors};
+        rig.options.notify.onCall = "/usr/local/bin/page-me";
+        rig.options.notify.pager = false;
+        rig.ringAt(10);
+        rig.stop.at = Noon + 100;
+        EXPECT_EQ(runWatch(watch, rig.state, rig.options), 0);
+        ASSERT_EQ(rig.events.calls.size(), 1u);
+        EXPECT_NEAR(rig.events.timeOf("on-call") - rig.events.timeOf("call"), runsFor, 1e-6);
+    }
+}
+
+// A wait is cut to the moment the next ping is due, and pings come at most once a
+// second; without a watchdog nothing is cut and nothing is sent.
+TEST(Heartbeat, WaitsAreCutToTheNextPing) {
+    struct Case {
+        double interval;
+        double askedFor;
+        double cutTo;   // right after a beat
+        double later;   // 0.4 s after it
+        int pings;      // after two beats 0.4 s apart
+    } cases[] = {
+        {0, 90, 90, 90, 0},
+        {20, 90, 20, 19.6, 1},
+        {20, 5, 5, 5, 1},
+        {1, 5, 1, 0.6, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.interval);
+        FakeClock clock(Noon);
+        CountingManager manager;
+        Heartbeat heartbeat(clock, manager, c.interval);
+        heartbeat.beat();
+        EXPECT_DOUBLE_EQ(heartbeat.cut(c.askedFor), c.cutTo);
+        clock.advance(0.4);
+        heartbeat.beat();
+        EXPECT_NEAR(heartbeat.cut(c.askedFor), c.later, 1e-6);
+        EXPECT_EQ(manager.alives, c.pings);
+    }
+}
+
+TEST(Heartbeat, TheIntervalIsAThirdOfTheWatchdogTheServiceManagerAskedFor) {
+    EXPECT_DOUBLE_EQ(heartbeatInterval(60.0), 20);
+    EXPECT_DOUBLE_EQ(heartbeatInterval(3.0), 1);
+    EXPECT_EQ(heartbeatInterval(std::nullopt), 0) << "no watchdog: no heartbeat";
+    EXPECT_EQ(heartbeatInterval(0.0), 0);
 }
 
 // COM1 to COM4 are all watched, the last as well as the first.

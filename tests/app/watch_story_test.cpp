@@ -95,6 +95,10 @@ private:
         RecordingSink::ring(tally);
         tell();
     }
+    void caller(const std::string& number, const std::string& name) override {
+        RecordingSink::caller(number, name);
+        tell();
+    }
     void call(const CallData& call) override {
         RecordingSink::call(call);
         tell();
@@ -133,16 +137,13 @@ struct WatchStory {
     FakeModem modem{clock, "connect", 1, 3.6};
     StoryStop stop{clock, modem};
     QuietManager manager;
-    Heartbeat heartbeat{clock, manager};
+    Heartbeat heartbeat{clock, manager, 20};
     StorySink events{clock};
     std::ostringstream errors;
-    TextScreen screen;
-    WatchKeyboard keyboard{clock, stop, heartbeat};
     WatchTrap trap{clock, events, stop, heartbeat};
     PosixFiles files;
     FakeProcesses processes;
-    Services sys{screen, keyboard, clock, files, modem, trap};
-    WatchServices watch{sys, events, processes, stop, manager, errors};
+    WatchServices watch{clock, files, modem, trap, events, processes, stop, manager, heartbeat, errors};
     ProgramState state;
     Options options;
 
@@ -163,7 +164,10 @@ TEST(WatchStory, ACallWithCallerIdIsToldLoggedPagedAndHandedToTheOnCallProgram) 
     };
     EXPECT_EQ(s.run(), 0) << s.errors.str();
     EXPECT_EQ(s.events.lines,
-              (Lines{"ready COM1:", "ring 1", "ring 2", "ring 3", "call 3", "pager CONNECT", "on-call 0", "stopped"}));
+              (Lines{"ready COM1:", "ring 1", "caller 5551234 JOHN DOE", "ring 2", "ring 3", "call 3", "pager CONNECT",
+                     "on-call 0", "stopped"}));
+    // The caller is told while it still rings, the ring as it is heard.
+    EXPECT_LT(s.events.timeOf("caller"), s.events.timeOf("ring 2"));
     ASSERT_EQ(s.events.calls.size(), 1u);
     const CallData& call = s.events.calls[0];
     EXPECT_EQ(call.number, "5551234");

@@ -17,8 +17,9 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// ACTIVATE makes the modem ready for calls (ATZ0, the initialization string, ATS0=0)
-// before the waiting rows show, some 6 seconds.
+// ACTIVATE shows the waiting rows once the modem channel is open and makes the
+// modem ready for calls (ATZ0, the initialization string, ATS0=0) meanwhile, as
+// long as the modem takes to answer (at most some 6 seconds).
 constexpr auto ReadyForCalls = 12s;
 
 // The program, started with COM1 pointing at a simulated modem in its folder.
@@ -67,6 +68,9 @@ TEST(ModemE2E, ActivateMakesTheModemReadyCountsTheRingItSendsAndEscLeaves) {
     s.type("a");
     ASSERT_TRUE(s.waitForText(5, 1, "   CALLS RECEIVED:"));
     ASSERT_TRUE(s.waitForText(1, 1, ModemSession::Waiting, ReadyForCalls)) << s.screenText();
+    // The call comes once the modem is ready for calls, so that its RING is a number.
+    ASSERT_TRUE(s.waitUntil([&] { return s.folder().read("modem.log").find("> ATS0=0") != std::string::npos; },
+                            "the modem answered ATS0=0"));
     ASSERT_TRUE(placeCall(s.folder(), "call 1"));
     ASSERT_TRUE(s.waitForText(1, 1, "WAITING FOR INCOMING CALL...CURRENT RING COUNT: 1", 6s)) << s.screenText();
     for (int i = 0; i < 5; ++i) s.escape();

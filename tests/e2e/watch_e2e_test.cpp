@@ -156,7 +156,7 @@ TEST(WatchE2E, ReadyOnTheSimulatedModemThenSigtermStopsWithStatusZero) {
     BackgroundProgram program(ZADOVAZI_BINARY, {"--watch", "--log-calls"}, folder.path(), errors / "stderr");
     ASSERT_TRUE(program.waitForOutput("{\"event\":\"ready\",\"device\":\"COM1:\",\"path\":\"" + modem + "\"}\n", 5s))
         << program.output();
-    // The stop is taken once the modem is ready for calls (some 6 seconds).
+    // Ready means the modem is ready for calls: the stop is taken at once.
     ::kill(program.pid(), SIGTERM);
     EXPECT_EQ(program.waitExit(12s), 0);
     // Every line is one JSON object: the warning, ready, then stopped.

@@ -51,10 +51,16 @@ public:
     std::string unlocked;
     // When each dropLine came (fake clock seconds), and how long DTR stayed low.
     std::vector<std::pair<double, double>> lineDrops;
+    // Called at each dropLine, as the modem hangs up.
+    std::function<void()> onDrop;
 
-    // Bytes that arrive the given number of seconds from now.
+    // Bytes that arrive the given number of seconds from now (after those that
+    // arrive at the same moment or sooner, whenever they were scripted).
     void reply(const std::string& bytes, double delay = 0.1) {
-        arriving_.push_back({clock_.elapsed() + delay, bytes});
+        const double at = clock_.elapsed() + delay;
+        const auto later = std::upper_bound(arriving_.begin(), arriving_.end(), at,
+                                            [](double t, const auto& a) { return t < a.first; });
+        arriving_.insert(later, {at, bytes});
     }
 
     // When the channel's descriptor is next readable: when the first reply not yet
@@ -124,6 +130,7 @@ public:
     void dropLine(double seconds) override {
         if (!open_) raise(err::BadFileNumber, "channel not open");
         lineDrops.emplace_back(clock_.elapsed(), seconds);
+        if (onDrop) onDrop();
     }
     void closeChannel() override {
         if (open_) ++closes;

@@ -16,6 +16,7 @@ public:
         readyPath = path;
     }
     void ring(long tally) override { add("ring " + std::to_string(tally)); }
+    void caller(const std::string& number, const std::string& name) override { add("caller " + number + " " + name); }
     void call(const CallData& call) override {
         calls.push_back(call);
         add("call " + std::to_string(call.rings));

@@ -123,8 +123,8 @@ TEST(ActivateStory, IncomingCallsWithCallerIdAreCountedAsTheyRingAndListedWithTh
 
     EXPECT_EQ(a.rowsSeen(Waiting), (Lines{Waiting + " 0", Waiting + " 1", Waiting + " 2", Waiting + " 3",
                                           Waiting + " 0", Waiting + " 1", Waiting + " 2", Waiting + " 0"}));
-    EXPECT_EQ(a.events.lines, (Lines{"ring 1", "ring 2", "ring 3", "call 3", "pager CONNECT", "ring 1", "ring 2",
-                                     "call 2", "pager CONNECT"}));
+    EXPECT_EQ(a.events.lines, (Lines{"ring 1", "caller 5551234 JOHN DOE", "ring 2", "ring 3", "call 3", "pager CONNECT",
+                                     "ring 1", "ring 2", "call 2", "pager CONNECT"}));
     ASSERT_EQ(a.events.calls.size(), 2u);
     EXPECT_EQ(a.events.calls[0].number, "5551234");
     EXPECT_EQ(a.events.calls[0].name, "JOHN DOE");

@@ -366,6 +366,7 @@ struct WaitLog {
         double at, limit;
         bool onModem;
         std::string redialLine;
+        std::size_t sources;  // wake sources of any kind
     };
     std::vector<Wait> waits;
 
@@ -376,7 +377,8 @@ struct WaitLog {
             for (int r = 1; r <= TextScreen::Rows; ++r)
                 if (q.screen.rowText(r).rfind("WAITING", 0) == 0) line = q.screen.rowText(r);
             waits.push_back({q.clock.elapsed(), limit,
-                             std::find(sources.begin(), sources.end(), FakeSerial::ChannelFd) != sources.end(), line});
+                             std::find(sources.begin(), sources.end(), FakeSerial::ChannelFd) != sources.end(), line,
+                             sources.size()});
         };
     }
     std::vector<Wait> where(bool onModem) const {
@@ -442,6 +444,7 @@ TEST(PagerCallWaits, TheRedialWaitWakesOnceASecondToCountDown) {
         const double end = w.at + w.limit;
         EXPECT_NEAR(end - std::floor(end), 0.01, 0.005) << "a wait from " << w.at << " ends as a second begins";
         ASSERT_EQ(w.redialLine.rfind("WAITING", 0), 0u);
+        EXPECT_EQ(w.sources, 0u) << "nothing but a key or its time ends a redial wait";
         counts.push_back(std::stol(w.redialLine.substr(7)));
     }
     for (std::size_t i = 1; i < counts.size(); ++i) EXPECT_EQ(counts[i], counts[i - 1] - 1) << "wait " << i;
@@ -565,6 +568,29 @@ TEST(PagerCallLine, IsFreedAfterEveryResultAndCtrlC) {
         EXPECT_DOUBLE_EQ(q.serial.lineDrops[0].second, 0.5);
         EXPECT_GE(q.serial.lineDrops[0].first, m.timeOf("ATD")) << "after the dial";
         EXPECT_TRUE(q.serial.channelOpen());
+    }
+}
+
+// What the modem says after the result (its hang-up, say) is drained and shown at
+// once when the line is freed: the pager call's own paced steps are over.
+// (The result comes at moments a tenth of a second apart, so that the line is freed
+// both before and after the middle of a second.)
+TEST(PagerCallLine, WhatTheModemSaysAfterTheResultIsShownWithoutPacing) {
+    for (int tenth = 0; tenth < 10; ++tenth) {
+        SCOPED_TRACE(tenth);
+        TestProgram q;
+        ScriptedModem m{q.serial, q.clock};
+        m.dials = {{{5 + tenth / 10.0, "1\r"}}};
+        q.serial.onDrop = [&] { q.serial.reply("\r\nNO CARRIER\r\n", 0); };
+        std::string command = "ATDT5551234";
+        q.screen.locate(3, 1);
+        modemDialer(q.sys, "COM1:", "ATE0V0", command);
+        EXPECT_EQ(command, "CONNECT");
+        ASSERT_EQ(q.serial.lineDrops.size(), 1u);
+        EXPECT_LT(q.clock.elapsed() - q.serial.lineDrops[0].first, 0.1) << "no pause per character";
+        bool shown = false;
+        for (int row = 1; row <= TextScreen::Rows; ++row) shown |= q.screen.rowText(row).starts_with("NO CARRIER");
+        EXPECT_TRUE(shown);
     }
 }
 

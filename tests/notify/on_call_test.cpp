@@ -24,7 +24,10 @@ using test::FakeProcesses;
 using test::RecordingSink;
 using test::WorkFolder;
 
-CallData aCall() { return CallData{"01-15-1990", "14:22:05", 3, "5551234", "SMITH JOHN", 7, "MOM"}; }
+CallData aCall() {
+    return CallData{.date = "01-15-1990", .time = "14:22:05", .firstRingDate = "01-15-1990", .firstRingTime = "14:21:51",
+                    .rings = 3, .number = "5551234", .name = "SMITH JOHN", .callNumber = 7, .listedName = "MOM"};
+}
 
 TEST(OnCall, TheCallGoesIntoTheEnvironmentAndTheOutputIsKeptInWatchMode) {
     FakeProcesses processes;
@@ -41,7 +44,8 @@ TEST(OnCall, TheCallGoesIntoTheEnvironmentAndTheOutputIsKeptInWatchMode) {
               (std::vector<std::string>{"ZADOVAZI_DATE=01-15-1990", "ZADOVAZI_TIME=14:22:05", "ZADOVAZI_RINGS=3",
                                         "ZADOVAZI_NUMBER=5551234", "ZADOVAZI_NAME=SMITH JOHN",
                                         "ZADOVAZI_LISTED_NAME=MOM", "ZADOVAZI_CALL_NUMBER=7",
-                                        "ZADOVAZI_EVENT=call"}));
+                                        "ZADOVAZI_FIRST_RING=01-15-1990 14:21:51", "ZADOVAZI_EVENT=call",
+                                        "ZADOVAZI_ENDED=01-15-1990 14:22:05"}));
     processes.exitStatus = 0;
     runner.poll();
     EXPECT_EQ(events.lines, (std::vector<std::string>{"on-call 0"}));
@@ -71,7 +75,8 @@ TEST(OnCall, TheOnRingProgramGoesByItsOwnNames) {
               (std::vector<std::string>{"ZADOVAZI_DATE=01-15-1990", "ZADOVAZI_TIME=14:22:05", "ZADOVAZI_RINGS=1",
                                         "ZADOVAZI_NUMBER=5551234", "ZADOVAZI_NAME=SMITH JOHN",
                                         "ZADOVAZI_LISTED_NAME=MOM", "ZADOVAZI_CALL_NUMBER=7",
-                                        "ZADOVAZI_EVENT=ring"}));
+                                        "ZADOVAZI_FIRST_RING=01-15-1990 14:21:51", "ZADOVAZI_EVENT=ring"}))
+        << "a call still ringing has no end";
     runner.poll();
     EXPECT_EQ(events.lines, (std::vector<std::string>{"on-ring 3"}));
 

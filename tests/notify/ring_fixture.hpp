@@ -36,7 +36,7 @@ public:
 // each waiting phase; on the fake modem this takes 6 seconds. The rig's clock starts
 // that much before 12:00:00, so that waiting begins at 12:00:00 on 01-15-1990 and
 // the watch's times count from there.
-inline constexpr double PrepareLead = 6;
+inline constexpr double PrepareLead = 0;
 
 // The fakes of one program (no files are used here).
 struct RingProgram {

@@ -13,6 +13,7 @@
 #include "fakes/recording_sink.hpp"
 #include "fakes/test_program.hpp"
 #include "log/date_key.hpp"
+#include "notify/call_record.hpp"
 #include "notify/received_call_log.hpp"
 #include "notify/ring_monitor.hpp"
 #include "ring_fixture.hpp"
@@ -106,7 +107,11 @@ TEST(RingMonitorCalls, TheModemIsMadeReadyForCallsOnEntryAndAfterEachPagerCallIt
     CallsRig f;
     f.rig.ringAt(0.5);
     const auto waiting = f.rig.watch.snapshotWhen([](const TextScreen& s) { return s.rowText(1).starts_with(WaitingRow); });
-    f.stopAfterCalls(1);
+    // ESC once the modem is ready for calls again after the pager call.
+    f.rig.watch.escWhen([&f](const TextScreen& s, double) {
+        return f.rig.calls.callCount == 1 && s.rowText(1).starts_with(WaitingRow) &&
+               f.rig.p.serial.sent.ends_with("ATDT5551234\r" + ReadyForCalls);
+    });
     f.run();
     EXPECT_EQ(f.rig.p.serial.sent, ReadyForCalls + "ATZ0\r\rATV0\r\r\r\rATDT5551234\r" + ReadyForCalls);
     const TextScreen* w = f.rig.watch.snapshot(waiting);
@@ -123,14 +128,141 @@ TEST(RingMonitorCalls, TheModemIsMadeReadyForCallsOnEntryAndAfterEachPagerCallIt
 TEST(RingMonitorCalls, AfterYesInTheErrorTrapWhileWaitingTheModemIsMadeReadyAgain) {
     CallsRig f;
     f.rig.p.trap.answer(true);
-    f.rig.watch.snapshotWhen([&f](const TextScreen& s) {
-        if (s.rowText(1).starts_with(WaitingRow) && f.rig.p.trap.codes.empty()) f.rig.p.serial.failReceived = err::DeviceIoError;
+    f.rig.watch.snapshotWhen([&f](const TextScreen&) {
+        if (f.rig.p.serial.sent == ReadyForCalls && f.rig.p.trap.codes.empty())
+            f.rig.p.serial.failReceived = err::DeviceIoError;
         return false;
     });
     f.rig.watch.escWhenWaitingAfter(10);
     f.run();
     EXPECT_EQ(f.rig.p.trap.codes, std::vector<int>{err::DeviceIoError});
     EXPECT_EQ(f.rig.p.serial.sent, ReadyForCalls + ReadyForCalls);
+}
+
+// The modem is made ready for calls while the waiting rows show: a modem that
+// answers each command at once is ready within a fraction of a second, one that
+// says nothing is given the pager call's pauses; either way ESC leaves at once and
+// rings count from the start.
+TEST(RingMonitorCalls, WhileTheModemIsMadeReadyKeysAreReadAndRingsCount) {
+    struct Case {
+        const char* name;
+        bool modemAnswers;
+        std::string key;          // pressed at 0.5 s ("" for none)
+        std::string modemAt05;    // what the modem sends at 0.5 s
+        double readyBy;           // ATS0=0 sent by then (-1: never, ESC came first)
+        std::vector<long> counts;
+        double leftBy;            // ESC: the monitor returned by then
+    } cases[] = {
+        {"a modem that answers: ready within 0.3 s", true, "", "", 0.3, {0}, 99},
+        {"a silent modem: ready after the pauses", false, "", "", 6.0, {0}, 99},
+        {"ESC during the preparation leaves at once", false, "\x1b", "", -1, {0}, 0.55},
+        {"R during the preparation counts", false, "R", "", 6.0, {0, 1}, 99},
+        {"a RING during the preparation counts", false, "", "\r\nRING\r\n", 6.0, {0, 1}, 99},
+        {"a numeric 2 during the preparation counts", false, "", "2\r", 6.0, {0, 1}, 99},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CallsRig f;
+        f.rig.derived.ringCount = 2;  // no call: only the counts matter
+        if (c.modemAnswers)
+            f.rig.p.serial.onLine = [&f](const std::string& line) {
+                if (line.rfind("AT", 0) == 0) f.rig.p.serial.reply("0\r", 0.05);
+            };
+        if (!c.key.empty()) f.rig.keyAt(0.5, c.key);
+        if (!c.modemAt05.empty()) f.modemAt(0.5, c.modemAt05);
+        double readyAt = -1;
+        f.rig.watch.snapshotWhen([&](const TextScreen&) {
+            if (readyAt < 0 && f.rig.p.serial.sent.find("ATS0=0") != std::string::npos) readyAt = f.rig.watch.now();
+            return false;
+        });
+        f.rig.watch.escWhenWaitingAfter(c.leftBy < 99 ? 1000 : 8);
+        f.run();
+        EXPECT_LE(f.rig.watch.firstSeen(WaitingRow), 0.05) << "the waiting rows show at once";
+        if (c.readyBy < 0) {
+            EXPECT_EQ(readyAt, -1);
+        } else {
+            EXPECT_GT(readyAt, 0);
+            EXPECT_LE(readyAt, c.readyBy);
+        }
+        EXPECT_EQ(f.rig.watch.ringCounts(), c.counts);
+        if (c.leftBy < 99) {
+            EXPECT_LE(f.rig.watch.now(), c.leftBy);
+        }
+    }
+}
+
+// A sink that notes when each event came (seconds of the rig's watch).
+struct TimedSink final : test::RecordingSink {
+    explicit TimedSink(test::RingWatch& watch) : watch_(watch) {}
+    void ring(long tally) override {
+        RecordingSink::ring(tally);
+        at.push_back(watch_.now());
+    }
+    void caller(const std::string& number, const std::string& name) override {
+        RecordingSink::caller(number, name);
+        at.push_back(watch_.now());
+    }
+    void call(const CallData& call) override {
+        RecordingSink::call(call);
+        at.push_back(watch_.now());
+    }
+    std::vector<double> at;  // of the ring, caller and call events, in order
+
+private:
+    test::RingWatch& watch_;
+};
+
+// A ring is told as it is heard, with the tally it makes; the caller as soon as its
+// fields are all there, while it still rings; the call with its first ring's time
+// beside the time it was judged over.
+TEST(RingMonitorCalls, RingsAndTheCallerAreToldAsTheyAreHeardAndTheCallWithBothItsTimes) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<double, std::string>> modem;
+        Lines events;
+        std::vector<double> at;
+    } cases[] = {
+        {"formatted caller ID, told once the modem is quiet",
+         {{1.2, "RING\r\n"}, {2.0, "\r\nDATE = 0115\r\nTIME = 1200\r\nNMBR = 5551234\r\n"},
+          {2.3, "NAME = JOHN DOE\r\n"}, {7.2, "RING\r\n"}},
+         {"ring 1", "caller 5551234 JOHN DOE", "ring 2", "call 2"},
+         {1.2, 2.8, 7.2, 17.01}},
+        {"caller ID told by the next ring when the modem is never quiet long enough",
+         {{1.2, "RING\r\n"}, {2.0, "NMBR = 5551234\r\n"}, {2.4, "X\r\n"}, {2.8, "X\r\n"}, {3.2, "X\r\n"},
+          {3.6, "X\r\n"}, {4.0, "X\r\n"}, {4.4, "X\r\n"}, {4.6, "RING\r\n"}},
+         {"ring 1", "caller 5551234 ", "ring 2", "call 2"},
+         {1.2, 4.6, 4.6, 15.01}},
+        {"an MDMF packet", {{1.2, "RING\r\n"}, {2.0, "\r\n80090207353535313233349B\r\n"}, {7.2, "RING\r\n"}},
+         {"ring 1", "caller 5551234 ", "ring 2", "call 2"},
+         {1.2, 2.5, 7.2, 17.01}},
+        {"no caller ID, no caller event", {{1.2, "RING\r\n"}, {7.2, "RING\r\n"}}, {"ring 1", "ring 2", "call 2"},
+         {1.2, 7.2, 17.01}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CallsRig f;
+        TimedSink timed(f.rig.watch);
+        f.rig.derived.ringCount = 2;
+        f.rig.derived.callWait = 0;
+        for (const auto& [at, bytes] : c.modem) f.modemAt(at, bytes);
+        f.rig.watch.setDeadline(60);
+        f.rig.watch.escWhen([&f](const TextScreen& s, double) {
+            return f.rig.calls.callCount == 1 && s.rowText(1).starts_with(WaitingRow);
+        });
+        OnCallRunner runner(f.processes, timed, "", false);
+        Notifier notifier{timed, runner, f.options};
+        ringMonitor(f.rig.sys, f.rig.derived, f.rig.calls, notifier);
+        Lines got;
+        for (const std::string& l : timed.lines)
+            if (!l.starts_with("pager")) got.push_back(l);
+        EXPECT_EQ(got, c.events);
+        ASSERT_EQ(timed.at.size(), c.at.size());
+        for (std::size_t i = 0; i < c.at.size(); ++i) EXPECT_NEAR(timed.at[i], c.at[i], 0.05) << got[i];
+        ASSERT_EQ(timed.calls.size(), 1u);
+        EXPECT_EQ(timed.calls[0].firstRingTime, "12:00:01");
+        EXPECT_EQ(timed.calls[0].time, timeText(roundedToSecond(test::FakeClock(12 * 3600.0 + c.at.back()).now())));
+        EXPECT_EQ(timed.calls[0].firstRingDate, "01-15-1990");
+    }
 }
 
 // The line and the modem are read through the program's error trap, which brings the

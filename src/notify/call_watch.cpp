@@ -1,0 +1,115 @@
+#include "notify/call_watch.hpp"
+
+#include <algorithm>
+
+namespace zv {
+
+CallWatch::CallWatch(ModemLine line, std::uint16_t uartBase, long ringCount, const std::string& comDevice,
+                     const std::string& initString, EventSink& events)
+    : line_(line),
+      events_(events),
+      comDevice_(comDevice),
+      initString_(initString),
+      sources_(line.serial, line.trap, uartBase),
+      detector_(ringCount),
+      preparation_(initString) {}
+
+void CallWatch::begin() {
+    const LocalTime now = line_.clock.now();
+    detector_.begin(dayClockOf(now));
+    firstRing_ = now;
+    callerPending_ = false;
+    prepared_ = false;
+    prepareModem();
+    Pass first;
+    sendPreparation(dayClock(line_.clock), first);
+}
+
+// The pager call resets the modem and drops DTR, and a channel the error trap opened
+// anew may hold a modem that was reset: each time, it is made ready for calls again,
+// its answers unseen, so that the user's initialization string (caller ID, result
+// words or numbers) is in force while waiting.
+void CallWatch::prepareModem() {
+    sources_.disarm();
+    openChannelAnew(line_, comDevice_);
+    sources_.channelOpened();
+    sources_.arm();
+    sources_.begin();
+    preparation_ = ModemPreparation(initString_);
+}
+
+CallWatch::Pass CallWatch::pass(bool keyRing) {
+    Pass pass;
+    const LocalTime now = line_.clock.now();
+    const double reading = dayClockOf(now);
+    // The time first: a ring's settling time over, the call over, stale rings forgotten.
+    const CallDetector::Change change = detector_.advance(reading);
+    if (change.finished) {
+        const long rings = detector_.tally();
+        pass.finished = FinishedCall{rings > 0 ? firstRing_ : now, now, rings, sources_.takeCaller()};
+        callerPending_ = false;
+        return pass;
+    }
+    if (change.forgotten) {
+        sources_.takeCaller();
+        callerPending_ = false;
+        pass.forgotten = true;
+    }
+    // What the sources show. What arrived while a ring settled is that ring.
+    RingSources::Heard heard = sources_.look();
+    if (sources_.reopened()) prepareModem();
+    heardFromModem(heard, reading, pass);
+    if ((heard.ring && !change.counted) || keyRing) ringHeard(now, pass);
+    sendPreparation(reading, pass);
+    return pass;
+}
+
+void CallWatch::heardFromModem(const RingSources::Heard& heard, double now, Pass& pass) {
+    if (heard.bytes.empty()) {
+        // Readings are hundredths; half of one keeps a difference of two from falling short.
+        if (callerPending_ && secondsBetween(lastByteAt_, now) > CallerQuiet - CallDetector::Tick / 2) tellCaller(pass);
+        return;
+    }
+    lastByteAt_ = now;
+    preparation_.received(heard.bytes);
+    for (const UnsolicitedEvent& report : heard.reports) {
+        if (report.kind == UnsolicitedEvent::Kind::Caller)
+            callerPending_ = true;
+        else if (callerPending_)
+            tellCaller(pass);  // the ring after the caller ID: the fields are all there
+    }
+}
+
+void CallWatch::tellCaller(Pass& pass) {
+    callerPending_ = false;
+    const CallerId& caller = sources_.caller();
+    if (caller.number.empty() && caller.name.empty()) return;
+    events_.caller(caller.number, caller.name);
+    pass.callerKnown = true;
+}
+
+void CallWatch::ringHeard(const LocalTime& now, Pass& pass) {
+    const long tally = detector_.ringHeard(dayClockOf(now));
+    if (tally == 0) return;  // part of the ring that is settling
+    pass.rang = tally;
+    if (tally == 1) firstRing_ = now;
+    events_.ring(tally);
+}
+
+void CallWatch::sendPreparation(double now, Pass& pass) {
+    while (std::optional<std::string> command = preparation_.next(now)) modemSend(line_, *command);
+    if (preparation_.done() && !prepared_) {
+        prepared_ = true;
+        pass.prepared = true;
+    }
+}
+
+double CallWatch::waitLimit() {
+    const double now = dayClock(line_.clock);
+    double limit = std::min(detector_.secondsToNext(now), preparation_.secondsToNext(now));
+    if (callerPending_) limit = std::min(limit, CallerQuiet - secondsBetween(lastByteAt_, now));
+    // The clock counts hundredths: a shorter wait could not move it on.
+    return std::max(limit, CallDetector::Tick);
+}
+
+}  // namespace zv

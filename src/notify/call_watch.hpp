@@ -1,0 +1,107 @@
+#pragma once
+// Waiting for a call, as both front ends do it: the modem made ready for calls while
+// rings are already counted, the ring sources looked at, the rings handed to the
+// call detector, and each ring and each caller told to the event sink as it is heard.
+//
+// How this works: the owner keeps one CallWatch while it waits for calls (the ring
+// indicator's level and the caller ID parser carry over from one waiting phase to
+// the next). Its loop calls begin() as a waiting phase begins, then pass() each time
+// its wait ends, with or without an R from the keyboard, and end() when the phase is
+// over (a WaitingPhase does both). Between
+// passes it waits at most waitLimit() seconds, ended early by input on wakeFds() (and
+// by a key or a stop request, which are the loop's own). pass() says what changed,
+// for the loop's screen and for whatever hooks onto a call:
+//   - prepared: the modem answered ATS0=0 (or had its time) in this pass;
+//   - rang: a ring was heard (told as a ring event), with the tally it makes;
+//   - callerKnown: the caller ID of the call in progress is complete, while it still
+//     rings (told as a caller event): a ring came after the fields, or the modem has
+//     been quiet for CallerQuiet seconds since;
+//   - forgotten: rings that made no call were forgotten, with their caller;
+//   - finished: the call is over; the loop leaves the waiting phase with it.
+// A ring is told when it is heard, with the tally it makes; the tally the screen
+// shows changes when its settling time is over.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "modem/modem_preparation.hpp"
+#include "modem/modem_session.hpp"
+#include "notify/call_detector.hpp"
+#include "notify/event_sink.hpp"
+#include "notify/finished_call.hpp"
+#include "notify/ring_sources.hpp"
+
+namespace zv {
+
+class CallWatch {
+public:
+    // Seconds of silence from the modem after which caller ID fields are complete.
+    static constexpr double CallerQuiet = 0.5;
+
+    CallWatch(ModemLine line, std::uint16_t uartBase, long ringCount, const std::string& comDevice,
+              const std::string& initString, EventSink& events);
+    ~CallWatch() { end(); }
+    CallWatch(const CallWatch&) = delete;
+    CallWatch& operator=(const CallWatch&) = delete;
+
+    // A waiting phase begins now: nothing counted, the modem channel opened anew and
+    // the first command of the modem's preparation sent.
+    void begin();
+    // The waiting phase is over: the ring line's watch is stopped, so that the
+    // channel may be closed (the pager call opens it anew).
+    void end() { sources_.disarm(); }
+
+    struct Pass {
+        bool prepared = false;
+        long rang = 0;  // 0: no ring heard in this pass
+        bool callerKnown = false;
+        bool forgotten = false;
+        std::optional<FinishedCall> finished;
+    };
+    // One pass; keyRing: the user pressed R, which stands in for a ring.
+    Pass pass(bool keyRing);
+
+    // Seconds the loop may wait before the next pass, when nothing wakes it sooner.
+    double waitLimit();
+    std::vector<int> wakeFds() const { return sources_.wakeFds(); }
+    // The rings counted for the call in progress, as the screen shows them.
+    long tally() const { return detector_.tally(); }
+    bool prepared() const { return prepared_; }
+    // The caller of the call in progress as far as it was reported.
+    const CallerId& caller() const { return sources_.caller(); }
+
+private:
+    void prepareModem();
+    void sendPreparation(double now, Pass& pass);
+    void heardFromModem(const RingSources::Heard& heard, double now, Pass& pass);
+    void tellCaller(Pass& pass);
+    void ringHeard(const LocalTime& now, Pass& pass);
+
+    ModemLine line_;
+    EventSink& events_;
+    std::string comDevice_;
+    std::string initString_;
+    RingSources sources_;
+    CallDetector detector_;
+    ModemPreparation preparation_;
+    bool prepared_ = false;
+    LocalTime firstRing_;
+    bool callerPending_ = false;  // caller ID fields came that were not told yet
+    double lastByteAt_ = 0;       // when the modem last sent something (DayClock)
+};
+
+// One waiting phase of a call watch: begun on construction, ended however the
+// owner's loop leaves it.
+class WaitingPhase {
+public:
+    explicit WaitingPhase(CallWatch& watch) : watch_(watch) { watch_.begin(); }
+    ~WaitingPhase() { watch_.end(); }
+    WaitingPhase(const WaitingPhase&) = delete;
+    WaitingPhase& operator=(const WaitingPhase&) = delete;
+
+private:
+    CallWatch& watch_;
+};
+
+}  // namespace zv

@@ -1,0 +1,57 @@
+#include "notify/finished_call.hpp"
+
+#include "base/error_messages.hpp"
+#include "notify/call_record.hpp"
+#include "notify/received_call_log.hpp"
+
+namespace zv {
+
+std::string listedRecord(const FinishedCall& call) {
+    std::string record = callRecord(call.ended, call.rings);
+    for (const std::string* part : {&call.caller.number, &call.caller.name})
+        if (!part->empty()) record += "  " + *part;
+    return record;
+}
+
+CallData callData(const FinishedCall& call, long callNumber) {
+    const LocalTime ended = roundedToSecond(call.ended);
+    const LocalTime firstRing = roundedToSecond(call.firstRing);
+    CallData data;
+    data.date = dateText(ended);
+    data.time = timeText(ended);
+    data.firstRingDate = dateText(firstRing);
+    data.firstRingTime = timeText(firstRing);
+    data.rings = call.rings;
+    data.number = call.caller.number;
+    data.name = call.caller.name;
+    data.callNumber = callNumber;
+    return data;
+}
+
+bool CallNotes::note(CallList& calls, const FinishedCall& call) {
+    addCall(calls, listedRecord(call));
+    const bool statusChanged = notifier_.options.logCalls && logCall(call);
+    const CallData data = callData(call, calls.callCount);
+    notifier_.events.call(data);
+    notifier_.onCall.start(data);
+    return statusChanged;
+}
+
+// Puts the call into the call log; true when the log status changed.
+bool CallNotes::logCall(const FinishedCall& call) {
+    const std::string line =
+        receivedCallLine(call.caller.name, call.caller.number, roundedToSecond(call.firstRing), call.rings);
+    const auto failure = appendReceivedCall(files_, logFileName_, line);
+    const bool failedBefore = !logStatus_.empty();
+    if (failure) {
+        logStatus_ = callNotLoggedText(logFileName_, *failure);
+        notifier_.events.error(failure->code(), errorMessage(failure->code()),
+                               "call not logged: " + std::string(failure->what()));
+    } else {
+        logStatus_.clear();
+        if (failedBefore) notifier_.events.recovered();
+    }
+    return failure || failedBefore;
+}
+
+}  // namespace zv

@@ -1,0 +1,51 @@
+#pragma once
+// What happens to a call once it is over, the same on both front ends: its record
+// goes into the CALLS RECEIVED list, its line into the call log (--log-calls), and it
+// is told to the event sink and handed to the on-call program.
+#include <string>
+
+#include "modem/caller_id_packet.hpp"
+#include "notify/call_list.hpp"
+#include "notify/event_sink.hpp"
+#include "notify/notifier.hpp"
+#include "platform/clock/clock.hpp"
+#include "platform/files/files.hpp"
+
+namespace zv {
+
+struct FinishedCall {
+    LocalTime firstRing;  // when its first ring was heard (when it ended, for a call of no rings)
+    LocalTime ended;      // when it was judged over
+    long rings = 0;
+    CallerId caller;  // from caller ID, as far as the line gave it
+};
+
+// The call's record, with the caller's number and name after it when the line gave them.
+std::string listedRecord(const FinishedCall& call);
+
+// The call as the event sink and the on-call program see it (times to the second).
+CallData callData(const FinishedCall& call, long callNumber);
+
+// Notes each finished call: the list, the call log, the event sink, the on-call
+// program. A call that cannot be put into the call log stops nothing: why is kept
+// as the log status until a call is logged again, and told as an error.
+class CallNotes {
+public:
+    CallNotes(Notifier& notifier, Files& files, const std::string& logFileName)
+        : notifier_(notifier), files_(files), logFileName_(logFileName) {}
+
+    // Returns true when the log status changed with this call.
+    bool note(CallList& calls, const FinishedCall& call);
+    // Why the last call is not in the call log; empty when it is (or none was to be).
+    const std::string& logStatus() const { return logStatus_; }
+
+private:
+    bool logCall(const FinishedCall& call);
+
+    Notifier& notifier_;
+    Files& files_;
+    const std::string& logFileName_;
+    std::string logStatus_;
+};
+
+}  // namespace zv

@@ -1,0 +1,57 @@
+#pragma once
+// Where a pager call shows what it does, and what may cut it short.
+//
+// The full-screen program's console is the screen and the keyboard: the modem's
+// output is echoed at the cursor, the redial line counts down in colour 11 on 0,
+// NO DIALTONE waits for a key, and Ctrl-C cancels the call ("NO CARRIER"). The watch
+// mode's console shows nothing and waits for nobody, and a stop request ends the
+// call with a word of its own ("STOPPED").
+#include <string>
+#include <string_view>
+
+#include "modem/modem_session.hpp"
+#include "platform/services.hpp"
+
+namespace zv {
+
+// The DialResult of a pager call that a stop request ended: no dial result at all.
+inline const std::string StoppedResult = "STOPPED";
+
+class PagerConsole : public ReplyEcho {
+public:
+    // write() (ReplyEcho): the echo channel, for what the modem answers a command.
+    // A burst of modem output read while the dial's result is awaited.
+    virtual void burst(std::string_view bytes) = 0;
+    // NO DIALTONE: the error line, and the wait for a key where someone may press one.
+    virtual void noDialtone() = 0;
+    // No result code decided the dial in its time (noAnswerText()).
+    virtual void noAnswer() = 0;
+    // The busy wait: its line begins on the cursor's row, is rewritten with each
+    // count, and ends.
+    virtual void redialBegins() = 0;
+    virtual void redialLine(long secondsLeft, int triesLeft) = 0;
+    virtual void redialEnds() = 0;
+    // Waits up to `seconds`, or until the modem's input when modemFd is not -1. Gives
+    // the DialResult of a call cut short during the wait, or "".
+    virtual std::string wait(double seconds, int modemFd) = 0;
+};
+
+// The screen and keyboard of the full-screen program.
+class ScreenPagerConsole final : public PagerConsole {
+public:
+    explicit ScreenPagerConsole(Services& sys) : sys_(sys) {}
+    void write(std::string_view bytes) override;
+    void burst(std::string_view bytes) override;
+    void noDialtone() override;
+    void noAnswer() override;
+    void redialBegins() override;
+    void redialLine(long secondsLeft, int triesLeft) override;
+    void redialEnds() override;
+    std::string wait(double seconds, int modemFd) override;
+
+private:
+    Services& sys_;
+    int redialRow_ = 1;
+};
+
+}  // namespace zv

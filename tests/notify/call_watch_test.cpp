@@ -1,0 +1,145 @@
+// The call watch on its own, driven as a front end's loop drives it: a pass after
+// each wait, and a wait that ends at waitLimit() or the modem's next bytes, with no
+// keyboard or screen. What each pass says is what hooks onto a call see.
+#include "notify/call_watch.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "fakes/fake_clock.hpp"
+#include "fakes/fake_serial.hpp"
+#include "fakes/fake_trap.hpp"
+#include "fakes/recording_sink.hpp"
+
+namespace zv {
+namespace {
+
+constexpr double Noon = 12 * 3600.0;
+
+struct WatchedPass {
+    double at;  // seconds from noon
+    CallWatch::Pass pass;
+};
+
+struct CallWatchRig {
+    test::FakeClock clock{Noon};
+    test::FakeSerial serial{clock};
+    test::FakeTrap trap;
+    test::RecordingSink events;
+    std::vector<double> keyRs;  // R pressed at these times (seconds from noon)
+
+    CallWatchRig() {
+        serial.onLine = [this](const std::string& line) {
+            if (line.rfind("AT", 0) == 0) serial.reply("0\r", 0.05);
+        };
+    }
+    void modemAt(double t, const std::string& bytes) { serial.reply(bytes, Noon + t - clock.elapsed()); }
+
+    // Passes that said something, until the call is over or `until`.
+    std::vector<WatchedPass> run(long ringCount, double until) {
+        CallWatch watch(ModemLine{serial, trap, clock}, 0x3F8, ringCount, "COM1:", "ATV0", events);
+        std::vector<WatchedPass> said;
+        const WaitingPhase phase(watch);
+        bool key = false;
+        std::size_t nextKey = 0;
+        for (long guard = 0; clock.elapsed() - Noon < until; ++guard) {
+            if (guard > 100000) {
+                ADD_FAILURE() << "the loop never got past " << clock.elapsed() - Noon;
+                break;
+            }
+            const CallWatch::Pass pass = watch.pass(key);
+            if (pass.prepared || pass.rang || pass.callerKnown || pass.forgotten || pass.finished)
+                said.push_back({clock.elapsed() - Noon, pass});
+            if (pass.finished) break;
+            double to = clock.elapsed() + watch.waitLimit();
+            to = std::min(to, std::max(serial.nextArrival(), clock.elapsed()));
+            if (nextKey < keyRs.size()) to = std::min(to, Noon + keyRs[nextKey]);
+            clock.advance(std::max(to - clock.elapsed(), 0.0));
+            key = nextKey < keyRs.size() && Noon + keyRs[nextKey] <= clock.elapsed() + 1e-9;
+            if (key) ++nextKey;
+        }
+        return said;
+    }
+};
+
+int count(const std::vector<WatchedPass>& said, bool CallWatch::Pass::*flag) {
+    return static_cast<int>(
+        std::count_if(said.begin(), said.end(), [&](const WatchedPass& p) { return p.pass.*flag; }));
+}
+
+TEST(CallWatch, PreparedIsSaidInOnePassOnceTheModemHasAnswered) {
+    CallWatchRig rig;
+    rig.modemAt(3, "\r\nOK\r\n");  // a later pass
+    const auto said = rig.run(1, 20);
+    ASSERT_EQ(count(said, &CallWatch::Pass::prepared), 1);
+    EXPECT_NEAR(said.front().at, 0.15, 1e-6) << "three answers 50 ms apart";
+    EXPECT_EQ(rig.serial.sent, "ATZ0\r\rATV0\r\rATS0=0\r");
+}
+
+// The caller is known half a second after the modem's last byte: the loop's wait is
+// cut for it, so nothing else need wake it.
+TEST(CallWatch, TheCallerIsKnownOnceAndItsWaitIsCutForIt) {
+    CallWatchRig rig;
+    rig.modemAt(1.2, "RING\r\n");
+    rig.modemAt(2.0, "\r\nDATE = 0115\r\nTIME = 1200\r\nNMBR = 5551234\r\nNAME = JOHN DOE\r\n");
+    rig.keyRs = {2.2};  // wakes the loop in between (the ring's settling time takes it)
+    const auto said = rig.run(2, 30);
+    ASSERT_EQ(count(said, &CallWatch::Pass::callerKnown), 1);
+    for (const WatchedPass& p : said)
+        if (p.pass.callerKnown) {
+            EXPECT_NEAR(p.at, 2.5, 1e-6);
+        }
+    EXPECT_EQ(rig.events.lines, (std::vector<std::string>{"ring 1", "caller 5551234 JOHN DOE"}));
+}
+
+TEST(CallWatch, ForgottenRingsAndFinishedCallsAreSaidWithTheCallsTimes) {
+    struct Case {
+        const char* name;
+        long ringCount;
+        std::vector<double> keyRs;
+        bool forgotten;
+        double finishedAt;  // -1: none
+        long rings;
+        double firstRingAt;
+    } cases[] = {
+        {"two rings of three are forgotten", 3, {0.6, 4.6}, true, -1, 0, 0},
+        {"a call of two rings", 2, {0.6, 4.6}, false, 15.01, 2, 0.6},
+        {"a call of no rings begins and ends as it is judged over", 0, {}, false, 7.01, 0, 7.01},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CallWatchRig rig;
+        rig.keyRs = c.keyRs;
+        const auto said = rig.run(c.ringCount, 40);
+        EXPECT_EQ(count(said, &CallWatch::Pass::forgotten), c.forgotten ? 1 : 0);
+        // Each ring is said as it is heard, with the tally it makes.
+        std::vector<std::pair<double, long>> rang, want;
+        for (const WatchedPass& p : said)
+            if (p.pass.rang) rang.emplace_back(p.at, p.pass.rang);
+        for (std::size_t i = 0; i < c.keyRs.size(); ++i) want.emplace_back(c.keyRs[i], static_cast<long>(i + 1));
+        ASSERT_EQ(rang.size(), want.size());
+        for (std::size_t i = 0; i < want.size(); ++i) {
+            EXPECT_NEAR(rang[i].first, want[i].first, 1e-6);
+            EXPECT_EQ(rang[i].second, want[i].second);
+        }
+        const auto finished =
+            std::find_if(said.begin(), said.end(), [](const WatchedPass& p) { return p.pass.finished; });
+        if (c.finishedAt < 0) {
+            EXPECT_EQ(finished, said.end());
+            continue;
+        }
+        ASSERT_NE(finished, said.end());
+        EXPECT_NEAR(finished->at, c.finishedAt, 1e-6);
+        const FinishedCall& call = *finished->pass.finished;
+        EXPECT_EQ(call.rings, c.rings);
+        EXPECT_NEAR(dayClockOf(call.firstRing) - Noon, c.firstRingAt, 1e-6);
+        EXPECT_NEAR(dayClockOf(call.ended) - Noon, c.finishedAt, 1e-6);
+    }
+}
+
+}  // namespace
+}  // namespace zv
