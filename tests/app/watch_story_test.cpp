@@ -95,8 +95,8 @@ private:
         RecordingSink::ring(tally);
         tell();
     }
-    void caller(const std::string& number, const std::string& name) override {
-        RecordingSink::caller(number, name);
+    void caller(const std::string& number, const std::string& name, const std::string& listedName) override {
+        RecordingSink::caller(number, name, listedName);
         tell();
     }
     void call(const CallData& call) override {
@@ -143,7 +143,8 @@ struct WatchStory {
     WatchTrap trap{clock, events, stop, heartbeat};
     PosixFiles files;
     FakeProcesses processes;
-    WatchServices watch{clock, files, modem, trap, events, processes, stop, manager, heartbeat, errors};
+    FakeProcesses ringProcesses;
+    WatchServices watch{clock, files, modem, trap, events, processes, ringProcesses, stop, manager, heartbeat, errors};
     ProgramState state;
     Options options;
 

@@ -31,7 +31,8 @@ struct ActivateStory {
     FakeTrap trap;
     Services sys = w.with(trap);
     RecordingSink events;
-    FakeProcesses processes;
+    FakeProcesses processes;      // the on-call programs started
+    FakeProcesses ringProcesses;  // the on-ring programs started
     NotifyOptions options;
     DerivedSettings derived;
     CallList calls;
@@ -45,8 +46,9 @@ struct ActivateStory {
     }
     // Runs ACTIVATE until the user leaves it; a failure or a story that gets stuck is told.
     ::testing::AssertionResult run() {
-        OnCallRunner runner(processes, events, "", false);
-        Notifier notifier{events, runner, options};
+        OnCallRunner runner(processes, events, options.onCall, false);
+        OnCallRunner ringRunner(ringProcesses, events, options.onRing, false, CallProgram::OnRing);
+        Notifier notifier{events, runner, ringRunner, options};
         try {
             ringMonitor(sys, derived, calls, notifier);
         } catch (const BackToMainMenu&) {
