@@ -334,5 +334,38 @@ TEST(ActivateStory, TheRingingCallerWinsRow4OverTheCallNotLoggedNoticeUntilTheCa
     EXPECT_TRUE(hasEntry(a.ringProcesses.started[1].environment, "ZADOVAZI_CALL_NUMBER=2"));
 }
 
+// A listed caller's single ring is forgotten: row 4 is blank again, and the next
+// call, without caller ID, is neither named after that caller nor told to the
+// on-ring program before its second ring.
+TEST(ActivateStory, ForgottenRingsTakeTheirCallerWithThem) {
+    ActivateStory a({"1", "ATE0V0+VCID=1", "3", "0", "T", "5551234", "CALLS.LOG", "PHONE.DIR"}, "connect", 1, 3.6);
+    a.options.pager = false;
+    a.options.onRing = "push";
+    a.w.folder.write("PHONE.DIR", dialerFile({{"Mom", "555-1234", ""}}));
+    StoryKeyboard& user = a.w.user;
+    std::string row4AfterForgetting;
+    std::size_t onRingsAtTheFirstRingOfTheCall = 0;
+    user.on(waiting(0)).then([&] { a.w.modem.call(1, 1, "5551234", ""); });
+    user.on(rowShows(4, "CALLER: MOM"));
+    user.on(waiting(1));
+    user.on(waiting(0)).then([&] {
+        row4AfterForgetting = rowUtf8(a.w.screen, 4);
+        a.w.modem.call(1, 3);
+    });
+    user.on(waiting(1)).then([&] { onRingsAtTheFirstRingOfTheCall = a.ringProcesses.started.size(); });
+    user.on(rowShows(6, " 1  ")).press(Esc);
+    ASSERT_TRUE(a.run()) << screenText(a.w.screen);
+
+    EXPECT_EQ(row4AfterForgetting, "");
+    EXPECT_EQ(onRingsAtTheFirstRingOfTheCall, 1u) << "only the forgotten ring's, as its caller was known";
+    ASSERT_EQ(a.events.calls.size(), 1u);
+    EXPECT_EQ(a.events.calls[0].listedName, "");
+    EXPECT_EQ(a.events.calls[0].number, "");
+    EXPECT_TRUE(rowUtf8(a.w.screen, 6).ends_with("   3 Rings")) << rowUtf8(a.w.screen, 6);
+    ASSERT_EQ(a.ringProcesses.started.size(), 2u);
+    EXPECT_TRUE(hasEntry(a.ringProcesses.started[1].environment, "ZADOVAZI_RINGS=2"));
+    EXPECT_TRUE(hasEntry(a.ringProcesses.started[1].environment, "ZADOVAZI_LISTED_NAME="));
+}
+
 }  // namespace
 }  // namespace zv
