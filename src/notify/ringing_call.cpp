@@ -8,8 +8,9 @@ namespace zv {
 bool RingingCall::passed(const CallWatch& watch, const CallWatch::Pass& pass, long callNumber) {
     const std::string before = callerText_;
     if (pass.finished || pass.forgotten) over();
-    if (pass.finished) return callerText_ != before;
-    if (pass.rang == 1) trigger_.callOver();  // rings after a quiet spell begin a call of their own
+    // The ring that begins a call, after one recorded, forgotten or gone quiet,
+    // makes the program due once more.
+    if (pass.rang == 1) trigger_.callOver();
     if (pass.rang > 0) ringsHeard_ = pass.rang;
     if (pass.callerKnown) {
         callerKnown_ = true;
@@ -22,7 +23,6 @@ bool RingingCall::passed(const CallWatch& watch, const CallWatch::Pass& pass, lo
 }
 
 void RingingCall::over() {
-    trigger_.callOver();
     ringsHeard_ = 0;
     callerKnown_ = false;
     callerText_.clear();
