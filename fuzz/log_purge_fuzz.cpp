@@ -2,10 +2,13 @@
 // date (MM-DD-YY), the rest the log. Checks the date keys and the purge against a
 // plain model of the rule: a line's key is its columns 59-60 then 53-57 (fewer
 // where it is short), the cutoff's its last two characters then its first five;
-// a line survives when its key is not less than the cutoff's as text. The purged
-// log holds exactly the surviving lines, their bytes and order kept, each with CR
-// LF, and the counts say how many were read and kept. The same log with its first
-// line made longer than the purge's piece checks a long line passing in pieces.
+// a line survives when its key is not less than the cutoff's as text. The lines are
+// the ones a reader sees, up to the first Ctrl-Z. The purged log holds exactly the
+// surviving lines, their bytes and order kept, each with CR LF, followed by
+// everything from the first Ctrl-Z on, unchanged; the counts say how many were read
+// and kept. The scan gives the same bytes when the log comes in blocks of any
+// sizes, and the same log with its first line made longer than 64 KB checks a long
+// line through the real files layer.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -16,6 +19,7 @@
 #include "fuzz_support.hpp"
 #include "log/date_key.hpp"
 #include "log/log_purge.hpp"
+#include "log/purge_scan.hpp"
 
 namespace {
 
@@ -42,6 +46,22 @@ bool notBefore(const std::string& a, const std::string& b) {
     return a.size() >= b.size();
 }
 
+// The scan fed the log in blocks of 1 to `most` bytes.
+std::string scannedInBlocks(std::string_view log, const std::string& cutoff, unsigned seed, std::size_t most,
+                            zv::PurgeCount& count) {
+    std::string out;
+    zv::PurgeScan scan(cutoff, [&](std::string_view run) { out += run; });
+    zv::fuzz::Pieces pieces(seed, most);
+    for (std::size_t at = 0; at < log.size();) {
+        const std::string block(log.substr(at, pieces.next()));  // a buffer of its own, as a read fills
+        scan.feed(block);
+        at += block.size();
+    }
+    scan.finish();
+    count = scan.count();
+    return out;
+}
+
 void checkPurge(zv::fuzz::Program& p, std::string_view field, std::string_view log) {
     const std::string name = zv::fuzz::privateFolder() + "CALLS.LOG";
     zv::fuzz::writeFile(name, log);
@@ -60,9 +80,21 @@ void checkPurge(zv::fuzz::Program& p, std::string_view field, std::string_view l
             ++kept;
         }
     }
+    // What a reader does not see, from the first Ctrl-Z on, stays.
+    const std::size_t endOfText = log.find('\x1A');
+    if (endOfText != std::string_view::npos) expected += log.substr(endOfText);
+
     const zv::PurgeCount count = zv::purgeLogFile(p.files, p.trap, name, cutoff);
-    if (zv::fuzz::readFile(name) != expected) fail("the purged log is not the surviving lines");
+    if (zv::fuzz::readFile(name) != expected) fail("the purged log is not the surviving lines and the rest");
     if (count.read != read || count.kept != kept) fail("the purge miscounted its lines");
+
+    if (log.size() > 4096) return;
+    for (std::size_t most : {1u, 2u, 3u, 5u, 17u, 64u}) {
+        zv::PurgeCount inBlocks;
+        if (scannedInBlocks(log, cutoff, static_cast<unsigned>(log.size() * 31 + most), most, inBlocks) != expected)
+            fail("the scan in blocks does not give the surviving lines and the rest");
+        if (inBlocks.read != read || inBlocks.kept != kept) fail("the scan in blocks miscounted its lines");
+    }
 }
 
 }  // namespace

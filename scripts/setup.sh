@@ -14,8 +14,9 @@ cd "$(dirname "$0")/.."
 # package names: add a package here and it is looked for and installed like the rest.
 packages=(g++ cmake make pkg-config libncurses-dev nlohmann-json3-dev)
 test_packages=(libgtest-dev libvterm-dev)
-# What the benchmarks run beside the program as a reference (bench/startup.cpp).
-bench_packages=(picocom)
+# What the benchmarks run beside the program as a reference (bench/startup.cpp,
+# bench/purge.cpp).
+bench_packages=(picocom mawk)
 
 build="${1:-build}"
 shift || true

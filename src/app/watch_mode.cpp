@@ -189,8 +189,7 @@ int runWatch(WatchServices& watch, ProgramState& state, const Options& options) 
     }
     if (options.notify.logCalls && noLogNamed(state.derived.logFileName)) {
         closeEverything(watch);
-        watch.errors << "zadovazi: --log-calls (ZADOVAZI_LOG_CALLS=1) needs a call log, and "
-                     << cp437ToUtf8(configName)
+        watch.errors << "zadovazi: --log-calls (ZADOVAZI_LOG_CALLS=1) needs a call log, and " << cp437ToUtf8(configName)
                      << " names none: set LOG FILE NAME in SETTINGS, or leave --log-calls out\n";
         return WatchStartFailed;
     }

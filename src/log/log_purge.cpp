@@ -1,114 +1,61 @@
 #include "log/log_purge.hpp"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <filesystem>
-#include <system_error>
-
-#include "log/date_key.hpp"
+#include <string_view>
 
 namespace zv {
 
-namespace {
-// How much of a long line is held at a time.
-constexpr std::size_t LinePieceSize = 1 << 16;
-
-// True when both names reach one existing file (a link to the log counts).
-bool sameFile(const std::string& a, const std::string& b) {
-    std::error_code ec;
-    return std::filesystem::equivalent(a, b, ec) && !ec;
-}
-
-// True when something of that name is there already (a broken link counts).
-bool nameTaken(const std::string& name) {
-    std::error_code ec;
-    return std::filesystem::exists(std::filesystem::symlink_status(name, ec));
-}
-
-// The purged log keeps the permissions, owner and group of the log it replaces, so
-// that a log only its owner may read stays that way. Only a plain file of our own
-// making is changed (never what a TEMP.LOG link points at); where that cannot be
-// done (only a privileged process may give a file away) the new log keeps what it
-// was made with.
-void keepOwnerAndPermissions(const std::string& logFileName, const std::string& tempName) {
-    struct stat log{}, temp{};
-    if (::stat(logFileName.c_str(), &log) != 0 || ::lstat(tempName.c_str(), &temp) != 0 || !S_ISREG(temp.st_mode))
-        return;
-    (void)!::chown(tempName.c_str(), log.st_uid, log.st_gid);
-    ::chmod(tempName.c_str(), log.st_mode & 07777);
-}
-
-// A TEMP.LOG the purge may empty and use: none there yet, or a plain file. A link
-// there is never followed, nor anything but a regular file written.
-bool usableTemp(const std::string& name) {
-    struct stat st{};
-    return ::lstat(name.c_str(), &st) != 0 ? errno == ENOENT : S_ISREG(st.st_mode);
-}
-
-// Copies what is left of a line (after its first piece) when it is kept, skips it otherwise.
-void passRestOfLine(Files& files, ErrorTrap& trap, FileHandle log, FileHandle temp, bool keep, std::string& piece) {
-    bool ended = false;
-    while (!ended) {
-        ended = trapped(trap, [&] { return files.readPart(log, piece, LinePieceSize); });
-        if (keep) trapped(trap, [&] { files.write(temp, piece); });
+PurgeTemp createPurgeTemp(Files& files, FileHandle log, const std::string& logPath) {
+    using Holds = FileStatus::Holds;
+    const std::string dir = directoryOf(logPath);
+    const std::string logBase = logPath.substr(dir.size());
+    const FileStatus logStatus = files.statusOf(log);
+    for (int n = 0; n <= 9; ++n) {
+        const std::string base = n == 0 ? std::string(PurgeTempFile) : "TEMP" + std::to_string(n) + ".LOG";
+        if (base == logBase) continue;
+        const FileStatus at = files.statusAt(dir + base);
+        // TEMP.LOG is the purge's own name, taken back from an earlier purge unless
+        // it is the log by another name, a link or no plain file. The others are
+        // used only where nothing has the name.
+        const bool earlierTemp = n == 0 && at.holds == Holds::RegularFile && !at.sameFileAs(logStatus);
+        if (at.holds != Holds::Nothing && !earlierTemp) continue;
+        if (earlierTemp) files.remove(dir + base);
+        // Made only where nothing has the name: a name taken since is passed over.
+        if (const auto handle = files.createNew(dir + base)) return {*handle, dir + base};
     }
-}
-}  // namespace
-
-std::string purgeTempName(const std::string& logFileName) {
-    const std::string dir = directoryOf(logFileName);
-    const std::string logBase = logFileName.substr(dir.size());
-    auto isTheLog = [&](const std::string& base) {
-        return base == logBase || sameFile(dir + base, logFileName);
-    };
-    if (!isTheLog(PurgeTempFile) && usableTemp(dir + PurgeTempFile)) return dir + PurgeTempFile;
-    // The log is TEMP.LOG itself: writing TEMP.LOG would empty it before it is read.
-    // The same when TEMP.LOG is a link or no plain file. The name used instead must
-    // not be a file of the user's either, which the purge would empty and then
-    // rename away.
-    for (int n = 1; n <= 9; ++n) {
-        std::string base = "TEMP" + std::to_string(n) + ".LOG";
-        if (!isTheLog(base) && !nameTaken(dir + base)) return dir + base;
-    }
-    raise(err::PathFileAccessError, logFileName + ": no free name for the purge's temporary file");
+    raise(err::PathFileAccessError, logPath + ": no free name for the purge's temporary file");
 }
 
 PurgeCount purgeLogFile(Files& files, ErrorTrap& trap, const std::string& logFileName,
                         const std::string& cutoff) {
-    PurgeCount count;
     // A log reached through a link is purged where it is, so the link stays a link.
     const std::string logPath = trapped(trap, [&] { return linkTarget(logFileName); });
     // The log is opened first, so a missing log stops the purge before anything is written.
     FileHandle log = trapped(trap, [&] { return files.openInput(logPath, LineEnds::CrOrLf); });
-    const std::string tempName = trapped(trap, [&] { return purgeTempName(logPath); });
-    FileHandle temp = trapped(trap, [&] { return files.openOutput(tempName); });
+    const PurgeTemp temp = trapped(trap, [&] { return createPurgeTemp(files, log, logPath); });
 
-    // The first piece of a line holds its date columns, which alone decide; the rest
-    // of a longer line passes through in pieces. The buffer serves every line.
-    static_assert(LinePieceSize >= DateKeyColumns);
-    std::string piece;
-    while (!trapped(trap, [&] { return files.atEnd(log); })) {
-        const bool ended = trapped(trap, [&] { return files.readPart(log, piece, LinePieceSize); });
-        ++count.read;
-        const bool keep = keptByPurge(dateKey(piece), cutoff);
-        if (keep) ++count.kept;
-        if (ended) {
-            if (keep) trapped(trap, [&] { files.writeLine(temp, piece); });
-            continue;
-        }
-        if (keep) trapped(trap, [&] { files.write(temp, piece); });
-        passRestOfLine(files, trap, log, temp, keep, piece);
-        if (keep) trapped(trap, [&] { files.writeLine(temp, {}); });
+    // The log passes block by block; the kept lines go out as runs of each block.
+    PurgeScan scan(cutoff, [&](std::string_view run) { trapped(trap, [&] { files.write(temp.handle, run); }); });
+    for (;;) {
+        const std::string_view block = trapped(trap, [&] { return files.readBlock(log); });
+        if (block.empty()) break;
+        scan.feed(block);
     }
+    scan.finish();
 
+    // The purged log keeps the permissions, owner and group of the log it replaces,
+    // so that a log only its owner may read stays that way.
+    trapped(trap, [&] { files.keepOwnerAndMode(log, temp.handle); });
+    const FileStatus written = trapped(trap, [&] { return files.statusOf(temp.handle); });
     trapped(trap, [&] { files.close(log); });
-    trapped(trap, [&] { files.close(temp); });  // flushes the surviving lines to disk
-    keepOwnerAndPermissions(logPath, tempName);
-    // One step: until the rename succeeds the log keeps its old contents.
-    trapped(trap, [&] { files.rename(tempName, logPath); });
-    return count;
+    trapped(trap, [&] { files.close(temp.handle); });  // flushes the surviving lines to disk
+    // One step: until the rename succeeds the log keeps its old contents. A name
+    // given to another file since (a link swapped in) is never put in the log's place.
+    trapped(trap, [&] {
+        if (!files.statusAt(temp.name).sameFileAs(written))
+            raise(err::PathFileAccessError, temp.name + ": no longer the purge's file");
+        files.rename(temp.name, logPath);
+    });
+    return scan.count();
 }
 
 }  // namespace zv

@@ -3,6 +3,7 @@
 // file beside the log, then put that file in the log's place in one step.
 #include <string>
 
+#include "log/purge_scan.hpp"
 #include "platform/error_trap.hpp"
 #include "platform/files.hpp"
 
@@ -10,24 +11,30 @@ namespace zv {
 
 inline constexpr const char* PurgeTempFile = "TEMP.LOG";
 
-// The temporary file of a purge: TEMP.LOG in the log file's own directory. When
-// TEMP.LOG is the log itself (by name, or as a link to it), or a link, or anything
-// but a plain file, TEMP1.LOG there instead
-// (or the first of TEMP2.LOG to TEMP9.LOG that is not there yet), so that a purge
-// never empties the log it is reading, nor another file of the user's.
-std::string purgeTempName(const std::string& logFileName);
-
-struct PurgeCount {
-    long read = 0;  // lines of the log
-    long kept = 0;  // lines written to the new log
+// The purge's temporary file, made anew and open for writing.
+struct PurgeTemp {
+    FileHandle handle;
+    std::string name;
 };
 
-// Streams the log (the file a link names, when it is one; a lone LF ends a line
-// too) through the temporary file beside it, keeping every line whose date key is
-// at least the cutoff key, unchanged and in order, each ending in CR LF. The
-// temporary file is flushed to disk and then renamed over the log; the log is never
-// deleted first. Every file operation goes through the trap: after NO the log is as
-// it was, and a partly written temporary file may be left behind.
+// Makes the temporary file of a purge of the open log: TEMP.LOG in the log file's
+// own directory (an old plain TEMP.LOG there is removed first, which empties it
+// without touching another name of its file). When TEMP.LOG is the log itself (by
+// name, or as another name of its file), or a link, or anything but a plain file,
+// the first of TEMP1.LOG to TEMP9.LOG that is not there yet instead, so that a
+// purge never empties the log it is reading, nor another file of the user's. The
+// file is created only where nothing has the name, so a link put there meanwhile
+// is never followed: the next name is taken then.
+PurgeTemp createPurgeTemp(Files& files, FileHandle log, const std::string& logPath);
+
+// Streams the log (the file a link names, when it is one) through the temporary
+// file beside it, keeping every line a reader sees whose date key is at least the
+// cutoff key, unchanged and in order, each ending in CR LF, and then what stands
+// from the first Ctrl-Z on, unchanged (see PurgeScan). The temporary file gets the
+// log's permissions, owner and group on its open descriptor, is flushed to disk and
+// renamed over the log, unless its name has been given to another file meanwhile;
+// the log is never deleted first. Every file operation goes through the trap: after
+// NO the log is as it was, and a partly written temporary file may be left behind.
 PurgeCount purgeLogFile(Files& files, ErrorTrap& trap, const std::string& logFileName,
                         const std::string& cutoff);
 

@@ -21,9 +21,7 @@ std::string_view trimmed(std::string_view s) {
 
 // OK or ERROR, with result numbers or words. A line that only begins with a digit
 // (a caller ID packet in hex, "04..." for SDMF) is none.
-bool endsACommand(std::string_view line) {
-    return line == "0" || line == "OK" || line == "4" || line == "ERROR";
-}
+bool endsACommand(std::string_view line) { return line == "0" || line == "OK" || line == "4" || line == "ERROR"; }
 
 }  // namespace
 

@@ -65,7 +65,7 @@ CallWatch::Pass CallWatch::pass(bool keyRing) {
     RingSources::Heard heard = sources_.look();
     if (sources_.reopened()) prepareModem();
     heardFromModem(heard, reading, pass);
-    if ((heard.ring && !change.counted) || keyRing) pass.rang = ringHeard(now);
+    if ((heard.ring && !change.counted) || keyRing) ringHeard(now, pass);
     sendPreparation(reading, pass);
     return pass;
 }
@@ -73,8 +73,7 @@ CallWatch::Pass CallWatch::pass(bool keyRing) {
 void CallWatch::heardFromModem(const RingSources::Heard& heard, double now, Pass& pass) {
     if (heard.bytes.empty()) {
         // Readings are hundredths; half of one keeps a difference of two from falling short.
-        if (callerPending_ && secondsBetween(lastByteAt_, now) > CallerQuiet - CallDetector::Tick / 2)
-            tellCaller(pass);
+        if (callerPending_ && secondsBetween(lastByteAt_, now) > CallerQuiet - CallDetector::Tick / 2) tellCaller(pass);
         return;
     }
     lastByteAt_ = now;
@@ -98,12 +97,12 @@ void CallWatch::tellCaller(Pass& pass) {
     pass.callerKnown = true;
 }
 
-long CallWatch::ringHeard(const LocalTime& now) {
+void CallWatch::ringHeard(const LocalTime& now, Pass& pass) {
     const long tally = detector_.ringHeard(dayClockOf(now));
-    if (tally == 0) return 0;  // part of the ring that is settling
+    if (tally == 0) return;  // part of the ring that is settling
+    pass.rang = tally;
     if (tally == 1) firstRing_ = now;
     events_.ring(tally);
-    return tally;
 }
 
 void CallWatch::sendPreparation(double now, Pass& pass) {

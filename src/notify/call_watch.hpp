@@ -12,11 +12,11 @@
 // by a key or a stop request, which are the loop's own). pass() says what changed,
 // for the loop's screen and for whatever hooks onto a call:
 //   - prepared: the modem answered ATS0=0 (or had its time) in this pass;
+//   - rang: a ring was heard (told as a ring event), with the tally it makes;
 //   - callerKnown: the caller ID of the call in progress is complete, while it still
 //     rings (told as a caller event, with the DIALER list's name for the number): a
 //     ring came after the fields, or the modem has been quiet for CallerQuiet
 //     seconds since;
-//   - rang: a ring was heard in this pass, and the tally it makes (1: a call begins);
 //   - forgotten: rings that made no call were forgotten, with their caller;
 //   - finished: the call is over; the loop leaves the waiting phase with it.
 // A ring is told when it is heard, with the tally it makes; the tally the screen
@@ -58,8 +58,8 @@ public:
 
     struct Pass {
         bool prepared = false;
+        long rang = 0;  // 0: no ring heard in this pass
         bool callerKnown = false;
-        long rang = 0;
         bool forgotten = false;
         std::optional<FinishedCall> finished;
     };
@@ -84,7 +84,7 @@ private:
     void sendPreparation(double now, Pass& pass);
     void heardFromModem(const RingSources::Heard& heard, double now, Pass& pass);
     void tellCaller(Pass& pass);
-    long ringHeard(const LocalTime& now);
+    void ringHeard(const LocalTime& now, Pass& pass);
 
     ModemLine line_;
     EventSink& events_;

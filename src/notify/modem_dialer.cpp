@@ -95,8 +95,7 @@ void modemDialer(ModemLine line, PagerConsole& console, const std::string& comDe
     dialCommand = dialResult;
 }
 
-void modemDialer(Services& sys, const std::string& comDevice, const std::string& initString,
-                 std::string& dialCommand) {
+void modemDialer(Services& sys, const std::string& comDevice, const std::string& initString, std::string& dialCommand) {
     ScreenPagerConsole console(sys);
     modemDialer(modemLineOf(sys), console, comDevice, initString, dialCommand);
 }

@@ -45,8 +45,8 @@ public:
 
     // What a look found.
     struct Heard {
-        bool ring = false;  // a source shows a new ring
-        std::string bytes;  // what the modem sent since the last look
+        bool ring = false;                      // a source shows a new ring
+        std::string bytes;                      // what the modem sent since the last look
         std::vector<UnsolicitedEvent> reports;  // the rings and caller ID fields in them
     };
     Heard look();

@@ -19,6 +19,16 @@ using FileHandle = int;
 // after it is skipped); the call log, which other tools write too, also at a lone LF.
 enum class LineEnds { Cr, CrOrLf };
 
+// What stands at a name, a symbolic link not followed, and which file it is.
+struct FileStatus {
+    enum class Holds { Nothing, RegularFile, Link, SomethingElse } holds = Holds::Nothing;
+    std::uint64_t device = 0, inode = 0;
+    // Both are one and the same file (never true for Nothing).
+    bool sameFileAs(const FileStatus& other) const {
+        return holds != Holds::Nothing && holds == other.holds && device == other.device && inode == other.inode;
+    }
+};
+
 // What tells one version of a file from another without reading it: its times of
 // modification and of status change (nanoseconds), its size and which file it is.
 // A file written in place changes its times and mostly its size; a file replaced
@@ -77,6 +87,22 @@ public:
     // there is no such file. Any other failure is raised (a missing folder 76, a
     // folder this user may not search 70). Nothing is opened.
     virtual std::optional<FileStamp> stamp(const std::string& name) = 0;
+
+    // The next bytes of a file opened for reading, as they stand in it (no line
+    // rule applies: line ends, NUL and Ctrl-Z included), straight from its read
+    // buffer: a view valid until the next operation on the file. Empty at the end.
+    virtual std::string_view readBlock(FileHandle h) = 0;
+    // A new file for writing, never one that is there already: nothing (no handle)
+    // when anything has the name, a symbolic link included, which is never followed.
+    virtual std::optional<FileHandle> createNew(const std::string& name) = 0;
+    // Gives the open file `to` the permissions, owner and group of the open file
+    // `from`, on the open files themselves (never through a name). Owner and group
+    // only where this process may give a file away (as root); otherwise it keeps
+    // its own.
+    virtual void keepOwnerAndMode(FileHandle from, FileHandle to) = 0;
+    // Which file is open, and what stands at a name (a link not followed).
+    virtual FileStatus statusOf(FileHandle h) = 0;
+    virtual FileStatus statusAt(const std::string& name) = 0;
 
     // Safe replace: writes go to a new file beside the one named (following a
     // symbolic link to the file it names); commit flushes it to disk, gives it the

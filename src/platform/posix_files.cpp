@@ -22,6 +22,8 @@ namespace {
 // Large blocks: reading and writing the call log goes at the disk's pace.
 constexpr std::size_t ReadBlock = 1 << 18;
 constexpr std::size_t WriteBlock = 1 << 20;
+// A text at least this long is written as it is, not copied into the write buffer first.
+constexpr std::size_t WriteThrough = 1 << 16;
 constexpr char CtrlZ = 0x1A;
 
 bool directoryExists(const std::string& dir) {
@@ -234,6 +236,28 @@ struct PosixFiles::Open {
         out.clear();
     }
 
+    // A long text goes to the file from where it lies, after what was pending. A
+    // write that fails part way is cut back, so that the operation run again adds
+    // the text once.
+    void writeThrough(std::string_view text) {
+        flush();
+        const off_t from = writtenBytes;
+        std::size_t done = 0;
+        while (done < text.size()) {
+            ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) {
+                const int e = errno;
+                if (::ftruncate(fd, from) == 0 && ::lseek(fd, from, SEEK_SET) == from) writtenBytes = from;
+                fail(e, name);
+            }
+            written = true;
+            ::sync_file_range(fd, writtenBytes, n, SYNC_FILE_RANGE_WRITE);
+            writtenBytes += n;
+            done += static_cast<std::size_t>(n);
+        }
+    }
+
     // 0, or the errno of a write that failed.
     int writeAt(off_t at, std::string_view bytes) {
         while (!bytes.empty()) {
@@ -417,6 +441,7 @@ void PosixFiles::writeLine(FileHandle h, const std::string& text) {
 void PosixFiles::write(FileHandle h, std::string_view text) {
     Open& f = get(h);
     if (f.mode == Open::Mode::Read || f.closed) raise(err::BadFileMode, "bad file mode");
+    if (f.mode == Open::Mode::Write && text.size() >= WriteThrough) return f.writeThrough(text);
     f.add(text, {});
 }
 
@@ -610,6 +635,73 @@ void PosixFiles::commitReplacement(FileHandle h) {
         ::close(dfd);
     }
     forget(h);
+}
+
+// What PURGE needs beyond lines: its scan reads the log's bytes where they lie,
+// and its temporary file is made anew and given the log's owner and mode on the
+// open file, so that nothing at TEMP.LOG's name is ever followed or given away.
+
+std::string_view PosixFiles::readBlock(FileHandle h) {
+    Open& f = get(h);
+    if (f.mode != Open::Mode::Read) raise(err::BadFileMode, "bad file mode");
+    if (!f.fill()) return {};
+    const std::string_view block(f.in.data() + f.pos, f.len - f.pos);
+    f.pos = f.len;
+    return block;
+}
+
+std::optional<FileHandle> PosixFiles::createNew(const std::string& name) {
+    checkName(name);
+    // O_EXCL: a name taken by anything, a dangling link too, is never opened.
+    const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        if (errno == EEXIST) return std::nullopt;
+        fail(errno, name);
+    }
+    auto f = std::make_unique<Open>();
+    f->mode = Open::Mode::Write;
+    f->name = name;
+    f->fd = fd;
+    return add(std::move(f));
+}
+
+void PosixFiles::keepOwnerAndMode(FileHandle from, FileHandle to) {
+    const Open& source = get(from);
+    struct stat st{};
+    if (::fstat(source.fd, &st) != 0) fail(errno, source.name);
+    const Open& target = get(to);
+    // Owner and group first: changing them may clear the set-id bits.
+    if (::fchown(target.fd, st.st_uid, st.st_gid) != 0 && errno != EPERM) fail(errno, target.name);
+    if (::fchmod(target.fd, st.st_mode & 07777) != 0) fail(errno, target.name);
+}
+
+namespace {
+FileStatus statusFrom(const struct stat& st) {
+    FileStatus s;
+    s.holds = S_ISREG(st.st_mode)   ? FileStatus::Holds::RegularFile
+              : S_ISLNK(st.st_mode) ? FileStatus::Holds::Link
+                                    : FileStatus::Holds::SomethingElse;
+    s.device = static_cast<std::uint64_t>(st.st_dev);
+    s.inode = static_cast<std::uint64_t>(st.st_ino);
+    return s;
+}
+}  // namespace
+
+FileStatus PosixFiles::statusOf(FileHandle h) {
+    const Open& f = get(h);
+    struct stat st{};
+    if (::fstat(f.fd, &st) != 0) fail(errno, f.name);
+    return statusFrom(st);
+}
+
+FileStatus PosixFiles::statusAt(const std::string& name) {
+    checkName(name);
+    struct stat st{};
+    if (::lstat(name.c_str(), &st) != 0) {
+        if (errno == ENOENT || errno == ENOTDIR) return {};
+        fail(errno, name);
+    }
+    return statusFrom(st);
 }
 
 }  // namespace zv

@@ -29,6 +29,11 @@ public:
     std::optional<FileStamp> stamp(const std::string& name) override;
     FileHandle openReplacement(const std::string& name) override;
     void commitReplacement(FileHandle h) override;
+    std::string_view readBlock(FileHandle h) override;
+    std::optional<FileHandle> createNew(const std::string& name) override;
+    void keepOwnerAndMode(FileHandle from, FileHandle to) override;
+    FileStatus statusOf(FileHandle h) override;
+    FileStatus statusAt(const std::string& name) override;
 
     struct Open;
 

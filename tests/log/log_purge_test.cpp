@@ -10,6 +10,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <ostream>
 
 #include "fakes/case_name.hpp"
@@ -35,6 +36,15 @@ struct LogPurge : ::testing::Test {
         return purgeLogFile(files ? *files : t.files, t.trap, log, cutoffKey(date));
     }
     bool exists(const std::string& name) { return fs::exists(fs::symlink_status(name)); }
+    // The temporary file a purge of the log would make, made and removed again.
+    std::string tempNameFor(const std::string& log) {
+        FileHandle h = t.files.openInput(log, LineEnds::CrOrLf);
+        const PurgeTemp temp = createPurgeTemp(t.files, h, log);
+        t.files.close(temp.handle);
+        t.files.remove(temp.name);
+        t.files.close(h);
+        return temp.name;
+    }
 };
 
 TEST_F(LogPurge, RemovesEntriesDatedBeforeTheDateAndKeepsTheOrder) {
@@ -64,10 +74,11 @@ TEST_F(LogPurge, EmptyLogBecomesAnEmptyFile) {
 TEST_F(LogPurge, SurvivingLinesKeepTheirBytesAndEndInCrLf) {
     const std::string high = logEntry("M\x81LLER \xE1\xFF\x1B[0m", "06-01-90", " \x80\xFE tail");
     const std::string withLf = logEntry("BEL\x07 TAB\t", "06-02-90");
-    // The last line has no line end and a Ctrl-Z follows, as DOS editors leave it.
+    // The last line has no line end and a Ctrl-Z follows, as DOS editors leave it:
+    // the line gets its CR LF and the Ctrl-Z stays at the end.
     t.folder.write("CALLS.LOG", L89 + "\r\n" + high + "\r\n" + withLf + "\r\n" + L91 + "\x1A");
     purge("CALLS.LOG", "03-15-90");
-    EXPECT_EQ(t.folder.read("CALLS.LOG"), high + "\r\n" + withLf + "\r\n" + L91 + "\r\n");
+    EXPECT_EQ(t.folder.read("CALLS.LOG"), high + "\r\n" + withLf + "\r\n" + L91 + "\r\n\x1A");
 }
 
 TEST_F(LogPurge, ThePurgedLogKeepsTheLogsPermissions) {
@@ -95,9 +106,9 @@ TEST_F(LogPurge, LongLogIsStreamedWhole) {
 
 TEST_F(LogPurge, LogInAnotherDirectoryUsesTempFileBesideIt) {
     fs::create_directory("logs");
-    EXPECT_EQ(purgeTempName("logs/CALLS.LOG"), "logs/TEMP.LOG");
     t.folder.write("TEMP.LOG", "NOT OURS\r\n");  // a file of that name in the current directory
     t.folder.write("logs/CALLS.LOG", dosText({L89, L91}));
+    EXPECT_EQ(tempNameFor("logs/CALLS.LOG"), "logs/TEMP.LOG");
     purge("logs/CALLS.LOG", "03-15-90");
     EXPECT_EQ(t.folder.read("logs/CALLS.LOG"), dosText({L91}));
     EXPECT_EQ(t.folder.read("TEMP.LOG"), "NOT OURS\r\n");
@@ -108,8 +119,8 @@ TEST_F(LogPurge, LogNamedTempLogIsNotEmptiedByItsOwnPurge) {
     fs::create_directory("logs");
     for (std::string log : {"TEMP.LOG", "./TEMP.LOG", "logs/TEMP.LOG"}) {
         SCOPED_TRACE(log);
-        EXPECT_EQ(purgeTempName(log), directoryOf(log) + "TEMP1.LOG");
         t.folder.write(log, dosText({L89, L90, L00}));
+        EXPECT_EQ(tempNameFor(log), directoryOf(log) + "TEMP1.LOG");
         purge(log, "03-15-90");
         EXPECT_EQ(t.folder.read(log), dosText({L90}));
         EXPECT_FALSE(exists(directoryOf(log) + "TEMP1.LOG"));
@@ -120,7 +131,7 @@ TEST_F(LogPurge, LogNamedTempLogLeavesTheUsersOtherTempFilesAlone) {
     t.folder.write("TEMP.LOG", dosText({L89, L90}));
     t.folder.write("TEMP1.LOG", "THE USER'S OWN\r\n");
     fs::create_symlink("NOWHERE", "TEMP2.LOG");  // a broken link is taken too
-    EXPECT_EQ(purgeTempName("TEMP.LOG"), "TEMP3.LOG");
+    EXPECT_EQ(tempNameFor("TEMP.LOG"), "TEMP3.LOG");
     purge("TEMP.LOG", "03-15-90");
     EXPECT_EQ(t.folder.read("TEMP.LOG"), dosText({L90}));
     EXPECT_EQ(t.folder.read("TEMP1.LOG"), "THE USER'S OWN\r\n");
@@ -131,7 +142,7 @@ TEST_F(LogPurge, LogNamedTempLogLeavesTheUsersOtherTempFilesAlone) {
 TEST_F(LogPurge, TempLogThatIsALinkToTheLogIsNotUsed) {
     t.folder.write("CALLS.LOG", dosText({L89, L90}));
     fs::create_symlink("CALLS.LOG", "TEMP.LOG");
-    EXPECT_EQ(purgeTempName("CALLS.LOG"), "TEMP1.LOG");
+    EXPECT_EQ(tempNameFor("CALLS.LOG"), "TEMP1.LOG");
     purge("CALLS.LOG", "03-15-90");
     EXPECT_EQ(t.folder.read("CALLS.LOG"), dosText({L90}));
 }
@@ -144,6 +155,7 @@ struct KeptCase {
     std::string log;
     std::vector<std::pair<std::string, std::string>> after;
     std::vector<std::string> links;  // names that must still be symbolic links
+    std::vector<std::string> gone;   // names that must not be there afterwards
 };
 
 std::ostream& operator<<(std::ostream& os, const KeptCase& k) { return os << k.what; }
@@ -158,6 +170,7 @@ TEST_P(KeptByPurge, NothingIsLostOrSplit) {
     EXPECT_TRUE(t.trap.codes.empty()) << k.what;
     for (const auto& [name, bytes] : k.after) EXPECT_EQ(t.folder.read(name), bytes) << k.what << ": " << name;
     for (const auto& name : k.links) EXPECT_TRUE(fs::is_symlink(name)) << k.what << ": " << name;
+    for (const auto& name : k.gone) EXPECT_FALSE(fs::exists(fs::symlink_status(name))) << k.what << ": " << name;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -171,13 +184,13 @@ INSTANTIATE_TEST_SUITE_P(
                  },
                  "CALLS.LOG",
                  {{"CALLS.LOG", dosText({L90})}, {"precious.txt", "mine"}, {"TEMP1.LOG", ""}},
-                 {"TEMP.LOG"}},
+                 {"TEMP.LOG"}, {}},
         KeptCase{"a TEMP.LOG that is a FIFO is not opened",
                  [](WorkFolder& f) {
                      f.write("CALLS.LOG", dosText({L89, L90}));
                      ::mkfifo("TEMP.LOG", 0600);
                  },
-                 "CALLS.LOG", {{"CALLS.LOG", dosText({L90})}}, {}},
+                 "CALLS.LOG", {{"CALLS.LOG", dosText({L90})}}, {}, {}},
         KeptCase{"a log reached through a link is purged where it is",
                  [](WorkFolder& f) {
                      fs::create_directory("real");
@@ -185,14 +198,34 @@ INSTANTIATE_TEST_SUITE_P(
                      fs::create_symlink("real/CALLS.LOG", "CALLS.LOG");
                  },
                  "CALLS.LOG", {{"real/CALLS.LOG", dosText({L90, L91})}, {"TEMP.LOG", ""}, {"real/TEMP.LOG", ""}},
-                 {"CALLS.LOG"}},
+                 {"CALLS.LOG"}, {}},
         KeptCase{"LF-only line ends end lines", [](WorkFolder& f) { f.write("CALLS.LOG", L89 + "\n" + L90 + "\n" + L91 + "\n"); },
-                 "CALLS.LOG", {{"CALLS.LOG", dosText({L90, L91})}}, {}},
+                 "CALLS.LOG", {{"CALLS.LOG", dosText({L90, L91})}}, {}, {}},
         KeptCase{"mixed line ends", [](WorkFolder& f) { f.write("CALLS.LOG", L90 + "\n" + L89 + "\r" + L91 + "\r\n" + L89); },
-                 "CALLS.LOG", {{"CALLS.LOG", dosText({L90, L91})}}, {}},
+                 "CALLS.LOG", {{"CALLS.LOG", dosText({L90, L91})}}, {}, {}},
         KeptCase{"a line far longer than the read buffer is kept whole",
                  [](WorkFolder& f) { f.write("CALLS.LOG", L89 + "\r\n" + L90 + std::string(600000, 'y') + "\r\n" + L89); },
-                 "CALLS.LOG", {{"CALLS.LOG", L90 + std::string(600000, 'y') + "\r\n"}}, {}}),
+                 "CALLS.LOG", {{"CALLS.LOG", L90 + std::string(600000, 'y') + "\r\n"}}, {}, {}},
+        // A Ctrl-Z ends the text for every reader; what stands from it on is kept unchanged.
+        KeptCase{"a log ending in a Ctrl-Z and a NUL keeps them after the kept lines",
+                 [](WorkFolder& f) { f.write("CALLS.LOG", dosText({L89, L90}) + std::string("\x1A\0", 2)); },
+                 "CALLS.LOG", {{"CALLS.LOG", dosText({L90}) + std::string("\x1A\0", 2)}}, {}, {}},
+        KeptCase{"lines after a Ctrl-Z in the middle are kept unchanged",
+                 [](WorkFolder& f) { f.write("CALLS.LOG", dosText({L89, L91}) + "\x1A" + dosText({L89, L90})); },
+                 "CALLS.LOG", {{"CALLS.LOG", dosText({L91}) + "\x1A" + dosText({L89, L90})}}, {}, {}},
+        KeptCase{"a TEMP.LOG left by an earlier purge is made anew",
+                 [](WorkFolder& f) {
+                     f.write("CALLS.LOG", dosText({L89, L90}));
+                     f.write("TEMP.LOG", "HALF A LINE");
+                 },
+                 "CALLS.LOG", {{"CALLS.LOG", dosText({L90})}}, {}, {"TEMP.LOG", "TEMP1.LOG"}},
+        KeptCase{"a TEMP.LOG that is another name of a file of the user's is not emptied",
+                 [](WorkFolder& f) {
+                     f.write("CALLS.LOG", dosText({L89, L90}));
+                     f.write("precious.txt", "mine");
+                     fs::create_hard_link("precious.txt", "TEMP.LOG");
+                 },
+                 "CALLS.LOG", {{"CALLS.LOG", dosText({L90})}, {"precious.txt", "mine"}}, {}, {"TEMP.LOG"}}),
     test::caseName<KeptCase>);
 
 TEST_F(LogPurge, ThePurgedLogKeepsItsOwnerAndGroup) {
@@ -205,6 +238,90 @@ TEST_F(LogPurge, ThePurgedLogKeepsItsOwnerAndGroup) {
     EXPECT_EQ(st.st_uid, 65534u);
     EXPECT_EQ(st.st_gid, 65534u);
 }
+
+// Another user of the log's folder swaps TEMP.LOG for a link to a file of theirs
+// at one moment of the purge; the real files otherwise.
+enum class SwapMoment { BeforeItIsMade, BeforeOwnerAndMode, BeforeTheRename };
+
+std::string nameOf(SwapMoment m) {
+    const char* names[] = {"BeforeItIsMade", "BeforeOwnerAndMode", "BeforeTheRename"};
+    return names[static_cast<int>(m)];
+}
+
+std::ostream& operator<<(std::ostream& os, SwapMoment m) { return os << nameOf(m); }
+
+struct SwapsTempLog : PosixFiles {
+    SwapMoment moment;
+    std::optional<FileHandle> temp;
+    explicit SwapsTempLog(SwapMoment m) : moment(m) {}
+    void swap() {
+        std::error_code ec;
+        fs::rename("TEMP.LOG", "MOVED.LOG", ec);  // the purge's own file, when it is there
+        fs::create_symlink("VICTIM", "TEMP.LOG");
+    }
+    std::optional<FileHandle> createNew(const std::string& name) override {
+        if (moment == SwapMoment::BeforeItIsMade && name == "TEMP.LOG") swap();
+        auto handle = PosixFiles::createNew(name);
+        if (name == "TEMP.LOG") temp = handle;
+        return handle;
+    }
+    void keepOwnerAndMode(FileHandle from, FileHandle to) override {
+        if (moment == SwapMoment::BeforeOwnerAndMode) swap();
+        PosixFiles::keepOwnerAndMode(from, to);
+    }
+    void close(FileHandle h) override {
+        PosixFiles::close(h);
+        if (moment == SwapMoment::BeforeTheRename && h == temp) swap();
+    }
+};
+
+class TempLogSwapped : public ::testing::TestWithParam<SwapMoment> {};
+
+TEST_P(TempLogSwapped, NothingOfTheirsIsFollowedOrGivenAwayNorPutInTheLogsPlace) {
+    TestProgram t;
+    const std::string log = dosText({L89, L90});
+    t.folder.write("CALLS.LOG", log);
+    t.folder.write("VICTIM", "THEIRS\r\n");
+    fs::permissions("CALLS.LOG", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    fs::permissions("VICTIM", fs::perms::owner_read | fs::perms::owner_write);
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::chown("CALLS.LOG", 65534, 65534), 0);  // a purge by root of another user's log
+    }
+
+    SwapsTempLog files(GetParam());
+    t.trap.answer(false);
+    bool completed = true;
+    try {
+        purgeLogFile(files, t.trap, "CALLS.LOG", cutoffKey("03-15-90"));
+    } catch (const BackToMainMenu&) {
+        completed = false;
+        files.closeAll();
+    }
+
+    EXPECT_EQ(t.folder.read("VICTIM"), "THEIRS\r\n");
+    EXPECT_EQ(fs::status("VICTIM").permissions(), fs::perms::owner_read | fs::perms::owner_write);
+    struct stat victim{};
+    ASSERT_EQ(::lstat("VICTIM", &victim), 0);
+    EXPECT_EQ(victim.st_uid, ::geteuid());
+    EXPECT_FALSE(fs::is_symlink("CALLS.LOG"));
+    if (GetParam() == SwapMoment::BeforeItIsMade) {
+        // The name taken since it was found free is passed over for the next one.
+        EXPECT_TRUE(completed);
+        EXPECT_TRUE(t.trap.codes.empty());
+        EXPECT_EQ(t.folder.read("CALLS.LOG"), dosText({L90}));
+        EXPECT_FALSE(fs::exists("TEMP1.LOG"));
+    } else {
+        // The purge's file is no longer at its name: the log stays as it was.
+        EXPECT_FALSE(completed);
+        EXPECT_EQ(t.trap.codes, std::vector<int>{err::PathFileAccessError});
+        EXPECT_EQ(t.folder.read("CALLS.LOG"), log);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Purge, TempLogSwapped,
+                         ::testing::Values(SwapMoment::BeforeItIsMade, SwapMoment::BeforeOwnerAndMode,
+                                           SwapMoment::BeforeTheRename),
+                         [](const auto& info) { return nameOf(info.param); });
 
 TEST_F(LogPurge, MissingLogWritesNothing) {
     t.trap.answer(false);

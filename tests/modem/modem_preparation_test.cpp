@@ -69,8 +69,10 @@ TEST(ModemPreparation, EachCommandEndsOnItsResultCodeOrAfterItsPause) {
         {"numeric OK", {{0.05, "0\r"}}, {0, 0.05, 0.1}, 0.15},
         {"verbose OK", {{0.05, "\r\nOK\r\n"}}, {0, 0.05, 0.1}, 0.15},
         {"an answer with blanks around it", {{0.05, "\r\n OK \r\n"}}, {0, 0.05, 0.1}, 0.15},
-        {"the echo of each command first", {{0.02, "ATZ0\r\r\n0\r"}, {0.02, "ATE0V0\r\r0\r"}, {0.02, "0\r"}},
-         {0, 0.02, 0.04}, 0.06},
+        {"the echo of each command first",
+         {{0.02, "ATZ0\r\r\n0\r"}, {0.02, "ATE0V0\r\r0\r"}, {0.02, "0\r"}},
+         {0, 0.02, 0.04},
+         0.06},
         {"ERROR ends a command too", {{0.05, "\r\nERROR\r\n"}}, {0, 0.05, 0.1}, 0.15},
         {"numeric ERROR", {{0.05, "4\r"}}, {0, 0.05, 0.1}, 0.15},
         {"an answer split over two bursts", {{0.05, "\r\nO"}, {0.05, "\r\nOK\r\n"}}, {0, 1, 1.05}, 1.1},
@@ -78,8 +80,10 @@ TEST(ModemPreparation, EachCommandEndsOnItsResultCodeOrAfterItsPause) {
         {"a reset that says nothing, then answers", {{0, ""}, {0.1, "0\r"}}, {0, 1, 1.1}, 1.2},
         // Only the reset answers; the rest wait their full pauses, from the stamps
         // of their sending (noon, then 12:00:04).
-        {"a RING or a caller ID packet is no answer", {{0.05, "0\r"}, {0.1, "2\r04123031323334\r\nRING\r\n"}},
-         {0, 0.05, 4}, 5},
+        {"a RING or a caller ID packet is no answer",
+         {{0.05, "0\r"}, {0.1, "2\r04123031323334\r\nRING\r\n"}},
+         {0, 0.05, 4},
+         5},
         {"an answer that is only the echo", {{0.05, "ATZ0\r"}}, {0, 1, 5}, 6},
     };
     for (const Case& c : cases) {

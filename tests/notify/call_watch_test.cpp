@@ -55,7 +55,7 @@ struct CallWatchRig {
                 break;
             }
             const CallWatch::Pass pass = watch.pass(key);
-            if (pass.prepared || pass.callerKnown || pass.forgotten || pass.finished)
+            if (pass.prepared || pass.rang || pass.callerKnown || pass.forgotten || pass.finished)
                 said.push_back({clock.elapsed() - Noon, pass});
             if (pass.finished) break;
             double to = clock.elapsed() + watch.waitLimit();
@@ -70,7 +70,8 @@ struct CallWatchRig {
 };
 
 int count(const std::vector<WatchedPass>& said, bool CallWatch::Pass::*flag) {
-    return static_cast<int>(std::count_if(said.begin(), said.end(), [&](const WatchedPass& p) { return p.pass.*flag; }));
+    return static_cast<int>(
+        std::count_if(said.begin(), said.end(), [&](const WatchedPass& p) { return p.pass.*flag; }));
 }
 
 TEST(CallWatch, PreparedIsSaidInOnePassOnceTheModemHasAnswered) {
@@ -118,7 +119,18 @@ TEST(CallWatch, ForgottenRingsAndFinishedCallsAreSaidWithTheCallsTimes) {
         rig.keyRs = c.keyRs;
         const auto said = rig.run(c.ringCount, 40);
         EXPECT_EQ(count(said, &CallWatch::Pass::forgotten), c.forgotten ? 1 : 0);
-        const auto finished = std::find_if(said.begin(), said.end(), [](const WatchedPass& p) { return p.pass.finished; });
+        // Each ring is said as it is heard, with the tally it makes.
+        std::vector<std::pair<double, long>> rang, want;
+        for (const WatchedPass& p : said)
+            if (p.pass.rang) rang.emplace_back(p.at, p.pass.rang);
+        for (std::size_t i = 0; i < c.keyRs.size(); ++i) want.emplace_back(c.keyRs[i], static_cast<long>(i + 1));
+        ASSERT_EQ(rang.size(), want.size());
+        for (std::size_t i = 0; i < want.size(); ++i) {
+            EXPECT_NEAR(rang[i].first, want[i].first, 1e-6);
+            EXPECT_EQ(rang[i].second, want[i].second);
+        }
+        const auto finished =
+            std::find_if(said.begin(), said.end(), [](const WatchedPass& p) { return p.pass.finished; });
         if (c.finishedAt < 0) {
             EXPECT_EQ(finished, said.end());
             continue;

@@ -818,5 +818,129 @@ TEST_F(Replacement, RetriedCommitWritesTheNewFileOnce) {
     EXPECT_EQ(namesIn(folder.path()), (std::set<std::string>{"VIVARIZ.CFG"}));
 }
 
+// ---------------------------------------------------------------- what PURGE reads and makes
+
+TEST(Files, ReadBlockGivesTheBytesAsTheyStandAndNothingAtTheEnd) {
+    WorkFolder folder;
+    const std::string bytes = "A\r\n\0B\nC\x1A"s + std::string(600000, 'x') + "\x1A\0"s;  // more than one read buffer
+    folder.write("CALLS.LOG", bytes);
+    PosixFiles files;
+    FileHandle h = files.openInput("CALLS.LOG", LineEnds::CrOrLf);
+    std::string read;
+    int blocks = 0;
+    for (std::string_view block = files.readBlock(h); !block.empty(); block = files.readBlock(h), ++blocks)
+        read += block;
+    EXPECT_EQ(read, bytes);
+    EXPECT_GT(blocks, 1);
+    EXPECT_TRUE(files.readBlock(h).empty());
+    files.close(h);
+    FileHandle out = files.openOutput("OUT.LOG");
+    EXPECT_EQ(codeOf([&] { files.readBlock(out); }), err::BadFileMode);
+}
+
+// Whatever has the name, createNew makes nothing there and follows no link.
+struct TakenName {
+    const char* what;
+    std::function<void()> setUp;
+};
+
+std::ostream& operator<<(std::ostream& os, const TakenName& k) { return os << k.what; }
+
+class CreateNew : public ::testing::TestWithParam<TakenName> {};
+
+TEST_P(CreateNew, NeverOpensWhatHasTheName) {
+    WorkFolder folder;
+    folder.write("THEIRS", "theirs");
+    GetParam().setUp();
+    PosixFiles files;
+    EXPECT_FALSE(files.createNew("TEMP.LOG").has_value());
+    EXPECT_EQ(folder.read("THEIRS"), "theirs");
+    EXPECT_FALSE(fs::exists("NOWHERE"));  // a dangling link's target is not made
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, CreateNew,
+    ::testing::Values(TakenName{"a file", [] { fs::copy_file("THEIRS", "TEMP.LOG"); }},
+                      TakenName{"another name of a file", [] { fs::create_hard_link("THEIRS", "TEMP.LOG"); }},
+                      TakenName{"a link to a file", [] { fs::create_symlink("THEIRS", "TEMP.LOG"); }},
+                      TakenName{"a dangling link", [] { fs::create_symlink("NOWHERE", "TEMP.LOG"); }},
+                      TakenName{"a directory", [] { fs::create_directory("TEMP.LOG"); }},
+                      TakenName{"a FIFO", [] { ::mkfifo("TEMP.LOG", 0600); }}),
+    test::caseName<TakenName>);
+
+TEST(Files, CreateNewMakesAFileWhereTheNameIsFree) {
+    WorkFolder folder;
+    PosixFiles files;
+    const auto h = files.createNew("TEMP.LOG");
+    ASSERT_TRUE(h.has_value());
+    files.writeLine(*h, "A");
+    files.close(*h);
+    EXPECT_EQ(folder.read("TEMP.LOG"), "A\r\n");
+    EXPECT_EQ(codeOf([&] { files.createNew("NODIR/TEMP.LOG"); }), err::PathNotFound);
+}
+
+TEST(Files, KeepOwnerAndModeChangesTheOpenFileWhateverIsAtItsName) {
+    WorkFolder folder;
+    folder.write("CALLS.LOG", "log");
+    folder.write("THEIRS", "theirs");
+    fs::permissions("CALLS.LOG", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    fs::permissions("THEIRS", fs::perms::owner_all);
+    PosixFiles files;
+    FileHandle log = files.openInput("CALLS.LOG");
+    FileHandle temp = *files.createNew("TEMP.LOG");
+    // Someone moves the new file away and puts a link to a file of theirs at its name.
+    fs::rename("TEMP.LOG", "MOVED.LOG");
+    fs::create_symlink("THEIRS", "TEMP.LOG");
+    files.keepOwnerAndMode(log, temp);
+    EXPECT_EQ(fs::status("MOVED.LOG").permissions(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    EXPECT_EQ(fs::status("THEIRS").permissions(), fs::perms::owner_all);
+    files.closeAll();
+}
+
+TEST(Files, StatusTellsWhatStandsAtANameAndWhichFileIsOpen) {
+    using Holds = FileStatus::Holds;
+    WorkFolder folder;
+    folder.write("CALLS.LOG", "log");
+    folder.write("OTHER", "other");
+    fs::create_hard_link("CALLS.LOG", "HARD.LOG");
+    fs::create_symlink("CALLS.LOG", "LINK.LOG");
+    fs::create_directory("DIR");
+    PosixFiles files;
+    const FileStatus open = files.statusOf(files.openInput("CALLS.LOG"));
+    struct Case {
+        const char* name;
+        Holds holds;
+        bool theOpenFile;
+    } cases[] = {
+        {"CALLS.LOG", Holds::RegularFile, true}, {"HARD.LOG", Holds::RegularFile, true},
+        {"LINK.LOG", Holds::Link, false},        {"OTHER", Holds::RegularFile, false},
+        {"DIR", Holds::SomethingElse, false},    {"MISSING", Holds::Nothing, false},
+        {"OTHER/UNDER", Holds::Nothing, false},
+    };
+    for (const Case& c : cases) {
+        const FileStatus at = files.statusAt(c.name);
+        EXPECT_EQ(at.holds, c.holds) << c.name;
+        EXPECT_EQ(at.sameFileAs(open), c.theOpenFile) << c.name;
+    }
+    EXPECT_FALSE(FileStatus{}.sameFileAs(FileStatus{}));  // nothing is no file
+}
+
+TEST(Files, ALongPieceThatFailsPartWayIsWrittenOnceWhenRetried) {
+    // A piece this long goes to the file as it lies; the disk fills up inside it.
+    WorkFolder folder;
+    PosixFiles files;
+    const std::string head = "HEAD\r\n", piece(300000, 'p');
+    {
+        FileSizeLimit disk(100000);
+        MendingTrap trap([&] { disk.lift(); });
+        FileHandle h = *files.createNew("TEMP.LOG");
+        trapped(trap, [&] { files.write(h, head); });
+        trapped(trap, [&] { files.write(h, piece); });
+        trapped(trap, [&] { files.close(h); });
+        EXPECT_EQ(trap.codes, std::vector<int>{err::DiskFull});
+    }
+    EXPECT_EQ(folder.read("TEMP.LOG"), head + piece);
+}
+
 }  // namespace
 }  // namespace zv
