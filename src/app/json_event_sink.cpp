@@ -64,10 +64,9 @@ void JsonEventSink::ring(long tally) {
     writeLine(out_, line);
 }
 
-void JsonEventSink::caller(const std::string& number, const std::string& name) {
+void JsonEventSink::caller(const std::string& number, const std::string& name, const std::string& listedName) {
     Json line = event("caller");
-    line["number"] = text(number);
-    line["name"] = text(name);
+    putCaller(line, number, name, listedName);
     writeLine(out_, line);
 }
 

@@ -4,7 +4,7 @@
 //
 //   {"event":"ready","device":"COM1:","path":"/dev/ttyUSB0"}
 //   {"event":"ring","rings":2}
-//   {"event":"caller","number":"5551234","name":"JOHN DOE"}
+//   {"event":"caller","number":"5551234","name":"JOHN DOE","listed_name":""}
 //   {"event":"call","date":"01-15-1990","time":"14:22:05","rings":3,"number":"","name":"",
 //    "listed_name":"","call":1,"first_ring":"01-15-1990 14:21:51","ended":"01-15-1990 14:22:05"}
 //   {"event":"pager","result":"CONNECT"}                          (or "STOPPED")
@@ -36,7 +36,7 @@ public:
 
     void ready(const std::string& device, const std::string& path) override;
     void ring(long tally) override;
-    void caller(const std::string& number, const std::string& name) override;
+    void caller(const std::string& number, const std::string& name, const std::string& listedName) override;
     void call(const CallData& call) override;
     void pager(const std::string& result) override;
     void onCallEnded(const std::string& program, int exitStatus, int signal, bool timedOut) override;

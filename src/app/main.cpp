@@ -49,13 +49,17 @@ int fullScreen(const zv::Options& options) {
         // The on-call program's output would land on the screen: it is thrown away.
         zv::NullEventSink silent;
         zv::PosixProcesses processes(clock);
+        zv::PosixProcesses ringProcesses(clock);
         zv::OnCallRunner onCall(processes, silent, options.notify.onCall, false);
-        // Every wait for a key also reaps the on-call programs and keeps their limit.
-        zv::HousekeptKeyboard keyboard(terminal, onCall);
+        zv::OnCallRunner onRing(ringProcesses, silent, options.notify.onRing, false, zv::CallProgram::OnRing);
+        // Every wait for a key also reaps the on-call and on-ring programs and keeps
+        // their limit.
+        zv::HousekeptKeyboard callKeyboard(terminal, onCall);
+        zv::HousekeptKeyboard keyboard(callKeyboard, onRing);
         zv::ScreenErrorTrap trap(screen, keyboard, [&] { terminal.present(); });
         zv::Services sys{screen, keyboard, clock, files, serial, trap};
         zv::ProgramState state;
-        zv::Notifier notifier{silent, onCall, options.notify};
+        zv::Notifier notifier{silent, onCall, onRing, options.notify};
         try {
             zv::runProgram(sys, state, options.baseNameText, notifier);
         } catch (const zv::FatalFailure& failure) {
@@ -102,7 +106,9 @@ int watch(const zv::Options& options) {
         zv::PosixFiles files;
         zv::PosixSerial serial;
         zv::PosixProcesses processes(clock);
-        zv::WatchServices services{clock, files, serial, trap, events, processes, stop, manager, heartbeat, startErrors};
+        zv::PosixProcesses ringProcesses(clock);
+        zv::WatchServices services{clock,         files, serial,  trap,      events,     processes,
+                                   ringProcesses, stop,  manager, heartbeat, startErrors};
         zv::ProgramState state;
         status = zv::runWatch(services, state, options);
     } catch (const std::exception& e) {

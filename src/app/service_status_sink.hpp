@@ -15,7 +15,9 @@ public:
 
     void ready(const std::string& device, const std::string& path) override;
     void ring(long tally) override { next_.ring(tally); }
-    void caller(const std::string& number, const std::string& name) override { next_.caller(number, name); }
+    void caller(const std::string& number, const std::string& name, const std::string& listedName) override {
+        next_.caller(number, name, listedName);
+    }
     void call(const CallData& call) override { next_.call(call); }
     void pager(const std::string& result) override { next_.pager(result); }
     void onCallEnded(const std::string& program, int exitStatus, int signal, bool timedOut) override {

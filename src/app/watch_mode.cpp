@@ -8,10 +8,12 @@
 #include "base/cp437.hpp"
 #include "modem/modem_session.hpp"
 #include "notify/call_watch.hpp"
+#include "notify/caller_names.hpp"
 #include "notify/finished_call.hpp"
 #include "notify/modem_dialer.hpp"
 #include "notify/notifier.hpp"
 #include "notify/received_call_log.hpp"
+#include "notify/ringing_call.hpp"
 #include "platform/files/open_if_there.hpp"
 #include "settings/config_file.hpp"
 
@@ -62,6 +64,7 @@ struct Watching {
     ProgramState& state;
     Notifier& notifier;
     CallNotes notes;
+    CallerNames& names;
     bool toldReady = false;
 };
 
@@ -76,14 +79,16 @@ void tellReady(Watching& w) {
 
 // One waiting phase: true with the finished call, false when a stop was requested.
 // Each pass is followed by a wait for the modem, the ring line, the call watch's
-// next deadline or a stop, and nothing else (the on-call programs are attended to
-// in every wait of the stop request).
+// next deadline or a stop, and nothing else (the on-call and on-ring programs are
+// attended to in every wait of the stop request).
 bool waitForCall(Watching& w, CallWatch& calls, FinishedCall& call) {
     WatchServices& watch = w.watch;
     const WaitingPhase phase(calls);
+    RingingCall ringing(w.notifier);
     for (;;) {
         CallWatch::Pass pass = calls.pass(false);
         if (pass.prepared) tellReady(w);
+        ringing.passed(calls, pass, w.state.calls.callCount + 1);
         if (pass.finished) {
             call = *pass.finished;
             return true;
@@ -116,7 +121,7 @@ bool pagerCall(WatchServices& watch, const DerivedSettings& derived) {
 void watchCalls(Watching& w, std::uint16_t uartBase) {
     const DerivedSettings& derived = w.state.derived;
     CallWatch calls(modemLine(w.watch), uartBase, derived.ringCount, derived.comDevice, derived.initString,
-                    w.watch.events);
+                    w.watch.events, w.names);
     for (;;) {
         FinishedCall call;
         if (!waitForCall(w, calls, call)) return;
@@ -201,18 +206,23 @@ int runWatch(WatchServices& watch, ProgramState& state, const Options& options) 
                                                  "; it is still held exclusively");
 
     OnCallRunner onCall(watch.processes, watch.events, options.notify.onCall, true);
-    // Every wait reaps the on-call programs as they end and keeps their time limit,
-    // the error trap's pauses included.
+    OnCallRunner onRing(watch.ringProcesses, watch.events, options.notify.onRing, true, CallProgram::OnRing);
+    // Every wait reaps the on-call and on-ring programs as they end and keeps their
+    // time limit, the error trap's pauses included.
     const AttendedWhileWaiting attended(watch.stop, onCall);
-    Notifier notifier{watch.events, onCall, options.notify};
+    const AttendedWhileWaiting attendedWhileRinging(watch.stop, onRing);
+    Notifier notifier{watch.events, onCall, onRing, options.notify};
+    // The DIALER list, read once for the run and again whenever it changes.
+    CallerNames names(watch.files, state.derived.dialerFileName);
     // Ready (to the service manager and the event sink) comes once the modem has been
     // made ready for calls: from then on a call's every ring is counted.
-    Watching w{watch, state, notifier, CallNotes(notifier, watch.files, state.derived.logFileName)};
+    Watching w{watch, state, notifier, CallNotes(notifier, watch.files, state.derived.logFileName), names};
     watchUntilStopped(w);
 
     // Stopping: the modem channel is closed (DTR drops, the locks go) by now.
     watch.manager.stopping();
     onCall.poll();
+    onRing.poll();
     watch.events.stopped();
     return 0;
 }

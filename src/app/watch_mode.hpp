@@ -3,7 +3,8 @@
 // derives the settings and waits for calls on the configured port until a stop is
 // requested, driving the call watch and the ring sources on its own loop: every call
 // is recorded, logged (--log-calls), told, handed to the on-call program and paged
-// as in ACTIVATE, with the events going to the sink. A configuration that cannot be
+// as in ACTIVATE, with the events going to the sink; while it rings it is told with
+// the DIALER list's name for the caller, and handed to the on-ring program. A configuration that cannot be
 // read, or a port that is not available, ends the run at once with a message on the
 // error stream.
 #include <ostream>
@@ -27,7 +28,8 @@ struct WatchServices {
     Serial& serial;
     ErrorTrap& trap;  // the watch trap: failures are told and retried
     EventSink& events;
-    Processes& processes;
+    Processes& processes;      // the on-call programs
+    Processes& ringProcesses;  // the on-ring programs
     StopRequest& stop;
     ServiceManager& manager;
     Heartbeat& heartbeat;

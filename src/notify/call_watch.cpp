@@ -1,13 +1,15 @@
 #include "notify/call_watch.hpp"
 
 #include <algorithm>
+#include <utility>
 
 namespace zv {
 
 CallWatch::CallWatch(ModemLine line, std::uint16_t uartBase, long ringCount, const std::string& comDevice,
-                     const std::string& initString, EventSink& events)
+                     const std::string& initString, EventSink& events, CallerNames& names)
     : line_(line),
       events_(events),
+      names_(names),
       comDevice_(comDevice),
       initString_(initString),
       sources_(line.serial, line.trap, uartBase),
@@ -19,6 +21,7 @@ void CallWatch::begin() {
     detector_.begin(dayClockOf(now));
     firstRing_ = now;
     callerPending_ = false;
+    listedName_.clear();
     prepared_ = false;
     prepareModem();
     Pass first;
@@ -46,12 +49,15 @@ CallWatch::Pass CallWatch::pass(bool keyRing) {
     const CallDetector::Change change = detector_.advance(reading);
     if (change.finished) {
         const long rings = detector_.tally();
-        pass.finished = FinishedCall{rings > 0 ? firstRing_ : now, now, rings, sources_.takeCaller()};
+        pass.finished =
+            FinishedCall{rings > 0 ? firstRing_ : now, now, rings, sources_.takeCaller(), std::move(listedName_)};
+        listedName_.clear();
         callerPending_ = false;
         return pass;
     }
     if (change.forgotten) {
         sources_.takeCaller();
+        listedName_.clear();
         callerPending_ = false;
         pass.forgotten = true;
     }
@@ -84,7 +90,10 @@ void CallWatch::tellCaller(Pass& pass) {
     callerPending_ = false;
     const CallerId& caller = sources_.caller();
     if (caller.number.empty() && caller.name.empty()) return;
-    events_.caller(caller.number, caller.name);
+    const ListedName listed = names_.lookup(caller.number);
+    tellListedName(events_, listed);
+    listedName_ = listed.name;
+    events_.caller(caller.number, caller.name, listedName_);
     pass.callerKnown = true;
 }
 

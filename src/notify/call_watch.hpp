@@ -14,12 +14,15 @@
 //   - prepared: the modem answered ATS0=0 (or had its time) in this pass;
 //   - rang: a ring was heard (told as a ring event), with the tally it makes;
 //   - callerKnown: the caller ID of the call in progress is complete, while it still
-//     rings (told as a caller event): a ring came after the fields, or the modem has
-//     been quiet for CallerQuiet seconds since;
+//     rings (told as a caller event, with the DIALER list's name for the number): a
+//     ring came after the fields, or the modem has been quiet for CallerQuiet
+//     seconds since;
 //   - forgotten: rings that made no call were forgotten, with their caller;
 //   - finished: the call is over; the loop leaves the waiting phase with it.
 // A ring is told when it is heard, with the tally it makes; the tally the screen
-// shows changes when its settling time is over.
+// shows changes when its settling time is over. The caller's listed name is looked
+// up once, as the caller becomes known, and goes with the finished call; a list
+// that cannot be read is told to the event sink (see caller_names.hpp).
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -28,6 +31,7 @@
 #include "modem/modem_preparation.hpp"
 #include "modem/modem_session.hpp"
 #include "notify/call_detector.hpp"
+#include "notify/caller_names.hpp"
 #include "notify/event_sink.hpp"
 #include "notify/finished_call.hpp"
 #include "notify/ring_sources.hpp"
@@ -40,7 +44,7 @@ public:
     static constexpr double CallerQuiet = 0.5;
 
     CallWatch(ModemLine line, std::uint16_t uartBase, long ringCount, const std::string& comDevice,
-              const std::string& initString, EventSink& events);
+              const std::string& initString, EventSink& events, CallerNames& names);
     ~CallWatch() { end(); }
     CallWatch(const CallWatch&) = delete;
     CallWatch& operator=(const CallWatch&) = delete;
@@ -70,6 +74,10 @@ public:
     bool prepared() const { return prepared_; }
     // The caller of the call in progress as far as it was reported.
     const CallerId& caller() const { return sources_.caller(); }
+    // When the first ring of the call in progress was heard.
+    const LocalTime& firstRing() const { return firstRing_; }
+    // The DIALER list's name for the caller of the call in progress, once it is known.
+    const std::string& listedName() const { return listedName_; }
 
 private:
     void prepareModem();
@@ -80,6 +88,7 @@ private:
 
     ModemLine line_;
     EventSink& events_;
+    CallerNames& names_;
     std::string comDevice_;
     std::string initString_;
     RingSources sources_;
@@ -89,6 +98,7 @@ private:
     LocalTime firstRing_;
     bool callerPending_ = false;  // caller ID fields came that were not told yet
     double lastByteAt_ = 0;       // when the modem last sent something (DayClock)
+    std::string listedName_;
 };
 
 // One waiting phase of a call watch: begun on construction, ended however the

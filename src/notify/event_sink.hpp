@@ -36,8 +36,9 @@ public:
     // A ring was heard; tally is the count of the call in progress with it.
     virtual void ring(long tally) = 0;
     // The caller ID of the call in progress is complete, while it still rings: the
-    // number and the name (either may be empty).
-    virtual void caller(const std::string& number, const std::string& name) = 0;
+    // number and the name (either may be empty), and the DIALER list's name for the
+    // number (empty for none).
+    virtual void caller(const std::string& number, const std::string& name, const std::string& listedName) = 0;
     virtual void call(const CallData& call) = 0;
     // The pager call ended with this DialResult ("STOPPED" when a stop request ended it).
     virtual void pager(const std::string& result) = 0;
@@ -61,7 +62,7 @@ class NullEventSink final : public EventSink {
 public:
     void ready(const std::string&, const std::string&) override {}
     void ring(long) override {}
-    void caller(const std::string&, const std::string&) override {}
+    void caller(const std::string&, const std::string&, const std::string&) override {}
     void call(const CallData&) override {}
     void pager(const std::string&) override {}
     void onCallEnded(const std::string&, int, int, bool) override {}

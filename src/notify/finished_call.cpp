@@ -2,15 +2,13 @@
 
 #include "base/error_messages.hpp"
 #include "notify/call_record.hpp"
+#include "notify/caller_rows.hpp"
 #include "notify/received_call_log.hpp"
 
 namespace zv {
 
 std::string listedRecord(const FinishedCall& call) {
-    std::string record = callRecord(call.ended, call.rings);
-    for (const std::string* part : {&call.caller.number, &call.caller.name})
-        if (!part->empty()) record += "  " + *part;
-    return record;
+    return receivedRow(callRecord(call.ended, call.rings), call.caller.number, call.caller.name, call.listedName);
 }
 
 CallData callData(const FinishedCall& call, long callNumber) {
@@ -25,6 +23,7 @@ CallData callData(const FinishedCall& call, long callNumber) {
     data.number = call.caller.number;
     data.name = call.caller.name;
     data.callNumber = callNumber;
+    data.listedName = call.listedName;
     return data;
 }
 
@@ -40,7 +39,7 @@ bool CallNotes::note(CallList& calls, const FinishedCall& call) {
 // Puts the call into the call log; true when the log status changed.
 bool CallNotes::logCall(const FinishedCall& call) {
     const std::string line =
-        receivedCallLine(call.caller.name, call.caller.number, roundedToSecond(call.firstRing), call.rings);
+        receivedCallLine(loggedCallerName(call.caller.name, call.listedName), call.caller.number, roundedToSecond(call.firstRing), call.rings);
     const auto failure = appendReceivedCall(files_, logFileName_, line);
     const bool failedBefore = !logStatus_.empty();
     if (failure) {

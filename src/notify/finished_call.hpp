@@ -18,9 +18,11 @@ struct FinishedCall {
     LocalTime ended;      // when it was judged over
     long rings = 0;
     CallerId caller;  // from caller ID, as far as the line gave it
+    std::string listedName = {};  // the DIALER list's name for the number; empty for none
 };
 
-// The call's record, with the caller's number and name after it when the line gave them.
+// The call's CALLS RECEIVED slot: its record, with the caller's number and names
+// after it as far as they are known (see caller_rows.hpp).
 std::string listedRecord(const FinishedCall& call);
 
 // The call as the event sink and the on-call program see it (times to the second).

@@ -10,6 +10,8 @@ namespace zv {
 struct Notifier {
     EventSink& events;
     OnCallRunner& onCall;
+    // The --on-ring program's runner, with a Processes of its own.
+    OnCallRunner& onRing;
     const NotifyOptions& options;
 };
 
@@ -22,9 +24,11 @@ public:
 private:
     NullEventSink silent_;
     NoProcesses none_;
+    NoProcesses noneWhileRinging_;
     OnCallRunner nothingRun_{none_, silent_, "", false};
+    OnCallRunner nothingRunWhileRinging_{noneWhileRinging_, silent_, "", false, CallProgram::OnRing};
     NotifyOptions defaults_;
-    Notifier notifier_{silent_, nothingRun_, defaults_};
+    Notifier notifier_{silent_, nothingRun_, nothingRunWhileRinging_, defaults_};
 };
 
 }  // namespace zv

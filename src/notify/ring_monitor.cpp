@@ -12,8 +12,11 @@
 #include "modem/modem_session.hpp"
 #include "notify/call_record.hpp"
 #include "notify/call_watch.hpp"
+#include "notify/caller_names.hpp"
+#include "notify/caller_rows.hpp"
 #include "notify/finished_call.hpp"
 #include "notify/modem_dialer.hpp"
+#include "notify/ringing_call.hpp"
 #include "ui/port_check.hpp"
 
 namespace zv {
@@ -21,11 +24,8 @@ namespace {
 
 constexpr std::string_view RingHelp = "Press the 'R' key to simulate a telephone ring for testing";
 constexpr std::string_view EscHelp = "Press and hold the [ESC] key to abort and return to the menu...";
-// The row under the status rows, which nothing else uses, tells of a call that
-// could not be put into the call log.
-constexpr int LogStatusRow = 4;
 constexpr int ScreenCols = 80;
-// A running on-call program is looked at this often, to be reaped and told.
+// A running on-call or on-ring program is looked at this often, to be reaped and told.
 constexpr double OnCallLook = 1;
 
 bool isEsc(const std::string& keyText) { return keyText.size() == 1 && keyText[0] == key::Esc; }
@@ -55,17 +55,6 @@ private:
     std::list<WakeSource> sources_;
 };
 
-void logStatusRow(TextScreen& screen, const std::string& status) {
-    screen.locate(LogStatusRow, 1);
-    screen.color(colour::Normal);
-    screen.print(std::string(ScreenCols - 1, ' '));
-    if (status.empty()) return;
-    screen.locate(LogStatusRow, 1);
-    screen.color(colour::Highlight);
-    screen.print(status);
-    screen.color(colour::Normal);
-}
-
 void listScreen(TextScreen& screen, const CallList& calls, const std::string& logStatus) {
     screen.color(colour::Normal);
     screen.clear();
@@ -82,7 +71,9 @@ void listScreen(TextScreen& screen, const CallList& calls, const std::string& lo
         screen.print(record.substr(0, static_cast<std::size_t>(ScreenCols + 1 - screen.col())));
         if (screen.col() != 1) screen.newLine();
     }
-    if (!logStatus.empty()) logStatusRow(screen, logStatus);
+    // Row 4, under the status rows, tells of a call that could not be put into the
+    // call log (and, while a call rings, who rings).
+    if (!logStatus.empty()) drawCallerRow(screen, "", logStatus);
 }
 
 void statusRows(TextScreen& screen, long ringTally) {
@@ -100,24 +91,30 @@ void statusRows(TextScreen& screen, long ringTally) {
 // The waiting phase. True with the finished call, false when the user pressed ESC.
 // The status rows show as soon as the modem channel is open; the modem is made
 // ready for calls meanwhile, and rings (R among them) count from the start. Each pass draws the status rows (cells
-// that did not change send nothing to the terminal), then waits for a key, the
+// that did not change send nothing to the terminal), and row 4 when who rings
+// changed, then waits for a key, the
 // modem's input, a change of the ring indicator, or the moment the call watch next
 // has something to do. ESC leaves at once, whenever it comes; every key but R and
 // ESC is thrown away, and an R during a ring's settling time is that ring.
-bool waitForCall(Services& sys, CallWatch& watch, Notifier& notifier, FinishedCall& call) {
+bool waitForCall(Services& sys, CallWatch& watch, Notifier& notifier, const CallNotes& notes, long callNumber,
+                 FinishedCall& call) {
     const WaitingPhase phase(watch);
+    RingingCall ringing(notifier);
     statusRows(sys.screen, 0);
     bool keyR = false;
     for (;;) {
-        notifier.onCall.poll();  // on-call programs that have ended
+        notifier.onCall.poll();  // on-call and on-ring programs that have ended
+        notifier.onRing.poll();
         CallWatch::Pass pass = watch.pass(keyR);
+        const bool callerChanged = ringing.passed(watch, pass, callNumber);
         if (pass.finished) {
             call = *pass.finished;
             return true;
         }
         statusRows(sys.screen, watch.tally());
+        if (callerChanged) drawCallerRow(sys.screen, ringing.callerText(), notes.logStatus());
         double limit = watch.waitLimit();
-        if (notifier.onCall.running()) limit = std::min(limit, OnCallLook);
+        if (notifier.onCall.running() || notifier.onRing.running()) limit = std::min(limit, OnCallLook);
         const WakeSources wake(sys.keyboard, watch.wakeFds());
         const std::string key = sys.keyboard.waitKey(limit);
         if (isEsc(key)) return false;
@@ -180,14 +177,18 @@ void ringMonitor(Services& sys, DerivedSettings& derived, CallList& calls, Notif
     const std::uint16_t uartBase = checkedPortBase(sys, derived.comPort);
     if (uartBase == 0) return;
     CallNotes notes(notifier, sys.files, derived.logFileName);
+    // The DIALER list is read afresh on each visit, and again whenever it changes.
+    CallerNames names(sys.files, derived.dialerFileName);
     CallWatch watch(modemLineOf(sys), uartBase, derived.ringCount, derived.comDevice, derived.initString,
-                    notifier.events);
+                    notifier.events, names);
     for (;;) {
         listScreen(sys.screen, calls, notes.logStatus());
         FinishedCall call;
-        if (!waitForCall(sys, watch, notifier, call)) return;
+        if (!waitForCall(sys, watch, notifier, notes, calls.callCount + 1, call)) return;
         recordCall(sys.screen);
-        if (notes.note(calls, call)) logStatusRow(sys.screen, notes.logStatus());
+        // Row 4: the caller who rang gives way to the log status, as the call left it.
+        notes.note(calls, call);
+        drawCallerRow(sys.screen, "", notes.logStatus());
         if (!notifier.options.pager) continue;
         if (!countdown(sys, derived.callWait)) return;
         pagerCall(sys, derived, notifier.events);

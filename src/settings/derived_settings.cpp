@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "base/blank_text.hpp"
+
 namespace zv {
 
 namespace {
@@ -62,6 +64,7 @@ DerivedSettings deriveSettings(const SettingsValues& values) {
     d.dialPrefix = values[Setting::PhoneType] == "T" ? "ATDT" : "ATDP";
     d.dialCommand = d.dialPrefix + values[Setting::PagerNumber];
     d.logFileName = values[Setting::LogFileName];
+    d.dialerFileName = withoutBlanksAround(values[Setting::DialerFileName]);
     return d;
 }
 

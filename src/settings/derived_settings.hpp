@@ -17,6 +17,9 @@ struct DerivedSettings {
     std::string dialPrefix;
     std::string dialCommand;
     std::string logFileName;
+    // The DIALER list, which names the callers it holds: the DIALER FILE NAME setting
+    // without the blanks around it, as the DIALER itself opens it.
+    std::string dialerFileName;
 };
 
 // The numeric value of a settings text, rounded half to even and clamped to 16 bits.

@@ -31,7 +31,8 @@ TEST(JsonEventSink, EachEventIsOneObjectOnALine) {
     JsonEventSink sink(out, journal);
     sink.ready("COM1:", "/dev/ttyUSB0");
     sink.ring(2);
-    sink.caller("5551234", "M\x81LLER");
+    sink.caller("5551234", "M\x81LLER", "");
+    sink.caller("17085551234", "WIRELESS CALLER", "Mom \x81");
     sink.call(CallData{.date = "01-16-1990", .time = "00:00:05", .firstRingDate = "01-15-1990",
                        .firstRingTime = "23:59:51", .rings = 3, .number = "5551234", .name = "SMITH JOHN",
                        .callNumber = 1});
@@ -52,7 +53,8 @@ TEST(JsonEventSink, EachEventIsOneObjectOnALine) {
     const std::vector<Json> want = {
         {{"event", "ready"}, {"device", "COM1:"}, {"path", "/dev/ttyUSB0"}},
         {{"event", "ring"}, {"rings", 2}},
-        {{"event", "caller"}, {"number", "5551234"}, {"name", "M\u00fcLLER"}},
+        {{"event", "caller"}, {"number", "5551234"}, {"name", "M\u00fcLLER"}, {"listed_name", ""}},
+        {{"event", "caller"}, {"number", "17085551234"}, {"name", "WIRELESS CALLER"}, {"listed_name", "Mom \u00fc"}},
         {{"event", "call"}, {"date", "01-16-1990"}, {"time", "00:00:05"}, {"rings", 3}, {"number", "5551234"},
          {"name", "SMITH JOHN"}, {"listed_name", ""}, {"call", 1}, {"first_ring", "01-15-1990 23:59:51"},
          {"ended", "01-16-1990 00:00:05"}},
@@ -109,11 +111,12 @@ TEST(JsonEventSink, HostileCallerNamesStayValidJsonAndUtf8) {
                            .callNumber = 1, .listedName = name});
         // An on-call program's path is outside bytes too, drawn like the others.
         sink.onCallEnded(name, 0, 0, false);
-        sink.caller(name, name);
+        sink.caller(name, name, name);
         const std::vector<Json> got = lines(out.str());
         ASSERT_EQ(got.size(), 3u) << "one line each, whatever the name holds";
         EXPECT_EQ(got[2]["name"], cp437ToUtf8(name));
         EXPECT_EQ(got[2]["number"], cp437ToUtf8(name));
+        EXPECT_EQ(got[2]["listed_name"], cp437ToUtf8(name));
         EXPECT_EQ(got[0]["name"], cp437ToUtf8(name));
         EXPECT_EQ(got[0]["listed_name"], cp437ToUtf8(name));
         EXPECT_EQ(got[0]["number"], cp437ToUtf8(name));
@@ -139,7 +142,7 @@ TEST(ServiceStatusSink, TheStatusLineFollowsTheEventsAndEveryEventGoesOn) {
     ServiceStatusSink sink(next, manager);
     sink.ready("COM1:", "/dev/ttyUSB0");
     sink.ring(1);
-    sink.caller("5551234", "");
+    sink.caller("5551234", "", "MOM");
     sink.call(CallData{.date = "01-15-1990", .time = "14:22:05", .rings = 1, .callNumber = 1});
     sink.error(68, "DEVICE UNAVAILABLE", "/dev/ttyUSB0: No such device");
     sink.pager("CONNECT");
@@ -151,7 +154,7 @@ TEST(ServiceStatusSink, TheStatusLineFollowsTheEventsAndEveryEventGoesOn) {
     EXPECT_EQ(manager.lines, (std::vector<std::string>{"Waiting for calls on COM1: (/dev/ttyUSB0)",
                                                        "DEVICE UNAVAILABLE (error 68): /dev/ttyUSB0: No such device",
                                                        "Waiting for calls on COM1: (/dev/ttyUSB0)", "Stopped"}));
-    EXPECT_EQ(next.lines, (std::vector<std::string>{"ready COM1:", "ring 1", "caller 5551234 ", "call 1", "error 68", "pager CONNECT",
+    EXPECT_EQ(next.lines, (std::vector<std::string>{"ready COM1:", "ring 1", "caller 5551234  = MOM", "call 1", "error 68", "pager CONNECT",
                                                     "on-call 0", "on-ring 0", "warning NO LOCK FILE", "recovered", "stopped"}));
     EXPECT_EQ(next.readyPath, "/dev/ttyUSB0");
 }

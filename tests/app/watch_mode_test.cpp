@@ -121,7 +121,8 @@ struct WatchRig {
     PosixFiles files;
     FaultySerial serial{clock};
     FakeProcesses processes;
-    WatchServices watch{clock, files, serial, trap, events, processes, stop, manager, heartbeat, errors};
+    FakeProcesses ringProcesses;
+    WatchServices watch{clock, files, serial, trap, events, processes, ringProcesses, stop, manager, heartbeat, errors};
     ProgramState state;
     Options options;
     std::string modemAnswer = "1\r";  // CONNECT
@@ -246,8 +247,8 @@ TEST(WatchMode, AHungOnCallProgramIsKilledAtItsLimitDuringTheTrapsPauses) {
     rig.serial.onAttempt = [&] {
         for (int i = 0; i < 500 && !rig.folder.exists("started"); ++i) ::usleep(2000);
     };
-    WatchServices watch{rig.clock, rig.files, rig.serial,  rig.trap,      rig.events,
-                        processes, rig.stop,  rig.manager, rig.heartbeat, rig.errors};
+    WatchServices watch{rig.clock, rig.files, rig.serial,        rig.trap,  rig.events, processes,
+                        rig.ringProcesses, rig.stop,  rig.manager, rig.heartbeat, rig.errors};
     rig.ringAt(10);
     rig.serial.faultFrom = Noon + 15;
     rig.serial.faultUntil = Noon + 900;
@@ -412,8 +413,8 @@ TEST(WatchMode, AnOnCallProgramThatEndsWhileWaitingIsToldAsItEnds) {
         WatchRig rig(0);  // no watchdog: nothing else wakes the loop
         TimedProcesses processes(rig.clock, runsFor);
         rig.events.clock = &rig.clock;
-        WatchServices watch{rig.clock, rig.files, rig.serial,  rig.trap,      rig.events,
-                            processes, rig.stop,  rig.manager, rig.heartbeat, rig.errors};
+        WatchServices watch{rig.clock, rig.files, rig.serial,        rig.trap,  rig.events, processes,
+                            rig.ringProcesses, rig.stop,  rig.manager, rig.heartbeat, rig.errors};
         rig.options.notify.onCall = "/usr/local/bin/page-me";
         rig.options.notify.pager = false;
         rig.ringAt(10);

@@ -1,11 +1,13 @@
 // Stories of the watch mode on the fake modem: a call with caller ID told as it
-// rings, logged, paged and handed to the on-call program; a modem that vanishes
-// while watching and comes back.
+// rings, logged, paged and handed to the on-call program; callers the DIALER list
+// names, and the on-ring program; a modem that vanishes while watching and comes
+// back.
 #include "app/watch_mode.hpp"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -16,6 +18,7 @@
 #include "fakes/fake_processes.hpp"
 #include "fakes/recording_sink.hpp"
 #include "fakes/story.hpp"
+#include "phonelist/dialer_list.hpp"
 
 namespace zv {
 namespace {
@@ -95,8 +98,8 @@ private:
         RecordingSink::ring(tally);
         tell();
     }
-    void caller(const std::string& number, const std::string& name) override {
-        RecordingSink::caller(number, name);
+    void caller(const std::string& number, const std::string& name, const std::string& listedName) override {
+        RecordingSink::caller(number, name, listedName);
         tell();
     }
     void call(const CallData& call) override {
@@ -123,14 +126,32 @@ private:
         RecordingSink::onCallEnded(program, exitStatus, signal, timedOut);
         tell();
     }
+    void onRingEnded(const std::string& program, int exitStatus, int signal, bool timedOut) override {
+        RecordingSink::onRingEnded(program, exitStatus, signal, timedOut);
+        tell();
+    }
     void stopped() override {
         RecordingSink::stopped();
         tell();
     }
 };
 
-// --watch --log-calls --on-call, with caller ID on, ring count 2, call wait 1; the
-// modem rings 3.6 s apart and answers a dial with CONNECT after a second.
+// The programs started, and when (fake clock seconds).
+struct TimedStarts final : FakeProcesses {
+    explicit TimedStarts(FakeClock& clock) : clock_(clock) {}
+    int start(const ProcessLaunch& launch) override {
+        at.push_back(clock_.elapsed());
+        return FakeProcesses::start(launch);
+    }
+    std::vector<double> at;
+
+private:
+    FakeClock& clock_;
+};
+
+// --watch --log-calls --on-call, with caller ID on, ring count 2, call wait 1, the
+// DIALER list PHONE.DIR (not there unless the story writes it); the modem rings
+// 3.6 s apart and answers a dial with CONNECT after a second.
 struct WatchStory {
     WorkFolder folder;
     StoryClock clock{StoryWorld::Noon};
@@ -143,12 +164,14 @@ struct WatchStory {
     WatchTrap trap{clock, events, stop, heartbeat};
     PosixFiles files;
     FakeProcesses processes;
-    WatchServices watch{clock, files, modem, trap, events, processes, stop, manager, heartbeat, errors};
+    TimedStarts ringProcesses{clock};
+    WatchServices watch{clock, files, modem, trap, events, processes, ringProcesses, stop, manager, heartbeat, errors};
     ProgramState state;
     Options options;
 
     WatchStory() {
-        folder.write("HOME.CFG", configText({"1", "ATE0V0+VCID=1", "2", "1", "T", "5551234", "CALLS.LOG"}));
+        folder.write("HOME.CFG",
+                     configText({"1", "ATE0V0+VCID=1", "2", "1", "T", "5551234", "CALLS.LOG", "PHONE.DIR"}));
         options.baseNameText = "/home";
         options.notify.logCalls = true;
         options.notify.onCall = "/usr/local/bin/page-me";
@@ -189,6 +212,85 @@ TEST(WatchStory, ACallWithCallerIdIsToldLoggedPagedAndHandedToTheOnCallProgram) 
         EXPECT_NE(std::find(launch.environment.begin(), launch.environment.end(), want), launch.environment.end())
             << want;
     EXPECT_FALSE(s.modem.channelOpen()) << "the stop closes the modem channel";
+}
+
+bool hasEntry(const std::vector<std::string>& environment, const std::string& entry) {
+    return std::find(environment.begin(), environment.end(), entry) != environment.end();
+}
+
+// Two calls, one without caller ID and one from a number in the DIALER list: the
+// caller event names the listed caller while it rings, the call event and the
+// on-call program have the listed name, and the on-ring program is started once for
+// each call: at the second ring without caller ID, as the caller event is told with
+// it.
+TEST(WatchStory, AListedCallerIsNamedWhileItRingsAndTheOnRingProgramStartsOnceACall) {
+    WatchStory s;
+    s.folder.write("PHONE.DIR", dialerLine({"Mom", "555-1234", ""}) + "\r\n");
+    s.options.notify.onRing = "/usr/local/bin/push";
+    int pagerCalls = 0;
+    s.events.told = [&](const std::string& event) {
+        if (event == "ready COM1:") s.stop.in(10, [&] { s.modem.call(0, 3); });
+        if (event.starts_with("pager ") && ++pagerCalls == 1)
+            s.stop.in(10, [&] { s.modem.call(0, 3, "17085551234", "WIRELESS CALLER"); });
+        if (event.starts_with("pager ") && pagerCalls == 2) s.stop.asked = true;
+    };
+    EXPECT_EQ(s.run(), 0) << s.errors.str();
+    EXPECT_EQ(s.events.lines,
+              (Lines{"ready COM1:", "ring 1", "ring 2", "ring 3", "call 3", "pager CONNECT", "ring 1",
+                     "caller 17085551234 WIRELESS CALLER = Mom", "ring 2", "ring 3", "call 3", "pager CONNECT",
+                     // The story's waits attend to nothing: the programs are reaped as the run ends.
+                     "on-call 0", "on-call 0", "on-ring 0", "on-ring 0", "stopped"}));
+    ASSERT_EQ(s.events.calls.size(), 2u);
+    EXPECT_EQ(s.events.calls[0].listedName, "");
+    EXPECT_EQ(s.events.calls[1].listedName, "Mom");
+    EXPECT_EQ(s.events.calls[1].name, "WIRELESS CALLER");
+
+    ASSERT_EQ(s.ringProcesses.started.size(), 2u) << "once a call";
+    EXPECT_DOUBLE_EQ(s.ringProcesses.at[0], s.events.timeOf("ring 2")) << "at the second ring, as it is heard";
+    EXPECT_DOUBLE_EQ(s.ringProcesses.at[1], s.events.timeOf("caller")) << "as the caller is known";
+    const std::vector<std::string>& first = s.ringProcesses.started[0].environment;
+    const std::vector<std::string>& second = s.ringProcesses.started[1].environment;
+    for (const char* want : {"ZADOVAZI_EVENT=ring", "ZADOVAZI_RINGS=2", "ZADOVAZI_NUMBER=", "ZADOVAZI_LISTED_NAME=",
+                             "ZADOVAZI_CALL_NUMBER=1"})
+        EXPECT_TRUE(hasEntry(first, want)) << want;
+    for (const char* want : {"ZADOVAZI_EVENT=ring", "ZADOVAZI_RINGS=1", "ZADOVAZI_NUMBER=17085551234",
+                             "ZADOVAZI_LISTED_NAME=Mom", "ZADOVAZI_CALL_NUMBER=2"})
+        EXPECT_TRUE(hasEntry(second, want)) << want;
+    EXPECT_TRUE(s.ringProcesses.started[1].keepOutput) << "its output goes to the journal, as the on-call program's";
+    ASSERT_EQ(s.processes.started.size(), 2u);
+    EXPECT_TRUE(hasEntry(s.processes.started[1].environment, "ZADOVAZI_LISTED_NAME=Mom"));
+    EXPECT_NE(s.folder.read("CALLS.LOG").find("\r\nMom" + std::string(27, ' ') + "17085551234"), std::string::npos)
+        << s.folder.read("CALLS.LOG");
+}
+
+// A DIALER list that cannot be read leaves the calls unnamed and is told once, as
+// an error event; once it can be read again that is told, and the caller is named.
+TEST(WatchStory, AnUnreadableListIsToldOnceAndItsRecoveryToo) {
+    WatchStory s;
+    s.options.notify.pager = false;
+    s.folder.write("PHONE.DIR/x", "");  // a folder where the list should be
+    int calls = 0;
+    s.events.told = [&](const std::string& event) {
+        if (event == "ready COM1:") s.stop.in(10, [&] { s.modem.call(0, 2, "5551234", ""); });
+        if (!event.starts_with("call ")) return;
+        if (++calls == 1) s.stop.in(10, [&] { s.modem.call(0, 2, "5551234", ""); });
+        if (calls == 2)
+            s.stop.in(10, [&] {
+                std::filesystem::remove_all(s.folder / "PHONE.DIR");
+                s.folder.write("PHONE.DIR", dialerLine({"Mom", "555-1234", ""}) + "\r\n");
+                s.modem.call(0, 2, "5551234", "");
+            });
+        if (calls == 3) s.stop.asked = true;
+    };
+    EXPECT_EQ(s.run(), 0) << s.errors.str();
+    EXPECT_EQ(s.events.lines, (Lines{"ready COM1:", "ring 1", "error 75", "caller 5551234 ", "ring 2", "call 2",
+                                     "ring 1", "caller 5551234 ", "ring 2", "call 2", "ring 1", "recovered",
+                                     "caller 5551234  = Mom", "ring 2", "call 2", "on-call 0", "on-call 0",
+                                     "on-call 0", "stopped"}));
+    ASSERT_EQ(s.events.calls.size(), 3u);
+    EXPECT_EQ(s.events.calls[1].listedName, "");
+    EXPECT_EQ(s.events.calls[2].listedName, "Mom");
+    EXPECT_TRUE(std::filesystem::exists(s.folder / "PHONE.DIR"));
 }
 
 // Unplugged while watching: the failure is told once and retried until the modem is

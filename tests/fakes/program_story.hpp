@@ -33,7 +33,8 @@ struct ProgramStory {
     Services sys = w.with(trap);
     ProgramState state;
     RecordingSink events;
-    FakeProcesses processes;
+    FakeProcesses processes;      // the on-call programs started
+    FakeProcesses ringProcesses;  // the on-ring programs started
     NotifyOptions options;
 
     // The settings file VIVARIZ.CFG with the given first entries; the modem as
@@ -52,7 +53,8 @@ struct ProgramStory {
     // quits before the story is over, is told.
     ::testing::AssertionResult run() {
         OnCallRunner runner(processes, events, options.onCall, false);
-        Notifier notifier{events, runner, options};
+        OnCallRunner ringRunner(ringProcesses, events, options.onRing, false, CallProgram::OnRing);
+        Notifier notifier{events, runner, ringRunner, options};
         try {
             runProgram(sys, state, "", notifier);
         } catch (const StoryStuck& stuck) {

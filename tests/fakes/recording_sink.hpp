@@ -16,7 +16,10 @@ public:
         readyPath = path;
     }
     void ring(long tally) override { add("ring " + std::to_string(tally)); }
-    void caller(const std::string& number, const std::string& name) override { add("caller " + number + " " + name); }
+    // "caller NUMBER NAME", and " = LISTED" when the DIALER list names the number.
+    void caller(const std::string& number, const std::string& name, const std::string& listedName) override {
+        add("caller " + number + " " + name + (listedName.empty() ? "" : " = " + listedName));
+    }
     void call(const CallData& call) override {
         calls.push_back(call);
         add("call " + std::to_string(call.rings));

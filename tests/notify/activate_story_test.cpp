@@ -1,9 +1,13 @@
 // Stories of ACTIVATE on the fake modem (the simulator's Hayes modem on the fake
 // clock): a ring counted, the call listed, the pager called and the modem made ready
 // again, as a user sees it and as the modem receives it; incoming calls with caller
-// ID; every way a pager call can end.
+// ID; every way a pager call can end; callers the DIALER list knows, shown while
+// they ring and listed by their names, and the on-ring program.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -12,6 +16,7 @@
 #include "fakes/recording_sink.hpp"
 #include "fakes/story.hpp"
 #include "notify/ring_monitor.hpp"
+#include "phonelist/dialer_list.hpp"
 #include "settings/derived_settings.hpp"
 
 namespace zv {
@@ -31,7 +36,8 @@ struct ActivateStory {
     FakeTrap trap;
     Services sys = w.with(trap);
     RecordingSink events;
-    FakeProcesses processes;
+    FakeProcesses processes;      // the on-call programs started
+    FakeProcesses ringProcesses;  // the on-ring programs started
     NotifyOptions options;
     DerivedSettings derived;
     CallList calls;
@@ -45,8 +51,9 @@ struct ActivateStory {
     }
     // Runs ACTIVATE until the user leaves it; a failure or a story that gets stuck is told.
     ::testing::AssertionResult run() {
-        OnCallRunner runner(processes, events, "", false);
-        Notifier notifier{events, runner, options};
+        OnCallRunner runner(processes, events, options.onCall, false);
+        OnCallRunner ringRunner(ringProcesses, events, options.onRing, false, CallProgram::OnRing);
+        Notifier notifier{events, runner, ringRunner, options};
         try {
             ringMonitor(sys, derived, calls, notifier);
         } catch (const BackToMainMenu&) {
@@ -175,6 +182,189 @@ TEST(ActivateStory, EveryWayAPagerCallEndsLeadsBackToWaiting) {
         EXPECT_EQ(dials, static_cast<std::size_t>(c.dials));
         EXPECT_EQ(rowUtf8(a.w.screen, 6).substr(0, 4), " 1  ");
     }
+}
+
+
+// The DIALER list's file: one line an entry, as the DIALER writes it.
+std::string dialerFile(const std::vector<DialerEntry>& entries) {
+    std::string text;
+    for (const DialerEntry& e : entries) text += dialerLine(e) + "\r\n";
+    return text;
+}
+
+struct Colour {
+    int fg = 0, bg = 0;
+};
+
+bool hasEntry(const std::vector<std::string>& environment, const std::string& entry) {
+    return std::find(environment.begin(), environment.end(), entry) != environment.end();
+}
+
+// A caller in the list rings in its long-distance form: row 4 names it by the list's
+// name as soon as the caller ID has come, while it still rings, and the on-ring
+// program is told then; once the call is recorded the row is blank again, and the
+// call is listed, logged and handed on under that name.
+TEST(ActivateStory, AListedCallerShowsOnRow4WhileItRingsAndIsListedByItsNameAfter) {
+    // Caller ID on, ring count 3, call wait 1, the list named with blanks around it.
+    ActivateStory a({"1", "ATE0V0+VCID=1", "3", "1", "T", "5551234", "CALLS.LOG", " PHONE.DIR "}, "connect", 1, 3.6);
+    a.w.folder.write("PHONE.DIR", dialerFile({{"Dentist", "555-9999", ""}, {"Mom", "555-1234", ""}}));
+    a.options.logCalls = true;
+    a.options.onCall = "/usr/local/bin/page-me";
+    a.options.onRing = "/usr/local/bin/push";
+    StoryKeyboard& user = a.w.user;
+    std::string row4WhileRinging, row1ThenRinging, row4InTheCountdown;
+    Colour row4Colour{};
+    Lines eventsThen;
+    std::size_t onRingsThen = 0;
+    user.on(waiting(0)).then([&] { a.w.modem.call(1, 3, "17085551234", "WIRELESS CALLER"); });
+    user.on(rowShows(4, "CALLER:")).then([&] {
+        row4WhileRinging = rowUtf8(a.w.screen, 4);
+        row4Colour = {a.w.screen.cell(4, 1).fg, a.w.screen.cell(4, 1).bg};
+        row1ThenRinging = rowUtf8(a.w.screen, 1);
+        eventsThen = a.events.lines;
+        onRingsThen = a.ringProcesses.started.size();
+    });
+    user.on(rowShows(1, "CALLING PAGER IN")).then([&] { row4InTheCountdown = rowUtf8(a.w.screen, 4); });
+    user.on(rowShows(1, "CALLING PAGER NUMBER"));
+    user.on(waiting(0)).press(Esc);
+    ASSERT_TRUE(a.run()) << screenText(a.w.screen);
+
+    EXPECT_EQ(row4WhileRinging, "CALLER: MOM  17085551234");
+    EXPECT_EQ(row4Colour.fg, 7) << "drawn as the list's rows are";
+    EXPECT_EQ(row4Colour.bg, 0);
+    EXPECT_EQ(row1ThenRinging, Waiting + " 0") << "the caller ID came before the first ring was counted";
+    EXPECT_EQ(eventsThen, (Lines{"ring 1", "caller 17085551234 WIRELESS CALLER = Mom"}));
+    EXPECT_EQ(onRingsThen, 1u) << "the on-ring program starts as the caller is known";
+    EXPECT_EQ(row4InTheCountdown, "") << "the call is recorded: the row is blank again";
+
+    const std::string row6 = rowUtf8(a.w.screen, 6);
+    EXPECT_TRUE(row6.starts_with(" 1  01-15-1990  12:00:")) << row6;
+    EXPECT_TRUE(row6.ends_with("   3 Rings  17085551234  Mom  WIRELESS CALLER")) << row6;
+    ASSERT_EQ(a.events.calls.size(), 1u);
+    EXPECT_EQ(a.events.calls[0].listedName, "Mom");
+    EXPECT_EQ(a.events.calls[0].name, "WIRELESS CALLER");
+    const std::string log = a.w.folder.read("CALLS.LOG");
+    EXPECT_TRUE(log.starts_with("Mom" + std::string(27, ' ') + "17085551234")) << log;
+
+    ASSERT_EQ(a.ringProcesses.started.size(), 1u) << "once for the call";
+    const std::vector<std::string>& ringing = a.ringProcesses.started[0].environment;
+    EXPECT_EQ(a.ringProcesses.started[0].program, "/usr/local/bin/push");
+    for (const char* want : {"ZADOVAZI_EVENT=ring", "ZADOVAZI_LISTED_NAME=Mom", "ZADOVAZI_NUMBER=17085551234",
+                             "ZADOVAZI_NAME=WIRELESS CALLER", "ZADOVAZI_RINGS=1", "ZADOVAZI_CALL_NUMBER=1"})
+        EXPECT_TRUE(hasEntry(ringing, want)) << want;
+    ASSERT_EQ(a.processes.started.size(), 1u);
+    EXPECT_TRUE(hasEntry(a.processes.started[0].environment, "ZADOVAZI_LISTED_NAME=Mom"));
+    EXPECT_TRUE(hasEntry(a.processes.started[0].environment, "ZADOVAZI_EVENT=call"));
+}
+
+// Another program changes the list between two calls (the same size, a later
+// modification time): the second call from the number gets the new name; and a
+// call while the list cannot be read is listed unnamed, with no error screen.
+TEST(ActivateStory, TheListChangedBetweenTwoCallsNamesTheSecondCallAnew) {
+    ActivateStory a({"1", "ATE0V0+VCID=1", "2", "0", "T", "5551234", "CALLS.LOG", "PHONE.DIR"}, "connect", 1, 3.6);
+    a.options.pager = false;
+    a.w.folder.write("PHONE.DIR", dialerFile({{"Mom", "555-1234", ""}}));
+    const std::filesystem::path list = a.w.folder / "PHONE.DIR";
+    StoryKeyboard& user = a.w.user;
+    Lines row4s;
+    auto keepRow4 = [&] { row4s.push_back(rowUtf8(a.w.screen, 4)); };
+    user.on(waiting(0)).then([&] { a.w.modem.call(1, 2, "5551234", ""); });
+    user.on(rowShows(4, "CALLER:")).then(keepRow4);
+    user.on(rowShows(6, " 1  ")).then([&] {
+        const auto before = std::filesystem::last_write_time(list);
+        a.w.folder.write("PHONE.DIR", dialerFile({{"Mother", "555-1234", ""}}));
+        std::filesystem::last_write_time(list, before + std::chrono::seconds(2));
+        a.w.modem.call(1, 2, "7085551234", "");
+    });
+    user.on(rowShows(4, "CALLER:")).then(keepRow4);
+    user.on(rowShows(7, " 2  ")).then([&] {
+        std::filesystem::remove(list);
+        std::filesystem::create_directory(list);  // a list that cannot be read
+        a.w.modem.call(1, 2, "5551234", "JOHN DOE");
+    });
+    user.on(rowShows(4, "CALLER:")).then(keepRow4);
+    user.on(rowShows(8, " 3  ")).press(Esc);
+    ASSERT_TRUE(a.run()) << screenText(a.w.screen);
+
+    EXPECT_EQ(row4s, (Lines{"CALLER: MOM  5551234", "CALLER: MOTHER  7085551234", "CALLER: JOHN DOE  5551234"}));
+    EXPECT_TRUE(rowUtf8(a.w.screen, 6).ends_with("   2 Rings  5551234  Mom")) << rowUtf8(a.w.screen, 6);
+    EXPECT_TRUE(rowUtf8(a.w.screen, 7).ends_with("   2 Rings  7085551234  Mother")) << rowUtf8(a.w.screen, 7);
+    EXPECT_TRUE(rowUtf8(a.w.screen, 8).ends_with("   2 Rings  5551234  JOHN DOE")) << rowUtf8(a.w.screen, 8);
+    EXPECT_TRUE(a.trap.codes.empty()) << "no error screen while ACTIVATE waits";
+    EXPECT_TRUE(std::filesystem::is_directory(list)) << "the list is never written";
+}
+
+// While a call rings its caller wins row 4 over the notice that the last call is
+// not in the call log; the notice is back as soon as the call is recorded. The
+// on-ring program starts once a call: at the second ring for a call without
+// caller ID.
+TEST(ActivateStory, TheRingingCallerWinsRow4OverTheCallNotLoggedNoticeUntilTheCallIsRecorded) {
+    // --log-calls without a LOG FILE NAME: no call can be logged.
+    ActivateStory a({"1", "ATE0V0+VCID=1", "2", "0", "T", "5551234", "", "PHONE.DIR"}, "connect", 1, 3.6);
+    a.options.pager = false;
+    a.options.logCalls = true;
+    a.options.onRing = "push";
+    a.w.folder.write("PHONE.DIR", dialerFile({{"Mom", "555-1234", ""}}));
+    const std::string notice = "CALL NOT LOGGED: SET LOG FILE NAME IN SETTINGS";
+    StoryKeyboard& user = a.w.user;
+    std::string ringing, afterwards;
+    Colour ringingColour{};
+    std::vector<std::size_t> onRingsStarted;  // when the count first showed 1, then 2
+    auto keepOnRings = [&] { onRingsStarted.push_back(a.ringProcesses.started.size()); };
+    user.on(waiting(0)).then([&] { a.w.modem.call(1, 3); });
+    user.on(waiting(1)).then(keepOnRings);
+    user.on(waiting(2)).then(keepOnRings);
+    user.on(rowShows(4, notice)).then([&] { a.w.modem.call(1, 2, "5551234", ""); });
+    user.on(rowShows(4, "CALLER:")).then([&] {
+        ringing = rowUtf8(a.w.screen, 4);
+        ringingColour = {a.w.screen.cell(4, 1).fg, a.w.screen.cell(4, 1).bg};
+    });
+    user.on(rowShows(7, " 2  ")).then([&] { afterwards = rowUtf8(a.w.screen, 4); }).press(Esc);
+    ASSERT_TRUE(a.run()) << screenText(a.w.screen);
+
+    EXPECT_EQ(ringing, "CALLER: MOM  5551234");
+    EXPECT_EQ(ringingColour.bg, 0) << "the caller is drawn as a list row, not as the notice";
+    EXPECT_EQ(afterwards, notice);
+    EXPECT_EQ(a.w.screen.cell(4, 1).bg, 7) << "the notice as a status line again";
+    EXPECT_EQ(onRingsStarted, (std::vector<std::size_t>{0u, 1u})) << "no caller ID: started at the second ring";
+    ASSERT_EQ(a.ringProcesses.started.size(), 2u) << "once a call";
+    EXPECT_TRUE(hasEntry(a.ringProcesses.started[0].environment, "ZADOVAZI_RINGS=2"));
+    EXPECT_TRUE(hasEntry(a.ringProcesses.started[0].environment, "ZADOVAZI_NUMBER="));
+    EXPECT_TRUE(hasEntry(a.ringProcesses.started[1].environment, "ZADOVAZI_LISTED_NAME=Mom"));
+    EXPECT_TRUE(hasEntry(a.ringProcesses.started[1].environment, "ZADOVAZI_CALL_NUMBER=2"));
+}
+
+// A listed caller's single ring is forgotten: row 4 is blank again, and the next
+// call, without caller ID, is neither named after that caller nor told to the
+// on-ring program before its second ring.
+TEST(ActivateStory, ForgottenRingsTakeTheirCallerWithThem) {
+    ActivateStory a({"1", "ATE0V0+VCID=1", "3", "0", "T", "5551234", "CALLS.LOG", "PHONE.DIR"}, "connect", 1, 3.6);
+    a.options.pager = false;
+    a.options.onRing = "push";
+    a.w.folder.write("PHONE.DIR", dialerFile({{"Mom", "555-1234", ""}}));
+    StoryKeyboard& user = a.w.user;
+    std::string row4AfterForgetting;
+    std::size_t onRingsAtTheFirstRingOfTheCall = 0;
+    user.on(waiting(0)).then([&] { a.w.modem.call(1, 1, "5551234", ""); });
+    user.on(rowShows(4, "CALLER: MOM"));
+    user.on(waiting(1));
+    user.on(waiting(0)).then([&] {
+        row4AfterForgetting = rowUtf8(a.w.screen, 4);
+        a.w.modem.call(1, 3);
+    });
+    user.on(waiting(1)).then([&] { onRingsAtTheFirstRingOfTheCall = a.ringProcesses.started.size(); });
+    user.on(rowShows(6, " 1  ")).press(Esc);
+    ASSERT_TRUE(a.run()) << screenText(a.w.screen);
+
+    EXPECT_EQ(row4AfterForgetting, "");
+    EXPECT_EQ(onRingsAtTheFirstRingOfTheCall, 1u) << "only the forgotten ring's, as its caller was known";
+    ASSERT_EQ(a.events.calls.size(), 1u);
+    EXPECT_EQ(a.events.calls[0].listedName, "");
+    EXPECT_EQ(a.events.calls[0].number, "");
+    EXPECT_TRUE(rowUtf8(a.w.screen, 6).ends_with("   3 Rings")) << rowUtf8(a.w.screen, 6);
+    ASSERT_EQ(a.ringProcesses.started.size(), 2u);
+    EXPECT_TRUE(hasEntry(a.ringProcesses.started[1].environment, "ZADOVAZI_RINGS=2"));
+    EXPECT_TRUE(hasEntry(a.ringProcesses.started[1].environment, "ZADOVAZI_LISTED_NAME="));
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "fakes/fake_serial.hpp"
 #include "fakes/fake_trap.hpp"
 #include "fakes/recording_sink.hpp"
+#include "platform/files/posix_files.hpp"
 
 namespace zv {
 namespace {
@@ -30,6 +31,8 @@ struct CallWatchRig {
     test::FakeSerial serial{clock};
     test::FakeTrap trap;
     test::RecordingSink events;
+    PosixFiles files;
+    CallerNames names{files, ""};  // no DIALER list
     std::vector<double> keyRs;  // R pressed at these times (seconds from noon)
 
     CallWatchRig() {
@@ -41,7 +44,7 @@ struct CallWatchRig {
 
     // Passes that said something, until the call is over or `until`.
     std::vector<WatchedPass> run(long ringCount, double until) {
-        CallWatch watch(ModemLine{serial, trap, clock}, 0x3F8, ringCount, "COM1:", "ATV0", events);
+        CallWatch watch(ModemLine{serial, trap, clock}, 0x3F8, ringCount, "COM1:", "ATV0", events, names);
         std::vector<WatchedPass> said;
         const WaitingPhase phase(watch);
         bool key = false;

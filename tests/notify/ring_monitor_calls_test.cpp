@@ -45,7 +45,9 @@ struct CallsRig {
     void run() {
         rig.watch.setDeadline(300);
         OnCallRunner runner(processes, events, "/usr/local/bin/page-me", false);
-        Notifier notifier{events, runner, options};
+        NoProcesses none;
+        OnCallRunner noRing(none, events, "", false, CallProgram::OnRing);
+        Notifier notifier{events, runner, noRing, options};
         ringMonitor(rig.sys, rig.derived, rig.calls, notifier);
     }
 };
@@ -198,8 +200,8 @@ struct TimedSink final : test::RecordingSink {
         RecordingSink::ring(tally);
         at.push_back(watch_.now());
     }
-    void caller(const std::string& number, const std::string& name) override {
-        RecordingSink::caller(number, name);
+    void caller(const std::string& number, const std::string& name, const std::string& listedName) override {
+        RecordingSink::caller(number, name, listedName);
         at.push_back(watch_.now());
     }
     void call(const CallData& call) override {
@@ -250,7 +252,9 @@ TEST(RingMonitorCalls, RingsAndTheCallerAreToldAsTheyAreHeardAndTheCallWithBothI
             return f.rig.calls.callCount == 1 && s.rowText(1).starts_with(WaitingRow);
         });
         OnCallRunner runner(f.processes, timed, "", false);
-        Notifier notifier{timed, runner, f.options};
+        NoProcesses none;
+        OnCallRunner noRing(none, timed, "", false, CallProgram::OnRing);
+        Notifier notifier{timed, runner, noRing, f.options};
         ringMonitor(f.rig.sys, f.rig.derived, f.rig.calls, notifier);
         Lines got;
         for (const std::string& l : timed.lines)

@@ -20,7 +20,9 @@ struct NotifyRig : RingRig {
     NotifyOptions options;
     void runWith(const std::string& onCall) {
         OnCallRunner runner(processes, events, onCall, false);
-        Notifier notifier{events, runner, options};
+        NoProcesses none;
+        OnCallRunner noRing(none, events, "", false, CallProgram::OnRing);
+        Notifier notifier{events, runner, noRing, options};
         ringMonitor(sys, derived, calls, notifier);
     }
 };

@@ -1,0 +1,48 @@
+#include "notify/ringing_call.hpp"
+
+#include "notify/call_record.hpp"
+#include "notify/caller_rows.hpp"
+
+namespace zv {
+
+bool RingingCall::passed(const CallWatch& watch, const CallWatch::Pass& pass, long callNumber) {
+    const std::string before = callerText_;
+    if (pass.finished || pass.forgotten) over();
+    // The ring that begins a call, after one recorded, forgotten or gone quiet,
+    // makes the program due once more.
+    if (pass.rang == 1) trigger_.callOver();
+    if (pass.rang > 0) ringsHeard_ = pass.rang;
+    if (pass.callerKnown) {
+        callerKnown_ = true;
+        const CallerId& caller = watch.caller();
+        callerText_ = ringingCallerText(caller.number, caller.name, watch.listedName());
+    }
+    if (trigger_.due(ringsHeard_, callerKnown_))
+        notifier_.onRing.start(ringingCallData(watch, ringsHeard_, callerKnown_, callNumber));
+    return callerText_ != before;
+}
+
+void RingingCall::over() {
+    ringsHeard_ = 0;
+    callerKnown_ = false;
+    callerText_.clear();
+}
+
+CallData ringingCallData(const CallWatch& watch, long ringsHeard, bool callerKnown, long callNumber) {
+    const LocalTime firstRing = roundedToSecond(watch.firstRing());
+    CallData data;
+    data.date = dateText(firstRing);
+    data.time = timeText(firstRing);
+    data.firstRingDate = data.date;
+    data.firstRingTime = data.time;
+    data.rings = ringsHeard;
+    if (callerKnown) {
+        data.number = watch.caller().number;
+        data.name = watch.caller().name;
+        data.listedName = watch.listedName();
+    }
+    data.callNumber = callNumber;
+    return data;
+}
+
+}  // namespace zv
