@@ -14,15 +14,15 @@ namespace zv {
 struct CallData {
     // When the call was judged over (a little over 7 s after its last ring), as its
     // record in the list has it.
-    std::string date;  // MM-DD-YYYY
-    std::string time;  // HH:MM:SS
+    std::string date = {};  // MM-DD-YYYY
+    std::string time = {};  // HH:MM:SS
     // When its first ring was heard, as its line in the call log has it (the end, for
     // a call of no rings).
-    std::string firstRingDate;  // MM-DD-YYYY
-    std::string firstRingTime;  // HH:MM:SS
+    std::string firstRingDate = {};  // MM-DD-YYYY
+    std::string firstRingTime = {};  // HH:MM:SS
     long rings = 0;
-    std::string number;  // from caller ID; empty when the line gave none
-    std::string name;    // from caller ID; empty when the line gave none
+    std::string number = {};  // from caller ID; empty when the line gave none
+    std::string name = {};    // from caller ID; empty when the line gave none
     long callNumber = 0;  // the n-th call of this run
     std::string listedName = {};  // the DIALER list's name for the number; empty for none
 };
