@@ -84,9 +84,9 @@ void JsonEventSink::call(const CallData& call) {
     writeLine(out_, line);
 }
 
-void JsonEventSink::pager(const std::string& result) {
+void JsonEventSink::pager(DialResult result) {
     Json line = event("pager");
-    line["result"] = text(result);
+    line["result"] = text(std::string(resultText(result)));
     writeLine(out_, line);
 }
 

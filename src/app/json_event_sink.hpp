@@ -38,7 +38,7 @@ public:
     void ring(long tally) override;
     void caller(const std::string& number, const std::string& name, const std::string& listedName) override;
     void call(const CallData& call) override;
-    void pager(const std::string& result) override;
+    void pager(DialResult result) override;
     void onCallEnded(const std::string& program, int exitStatus, int signal, bool timedOut) override;
     void onRingEnded(const std::string& program, int exitStatus, int signal, bool timedOut) override;
     void error(int code, const std::string& message, const std::string& detail) override;

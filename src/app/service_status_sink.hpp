@@ -19,7 +19,7 @@ public:
         next_.caller(number, name, listedName);
     }
     void call(const CallData& call) override { next_.call(call); }
-    void pager(const std::string& result) override { next_.pager(result); }
+    void pager(DialResult result) override { next_.pager(result); }
     void onCallEnded(const std::string& program, int exitStatus, int signal, bool timedOut) override {
         next_.onCallEnded(program, exitStatus, signal, timedOut);
     }

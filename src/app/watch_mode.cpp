@@ -112,9 +112,9 @@ bool callWaitOver(WatchServices& watch, long callWait) {
 bool pagerCall(WatchServices& watch, const DerivedSettings& derived) {
     WatchPagerConsole console(watch.stop, watch.heartbeat);
     std::string command = derived.dialCommand;
-    modemDialer(modemLine(watch), console, derived.comDevice, derived.initString, command);
-    watch.events.pager(command);
-    return command != StoppedResult;
+    const DialResult result = modemDialer(modemLine(watch), console, derived.comDevice, derived.initString, command);
+    watch.events.pager(result);
+    return result != DialResult::Stopped;
 }
 
 // Calls, one after the other, until a stop is requested.

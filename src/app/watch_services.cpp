@@ -55,10 +55,10 @@ void WatchTrap::recovered() {
     events_.recovered();
 }
 
-std::string WatchPagerConsole::wait(double seconds, int modemFd) {
+DialResult WatchPagerConsole::wait(double seconds, int modemFd) {
     std::vector<int> sources;
     if (modemFd >= 0) sources.push_back(modemFd);
-    return waitUnlessStopped(stop_, heartbeat_, seconds, sources) ? StoppedResult : "";
+    return waitUnlessStopped(stop_, heartbeat_, seconds, sources) ? DialResult::Stopped : DialResult::None;
 }
 
 }  // namespace zv

@@ -83,7 +83,7 @@ public:
     void redialBegins() override {}
     void redialLine(long, int) override {}
     void redialEnds() override {}
-    std::string wait(double seconds, int modemFd) override;
+    DialResult wait(double seconds, int modemFd) override;
 
 private:
     StopRequest& stop_;

@@ -54,11 +54,12 @@ Outcome readDialResult(Services& sys, std::string& result) {
             }
             if (line.empty()) continue;
             // Numeric or verbose: the modem may have been set either way.
-            const std::string word = resultOfLine(line);
+            const DialResult code = resultOfLine(line);
             line.clear();
-            if (word == "OK" || word == "CONNECT") return Outcome::Dialled;  // the number is dialled
-            if (!word.empty() && word != "RING") {
-                result = word;
+            // OK or CONNECT: the number is dialled.
+            if (code == DialResult::Ok || code == DialResult::Connect) return Outcome::Dialled;
+            if (code != DialResult::None && code != DialResult::Ring) {
+                result = resultText(code);
                 return Outcome::Failed;
             }
         }

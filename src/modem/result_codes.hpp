@@ -19,15 +19,24 @@
 
 namespace zv {
 
-// The DialResult word for the first character of a numeric result ("" for a
-// character that is no result; "RING" for 2): 1 and 5 CONNECT, 3 NO CARRIER,
-// 4 ERROR, 6 NO DIALTONE, 7 BUSY.
-std::string resultForCode(char first);
+// What a modem's reply means, and how a dial ended. OK and RING are replies that
+// decide no dial; Stopped is no reply of the modem's but the word of a pager call
+// that a stop request ended; None is a reply that is no result at all.
+enum class DialResult { None, Ok, Connect, Ring, NoCarrier, Error, NoDialtone, Busy, NoAnswer, Stopped };
+
+// The word a result is shown, logged and told by ("CONNECT", "NO CARRIER", ...,
+// "STOPPED"); "" for None.
+std::string_view resultText(DialResult result);
+
+// The result for the first character of a numeric result (None for a character
+// that is no result; Ring for 2): 1 and 5 CONNECT, 3 NO CARRIER, 4 ERROR,
+// 6 NO DIALTONE, 7 BUSY.
+DialResult resultForCode(char first);
 
 // The result a whole reply line stands for: a numeric code by its first character
-// as resultForCode reads it, "OK" for 0, or a verbose result (OK, CONNECT with or
-// without a speed, RING, NO CARRIER, ERROR, NO DIALTONE, BUSY, NO ANSWER). "" for
+// as resultForCode reads it, OK for 0, or a verbose result (OK, CONNECT with or
+// without a speed, RING, NO CARRIER, ERROR, NO DIALTONE, BUSY, NO ANSWER). None for
 // any other line, such as the echo of a command.
-std::string resultOfLine(std::string_view line);
+DialResult resultOfLine(std::string_view line);
 
 }  // namespace zv

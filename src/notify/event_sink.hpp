@@ -7,6 +7,8 @@
 // converts them.
 #include <string>
 
+#include "modem/result_codes.hpp"
+
 namespace zv {
 
 // One call, as the call record and the on-call program see it (finished), or as
@@ -40,8 +42,8 @@ public:
     // number (empty for none).
     virtual void caller(const std::string& number, const std::string& name, const std::string& listedName) = 0;
     virtual void call(const CallData& call) = 0;
-    // The pager call ended with this DialResult ("STOPPED" when a stop request ended it).
-    virtual void pager(const std::string& result) = 0;
+    // The pager call ended with this result (Stopped when a stop request ended it).
+    virtual void pager(DialResult result) = 0;
     // The on-call program ended: exitStatus 0..255, or -1 with the signal that ended
     // it; timedOut when it was killed for running too long.
     virtual void onCallEnded(const std::string& program, int exitStatus, int signal, bool timedOut) = 0;
@@ -64,7 +66,7 @@ public:
     void ring(long) override {}
     void caller(const std::string&, const std::string&, const std::string&) override {}
     void call(const CallData&) override {}
-    void pager(const std::string&) override {}
+    void pager(DialResult) override {}
     void onCallEnded(const std::string&, int, int, bool) override {}
     void error(int, const std::string&, const std::string&) override {}
     void warning(const std::string&, const std::string&) override {}

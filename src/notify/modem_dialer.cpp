@@ -25,18 +25,18 @@ std::int32_t dial(ModemLine line, PagerConsole& console, std::string& dialComman
     return sentAt;
 }
 
-// Reads result codes until one decides the dial. Gives "BUSY" for busy handling, or
-// the word the dialer finishes with. Each pass waits for a key, the modem's next
+// Reads result codes until one decides the dial. Gives Busy for busy handling, or
+// the result the dialer finishes with. Each pass waits for a key, the modem's next
 // input or the end of the dial's time.
-std::string readResult(ModemLine line, PagerConsole& console, std::int32_t sentAt) {
+DialResult readResult(ModemLine line, PagerConsole& console, std::int32_t sentAt) {
     for (;;) {
         const double left = secondsLeft(line.clock, sentAt, modem_timing::DialLimit);
-        if (std::string cut = console.wait(left, line.serial.channelFd()); !cut.empty()) return cut;
+        if (DialResult cut = console.wait(left, line.serial.channelFd()); cut != DialResult::None) return cut;
         if (const std::string burst = takeBurst(line); !burst.empty()) {
             console.burst(burst);
-            const std::string word = resultForCode(burst.front());
-            if (word == "NO DIALTONE") console.noDialtone();
-            if (!word.empty() && word != "RING") return word;  // RING keeps reading
+            const DialResult code = resultForCode(burst.front());
+            if (code == DialResult::NoDialtone) console.noDialtone();
+            if (code != DialResult::None && code != DialResult::Ring) return code;  // RING keeps reading
         }
         if (dialTimedOut(line.clock, sentAt)) {
             console.noAnswer();
@@ -44,21 +44,21 @@ std::string readResult(ModemLine line, PagerConsole& console, std::int32_t sentA
             // online after a CONNECT hidden in the echo. Closing the channel drops DTR,
             // so it hangs up and the next call can ring through.
             trapped(line.trap, [&] { line.serial.closeChannel(); });
-            return "NO CARRIER";
+            return DialResult::NoCarrier;
         }
     }
 }
 
 // Busy handling. True to dial again; false when the dialer is finished with dialResult.
-bool busyWait(ModemLine line, PagerConsole& console, int& redialTries, std::string& dialResult) {
+bool busyWait(ModemLine line, PagerConsole& console, int& redialTries, DialResult& dialResult) {
     if (--redialTries == 0) {
-        dialResult = "BUSY";
+        dialResult = DialResult::Busy;
         return false;
     }
     modemSend(line, "");  // only the line end: one carriage return
     console.redialBegins();
 
-    dialResult.clear();
+    dialResult = DialResult::None;
     const std::int32_t t = clockStamp(line.clock);
     for (;;) {
         const double elapsed = secondsSince(t, dayClock(line.clock));
@@ -66,7 +66,7 @@ bool busyWait(ModemLine line, PagerConsole& console, int& redialTries, std::stri
         console.redialLine(static_cast<long>(std::floor(modem_timing::RedialWait - elapsed)), redialTries);
         // The count goes down, and the wait ends, as a whole second from the stamp
         // begins. The modem is not read here, so its input does not end the wait.
-        if (std::string cut = console.wait(secondsToCountdownStep(line.clock), -1); !cut.empty()) {
+        if (DialResult cut = console.wait(secondsToCountdownStep(line.clock), -1); cut != DialResult::None) {
             console.redialEnds();
             dialResult = cut;
             return false;
@@ -78,26 +78,28 @@ bool busyWait(ModemLine line, PagerConsole& console, int& redialTries, std::stri
 
 }  // namespace
 
-void modemDialer(ModemLine line, PagerConsole& console, const std::string& comDevice, const std::string& initString,
-                 std::string& dialCommand) {
+DialResult modemDialer(ModemLine line, PagerConsole& console, const std::string& comDevice,
+                       const std::string& initString, std::string& dialCommand) {
     modemPrepare(line, comDevice, initString, console);
     int redialTries = DialAttempts;
-    std::string dialResult;
+    DialResult dialResult = DialResult::None;
     for (;;) {
         const std::int32_t sentAt = dial(line, console, dialCommand);
         dialResult = readResult(line, console, sentAt);
-        if (dialResult != "BUSY" || !busyWait(line, console, redialTries, dialResult)) break;
+        if (dialResult != DialResult::Busy || !busyWait(line, console, redialTries, dialResult)) break;
     }
     // The modem channel stays open, but the phone line is given back whatever the
     // result: a modem left online after CONNECT, or still dialing after Ctrl-C,
     // would hold the line, and no further call could ring through.
     freeLine(line, console);
-    dialCommand = dialResult;
+    dialCommand = resultText(dialResult);
+    return dialResult;
 }
 
-void modemDialer(Services& sys, const std::string& comDevice, const std::string& initString, std::string& dialCommand) {
+DialResult modemDialer(Services& sys, const std::string& comDevice, const std::string& initString,
+                       std::string& dialCommand) {
     ScreenPagerConsole console(sys);
-    modemDialer(modemLineOf(sys), console, comDevice, initString, dialCommand);
+    return modemDialer(modemLineOf(sys), console, comDevice, initString, dialCommand);
 }
 
 }  // namespace zv

@@ -2,22 +2,23 @@
 #include <string>
 
 #include "modem/modem_session.hpp"
+#include "modem/result_codes.hpp"
 #include "notify/pager_console.hpp"
 #include "platform/services.hpp"
 
 namespace zv {
 
 // Resets the modem, sends the initialization string and dials the command; the
-// modem's replies are echoed on the console. Replaces the argument with the
-// DialResult ("CONNECT", "NO CARRIER", "ERROR", "NO DIALTONE", "BUSY", or the
-// console's word for a call it cut short) and leaves the modem channel open, except
+// modem's replies are echoed on the console. Gives the result (Connect, NoCarrier,
+// Error, NoDialtone, Busy, or the console's result for a call it cut short),
+// replaces the argument with its word (resultText) and leaves the modem channel open, except
 // after a dial that no result code decided within 90 seconds: then the channel is
 // closed, so that the modem hangs up. An open channel has its DTR dropped for a moment
 // at the end, so that the modem hangs up and the phone line is free for the next call.
-void modemDialer(ModemLine line, PagerConsole& console, const std::string& comDevice, const std::string& initString,
-                 std::string& dialCommand);
+DialResult modemDialer(ModemLine line, PagerConsole& console, const std::string& comDevice,
+                       const std::string& initString, std::string& dialCommand);
 // The same on the screen and the keyboard.
-void modemDialer(Services& sys, const std::string& comDevice, const std::string& initString,
-                 std::string& dialCommand);
+DialResult modemDialer(Services& sys, const std::string& comDevice, const std::string& initString,
+                       std::string& dialCommand);
 
 }  // namespace zv

@@ -18,7 +18,7 @@ void ScreenPagerConsole::burst(std::string_view bytes) { sys_.screen.printReply(
 void ScreenPagerConsole::noDialtone() {
     TextScreen& screen = sys_.screen;
     screen.print("AN ERROR HAS OCCURRED:");
-    screen.printLine("NO DIALTONE");
+    screen.printLine(std::string(resultText(DialResult::NoDialtone)));
     screen.print("Press any key to continue...");
     waitForAnyKey(sys_);
 }
@@ -49,11 +49,11 @@ void ScreenPagerConsole::redialLine(long secondsLeft, int triesLeft) {
 
 void ScreenPagerConsole::redialEnds() { sys_.screen.color(colour::Normal); }
 
-std::string ScreenPagerConsole::wait(double seconds, int modemFd) {
+DialResult ScreenPagerConsole::wait(double seconds, int modemFd) {
     std::optional<WakeSource> modem;
     if (modemFd >= 0) modem.emplace(sys_.keyboard, modemFd);
     // Ctrl-C cancels; every other key is thrown away.
-    return isCtrlC(sys_.keyboard.waitKey(seconds)) ? "NO CARRIER" : "";
+    return isCtrlC(sys_.keyboard.waitKey(seconds)) ? DialResult::NoCarrier : DialResult::None;
 }
 
 }  // namespace zv

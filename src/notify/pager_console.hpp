@@ -3,19 +3,17 @@
 //
 // The full-screen program's console is the screen and the keyboard: the modem's
 // output is echoed at the cursor, the redial line counts down in colour 11 on 0,
-// NO DIALTONE waits for a key, and Ctrl-C cancels the call ("NO CARRIER"). The watch
+// NO DIALTONE waits for a key, and Ctrl-C cancels the call (NO CARRIER). The watch
 // mode's console shows nothing and waits for nobody, and a stop request ends the
-// call with a word of its own ("STOPPED").
+// call with a result of its own (STOPPED).
 #include <string>
 #include <string_view>
 
 #include "modem/modem_session.hpp"
+#include "modem/result_codes.hpp"
 #include "platform/services.hpp"
 
 namespace zv {
-
-// The DialResult of a pager call that a stop request ended: no dial result at all.
-inline const std::string StoppedResult = "STOPPED";
 
 class PagerConsole : public ReplyEcho {
 public:
@@ -32,8 +30,8 @@ public:
     virtual void redialLine(long secondsLeft, int triesLeft) = 0;
     virtual void redialEnds() = 0;
     // Waits up to `seconds`, or until the modem's input when modemFd is not -1. Gives
-    // the DialResult of a call cut short during the wait, or "".
-    virtual std::string wait(double seconds, int modemFd) = 0;
+    // the result of a call cut short during the wait, or None.
+    virtual DialResult wait(double seconds, int modemFd) = 0;
 };
 
 // The screen and keyboard of the full-screen program.
@@ -47,7 +45,7 @@ public:
     void redialBegins() override;
     void redialLine(long secondsLeft, int triesLeft) override;
     void redialEnds() override;
-    std::string wait(double seconds, int modemFd) override;
+    DialResult wait(double seconds, int modemFd) override;
 
 private:
     Services& sys_;

@@ -166,8 +166,7 @@ void pagerCall(Services& sys, DerivedSettings& derived, EventSink& events) {
     // The echo channel is the screen itself: the dialer's output follows from row 3.
     screen.locate(3, 1);
     // The result does not matter here: waiting for the next call resumes either way.
-    modemDialer(sys, derived.comDevice, derived.initString, derived.dialCommand);
-    events.pager(derived.dialCommand);
+    events.pager(modemDialer(sys, derived.comDevice, derived.initString, derived.dialCommand));
 }
 
 }  // namespace

@@ -39,8 +39,8 @@ TEST(JsonEventSink, EachEventIsOneObjectOnALine) {
     sink.call(CallData{.date = "01-15-1990", .time = "14:23:05", .firstRingDate = "01-15-1990",
                        .firstRingTime = "14:22:50", .rings = 2, .number = "17085551234", .name = "WIRELESS CALLER",
                        .callNumber = 2, .listedName = "Mom \x81"});
-    sink.pager("CONNECT");
-    sink.pager("STOPPED");
+    sink.pager(DialResult::Connect);
+    sink.pager(DialResult::Stopped);
     sink.onCallEnded("/bin/page", 4, 0, false);
     sink.onCallEnded("/bin/page", -1, 9, true);
     sink.onRingEnded("/bin/push", 0, 0, false);
@@ -145,7 +145,7 @@ TEST(ServiceStatusSink, TheStatusLineFollowsTheEventsAndEveryEventGoesOn) {
     sink.caller("5551234", "", "MOM");
     sink.call(CallData{.date = "01-15-1990", .time = "14:22:05", .rings = 1, .callNumber = 1});
     sink.error(68, "DEVICE UNAVAILABLE", "/dev/ttyUSB0: No such device");
-    sink.pager("CONNECT");
+    sink.pager(DialResult::Connect);
     sink.onCallEnded("/bin/page", 0, 0, false);
     sink.onRingEnded("/bin/push", 0, 0, false);
     sink.warning("NO LOCK FILE", "x");

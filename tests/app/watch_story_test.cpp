@@ -106,7 +106,7 @@ private:
         RecordingSink::call(call);
         tell();
     }
-    void pager(const std::string& result) override {
+    void pager(DialResult result) override {
         RecordingSink::pager(result);
         tell();
     }

@@ -24,7 +24,7 @@ public:
         calls.push_back(call);
         add("call " + std::to_string(call.rings));
     }
-    void pager(const std::string& result) override { add("pager " + result); }
+    void pager(DialResult result) override { add("pager " + std::string(resultText(result))); }
     void onCallEnded(const std::string&, int exitStatus, int signal, bool timedOut) override {
         add("on-call " + std::to_string(exitStatus) + (signal ? " signal " + std::to_string(signal) : "") +
             (timedOut ? " timed out" : ""));

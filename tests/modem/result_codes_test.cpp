@@ -37,7 +37,7 @@ TEST(ResultOfLine, NumericAndVerboseResultsAndLinesThatAreNone) {
         {"OKAY", ""},
         {"", ""},
     };
-    for (const Case& c : cases) EXPECT_EQ(resultOfLine(c.line), c.result) << '"' << c.line << '"';
+    for (const Case& c : cases) EXPECT_EQ(resultText(resultOfLine(c.line)), c.result) << '"' << c.line << '"';
 }
 
 }  // namespace

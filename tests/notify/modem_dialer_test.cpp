@@ -528,7 +528,7 @@ TEST(ResultForCode, TheResultCodeTable) {
     for (auto c : {Case{'1', "CONNECT"}, Case{'2', "RING"}, Case{'3', "NO CARRIER"}, Case{'4', "ERROR"},
                    Case{'5', "CONNECT"}, Case{'6', "NO DIALTONE"}, Case{'7', "BUSY"}, Case{'0', ""}, Case{'8', ""},
                    Case{'9', ""}, Case{'A', ""}, Case{' ', ""}, Case{'\r', ""}, Case{'\0', ""}})
-        EXPECT_EQ(resultForCode(c.c), c.word) << int(c.c);
+        EXPECT_EQ(resultText(resultForCode(c.c)), c.word) << int(c.c);
 }
 
 }  // namespace
