@@ -49,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // freed and every byte echoed at its pace (a little more for the clock's steps).
     using namespace zv::modem_timing;
     const double perDial = ReplyWait + CommandSettle + DialLimit + 1 + RedialWait;
-    const double limit = static_cast<double>(dials) * perDial + 2 * ReplyWait + CommandSettle + LineDrop + 1 +
+    const double limit = static_cast<double>(dials) * perDial + 2 * ReplyWait + CommandSettle + HangUpPulse + 1 +
                          1.2 * ReplyPace * static_cast<double>(size);
     if (p.clock.elapsed() - start > limit) fail("the call took longer than its dials may");
     if (p.serial.channelOpen() && p.serial.lineDrops.empty()) fail("the phone line was not freed at the end");

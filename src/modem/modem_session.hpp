@@ -80,7 +80,7 @@ inline bool dialTimedOut(Services& sys, std::int32_t sentAt) { return dialTimedO
 // What the screen says of such a dial: THE MODEM GAVE NO ANSWER IN 90 SECONDS.
 std::string noAnswerText();
 
-// Frees the phone line after a call: DTR dropped for LineDrop and raised again, so
+// Frees the phone line after a call: DTR dropped for HangUpPulse and raised again, so
 // that the modem hangs up, then what the modem has said is drained and echoed. Nothing
 // happens when the channel is not open.
 void freeLine(ModemLine line, ReplyEcho& echo);

@@ -11,7 +11,10 @@ inline constexpr double RedialWait = 30;    // after BUSY, before the pager is d
 // answered "0" to a dial ending in ";", or hidden its code in the burst of its echo,
 // and the program must not stand still for good.
 inline constexpr double DialLimit = 90;
-// DTR low long enough for a modem to hang up and free the phone line.
-inline constexpr double LineDrop = 0.5;
+// The hang-up pulse of a channel that stays open: DTR low this long, then raised
+// again at once, so the whole drop must last long enough for a modem to notice it,
+// hang up and free the phone line. (Giving a port up leaves DTR low after a short
+// pause of the serial layer's own, a different thing.)
+inline constexpr double HangUpPulse = 0.5;
 
 }  // namespace zv::modem_timing

@@ -30,7 +30,12 @@ constexpr std::uint16_t LineStatusIdle = 0x60;  // THR empty, transmitter empty
 constexpr std::uint16_t NoModemLinesStatus = LineStatusIdle << 8 | 0x30;
 constexpr std::uint16_t NoPortStatus = 0x7FFF;
 
-constexpr double HangUpSeconds = 0.1;        // DTR low long enough for a modem to hang up
+// The pause with DTR low before a port is given up. DTR stays low after the close,
+// until the next open raises it; the pause only keeps a quick reopen (of a lost
+// channel, or by the next run) from raising it before the modem has seen it fall.
+// Hanging up within a session, where DTR is raised again at once, is the caller's
+// longer pulse (dropLine).
+constexpr double ReleaseDtrLowSeconds = 0.1;
 constexpr double CharactersPerSecond = 30;   // 300 bit/s, 10 bits a character in 7E1
 
 void nap(double seconds) { std::this_thread::sleep_for(std::chrono::duration<double>(seconds)); }
@@ -107,7 +112,7 @@ int openSerialDevice(const std::string& path, int access, int lockOperation, boo
 void releasePort(int fd, bool withModemLines, const termios& original) {
     drainOutput(fd);
     int lines = TIOCM_DTR | TIOCM_RTS;
-    if (withModemLines && ::ioctl(fd, TIOCMBIC, &lines) == 0) nap(HangUpSeconds);
+    if (withModemLines && ::ioctl(fd, TIOCMBIC, &lines) == 0) nap(ReleaseDtrLowSeconds);
     ::tcsetattr(fd, TCSANOW, &original);
     ::ioctl(fd, TIOCNXCL);  // the exclusive flag outlives our descriptor when others hold the device
     ::flock(fd, LOCK_UN);
