@@ -10,15 +10,15 @@ namespace {
 enum OptionId : int { Watch = 1000, LogCalls, OnCall, OnRing, Pager, NoPager, Help, Version };
 
 constexpr option LongOptions[] = {
-    {"watch", no_argument, nullptr, Watch},
-    {"log-calls", no_argument, nullptr, LogCalls},
-    {"on-call", required_argument, nullptr, OnCall},
-    {"on-ring", required_argument, nullptr, OnRing},
-    {"pager", no_argument, nullptr, Pager},
-    {"no-pager", no_argument, nullptr, NoPager},
-    {"help", no_argument, nullptr, Help},
-    {"version", no_argument, nullptr, Version},
-    {nullptr, 0, nullptr, 0},
+    {.name = "watch", .has_arg = no_argument, .flag = nullptr, .val = Watch},
+    {.name = "log-calls", .has_arg = no_argument, .flag = nullptr, .val = LogCalls},
+    {.name = "on-call", .has_arg = required_argument, .flag = nullptr, .val = OnCall},
+    {.name = "on-ring", .has_arg = required_argument, .flag = nullptr, .val = OnRing},
+    {.name = "pager", .has_arg = no_argument, .flag = nullptr, .val = Pager},
+    {.name = "no-pager", .has_arg = no_argument, .flag = nullptr, .val = NoPager},
+    {.name = "help", .has_arg = no_argument, .flag = nullptr, .val = Help},
+    {.name = "version", .has_arg = no_argument, .flag = nullptr, .val = Version},
+    {.name = nullptr, .has_arg = 0, .flag = nullptr, .val = 0},
 };
 
 // A yes/no environment variable: unset or empty keeps the default.
@@ -83,7 +83,7 @@ ParsedOptions parseOptions(const std::vector<std::string>& args, const EnvLookup
         if (id == -1) break;
         // The argument getopt just looked at, for the messages: a short option by
         // its letter, a long one as written.
-        const std::string seen = optopt > 0 && optopt < Watch ? std::string("-") + static_cast<char>(optopt)
+        const std::string seen = optopt > 0 && optopt < Watch    ? std::string("-") + static_cast<char>(optopt)
                                  : optind >= 1 && optind <= argc ? argv[static_cast<std::size_t>(optind - 1)]
                                                                  : "";
         switch (id) {
