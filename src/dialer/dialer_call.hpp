@@ -1,4 +1,6 @@
 #pragma once
+// A call placed from the DIALER list for the user to pick up on the handset, and its
+// line in the call log.
 #include <string>
 
 #include "phonelist/dialer_list.hpp"

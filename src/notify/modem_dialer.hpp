@@ -1,4 +1,6 @@
 #pragma once
+// The pager call: the modem prepared, the pager number dialled and redialled while
+// busy, and the line freed again whatever the result.
 #include <string>
 
 #include "modem/modem_session.hpp"

@@ -1,4 +1,6 @@
 #pragma once
+// Waiting for calls: the rings counted, each call listed when it is over, and the
+// pager called after it when the settings ask for that.
 #include "notify/call_list.hpp"
 #include "notify/notifier.hpp"
 #include "platform/services.hpp"

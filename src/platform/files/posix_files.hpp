@@ -1,4 +1,5 @@
 #pragma once
+// The files service on the real file system, and the error codes its failures give.
 #include <map>
 #include <memory>
 #include <string>
