@@ -37,6 +37,7 @@
 #include <vector>
 
 #include "notify/call_list.hpp"
+#include "notify/notifier.hpp"
 #include "notify/ring_monitor.hpp"
 #include "platform/clock/system_clock.hpp"
 #include "platform/files/posix_files.hpp"
@@ -223,7 +224,8 @@ int main(int argc, char** argv) {
     zv::CallList calls;
 
     keyboard.samples = &serial.samples;
-    zv::ringMonitor(sys, derived, calls);
+    zv::SilentNotifier silent;  // nothing told, nothing run
+    zv::ringMonitor(sys, derived, calls, silent.get());
     if (!keyboard.waiting_) {
         std::fprintf(stderr, "bench_ring_wait: the waiting rows never showed\n");
         return 2;

@@ -50,8 +50,8 @@ int fullScreen(const zv::Options& options) {
         zv::NullEventSink silent;
         zv::PosixProcesses processes(clock);
         zv::PosixProcesses ringProcesses(clock);
-        zv::OnCallRunner onCall(processes, silent, options.notify.onCall, false);
-        zv::OnCallRunner onRing(ringProcesses, silent, options.notify.onRing, false, zv::CallProgram::OnRing);
+        zv::OnCallRunner onCall(processes, silent, options.notify.onCall, zv::ProgramOutput::Dropped);
+        zv::OnCallRunner onRing(ringProcesses, silent, options.notify.onRing, zv::ProgramOutput::Dropped, zv::CallProgram::OnRing);
         // Every wait for a key also reaps the on-call and on-ring programs and keeps
         // their limit.
         zv::HousekeptKeyboard callKeyboard(terminal, onCall);

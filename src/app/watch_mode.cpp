@@ -205,8 +205,8 @@ int runWatch(WatchServices& watch, ProgramState& state, const Options& options) 
                                                  ") is used without a UUCP lock file, " + why +
                                                  "; it is still held exclusively");
 
-    OnCallRunner onCall(watch.processes, watch.events, options.notify.onCall, true);
-    OnCallRunner onRing(watch.ringProcesses, watch.events, options.notify.onRing, true, CallProgram::OnRing);
+    OnCallRunner onCall(watch.processes, watch.events, options.notify.onCall, ProgramOutput::ToStandardError);
+    OnCallRunner onRing(watch.ringProcesses, watch.events, options.notify.onRing, ProgramOutput::ToStandardError, CallProgram::OnRing);
     // Every wait reaps the on-call and on-ring programs as they end and keeps their
     // time limit, the error trap's pauses included.
     const AttendedWhileWaiting attended(watch.stop, onCall);

@@ -25,8 +25,8 @@ private:
     NullEventSink silent_;
     NoProcesses none_;
     NoProcesses noneWhileRinging_;
-    OnCallRunner nothingRun_{none_, silent_, "", false};
-    OnCallRunner nothingRunWhileRinging_{noneWhileRinging_, silent_, "", false, CallProgram::OnRing};
+    OnCallRunner nothingRun_{none_, silent_, "", ProgramOutput::Dropped};
+    OnCallRunner nothingRunWhileRinging_{noneWhileRinging_, silent_, "", ProgramOutput::Dropped, CallProgram::OnRing};
     NotifyOptions defaults_;
     Notifier notifier_{silent_, nothingRun_, nothingRunWhileRinging_, defaults_};
 };

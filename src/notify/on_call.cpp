@@ -7,9 +7,9 @@
 
 namespace zv {
 
-OnCallRunner::OnCallRunner(Processes& processes, EventSink& events, std::string program, bool keepOutput,
+OnCallRunner::OnCallRunner(Processes& processes, EventSink& events, std::string program, ProgramOutput output,
                            CallProgram which)
-    : processes_(processes), events_(events), program_(std::move(program)), keepOutput_(keepOutput), which_(which) {}
+    : processes_(processes), events_(events), program_(std::move(program)), output_(output), which_(which) {}
 
 std::vector<std::string> callEnvironment(const CallData& call, CallProgram which) {
     // A value is one environment entry whatever it holds: bytes are never split,
@@ -36,7 +36,7 @@ void OnCallRunner::start(const CallData& call) {
     ProcessLaunch launch;
     launch.program = program_;
     launch.environment = callEnvironment(call, which_);
-    launch.keepOutput = keepOutput_;
+    launch.keepOutput = output_ == ProgramOutput::ToStandardError;
     launch.timeLimit = TimeLimit;
     // A program that will not start is told and the call goes on to the pager: the
     // error trap would hold up (or, answered NO, drop) the pager call for it. The

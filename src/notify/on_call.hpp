@@ -25,15 +25,18 @@ namespace zv {
 // tells its end (onCallEnded, onRingEnded).
 enum class CallProgram { OnCall, OnRing };
 
+// Where a program's output goes: to standard error (the watch mode, whose journal
+// keeps it) or nowhere (the full-screen program, whose screen it would spoil).
+enum class ProgramOutput { Dropped, ToStandardError };
+
 class OnCallRunner final : public Housekeeping {
 public:
     static constexpr double TimeLimit = 60;
 
-    // program empty: nothing is ever run. keepOutput: its output goes to standard
-    // error (watch mode) instead of being thrown away (the full-screen program).
+    // program empty: nothing is ever run.
     // poll() reports every program that `processes` started as this runner's: each
     // runner needs a Processes of its own.
-    OnCallRunner(Processes& processes, EventSink& events, std::string program, bool keepOutput,
+    OnCallRunner(Processes& processes, EventSink& events, std::string program, ProgramOutput output,
                  CallProgram which = CallProgram::OnCall);
 
     // Starts the program for the call; one that cannot be started is told to the
@@ -52,7 +55,7 @@ private:
     Processes& processes_;
     EventSink& events_;
     std::string program_;
-    bool keepOutput_;
+    ProgramOutput output_;
     CallProgram which_;
 };
 

@@ -17,6 +17,7 @@
 #include "notify/finished_call.hpp"
 #include "notify/modem_dialer.hpp"
 #include "notify/ringing_call.hpp"
+#include "platform/terminal/screen_widths.hpp"
 #include "ui/port_check.hpp"
 
 namespace zv {
@@ -123,10 +124,9 @@ bool waitForCall(Services& sys, CallWatch& watch, Notifier& notifier, const Call
 }
 
 void recordCall(TextScreen& screen) {
-    const std::string blankRow(79, ' ');
     screen.locate(1, 1);
     screen.color(colour::Normal);
-    for (int row = 1; row <= 3; ++row) screen.printLine(blankRow);
+    for (int row = 1; row <= 3; ++row) screen.printLine(blanks(width::BlankLine));
 }
 
 // The call wait, so that the caller can finish the message. False when ESC was
@@ -192,11 +192,6 @@ void ringMonitor(Services& sys, DerivedSettings& derived, CallList& calls, Notif
         if (!countdown(sys, derived.callWait)) return;
         pagerCall(sys, derived, notifier.events);
     }
-}
-
-void ringMonitor(Services& sys, DerivedSettings& derived, CallList& calls) {
-    SilentNotifier silent;
-    ringMonitor(sys, derived, calls, silent.get());
 }
 
 }  // namespace zv

@@ -20,7 +20,5 @@ namespace zv {
 // on-call program is started for each call before the countdown, and without the
 // pager option the countdown and the pager call are left out.
 void ringMonitor(Services& sys, DerivedSettings& derived, CallList& calls, Notifier& notifier);
-// The same with nothing told, nothing run, and the pager called.
-void ringMonitor(Services& sys, DerivedSettings& derived, CallList& calls);
 
 }  // namespace zv

@@ -52,8 +52,8 @@ struct ProgramStory {
     // Runs the program until it quits; a story that gets stuck, or a program that
     // quits before the story is over, is told.
     ::testing::AssertionResult run() {
-        OnCallRunner runner(processes, events, options.onCall, false);
-        OnCallRunner ringRunner(ringProcesses, events, options.onRing, false, CallProgram::OnRing);
+        OnCallRunner runner(processes, events, options.onCall, ProgramOutput::Dropped);
+        OnCallRunner ringRunner(ringProcesses, events, options.onRing, ProgramOutput::Dropped, CallProgram::OnRing);
         Notifier notifier{events, runner, ringRunner, options};
         try {
             runProgram(sys, state, "", notifier);

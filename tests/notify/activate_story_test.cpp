@@ -51,8 +51,8 @@ struct ActivateStory {
     }
     // Runs ACTIVATE until the user leaves it; a failure or a story that gets stuck is told.
     ::testing::AssertionResult run() {
-        OnCallRunner runner(processes, events, options.onCall, false);
-        OnCallRunner ringRunner(ringProcesses, events, options.onRing, false, CallProgram::OnRing);
+        OnCallRunner runner(processes, events, options.onCall, ProgramOutput::Dropped);
+        OnCallRunner ringRunner(ringProcesses, events, options.onRing, ProgramOutput::Dropped, CallProgram::OnRing);
         Notifier notifier{events, runner, ringRunner, options};
         try {
             ringMonitor(sys, derived, calls, notifier);

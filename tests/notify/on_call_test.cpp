@@ -32,7 +32,7 @@ CallData aCall() {
 TEST(OnCall, TheCallGoesIntoTheEnvironmentAndTheOutputIsKeptInWatchMode) {
     FakeProcesses processes;
     RecordingSink events;
-    OnCallRunner runner(processes, events, "/usr/local/bin/page-me", true);
+    OnCallRunner runner(processes, events, "/usr/local/bin/page-me", ProgramOutput::ToStandardError);
     runner.start(aCall());
     ASSERT_EQ(processes.started.size(), 1u);
     const ProcessLaunch& launch = processes.started[0];
@@ -63,7 +63,7 @@ TEST(OnCall, TheOnRingProgramGoesByItsOwnNames) {
     };
     FakeProcesses processes;
     MessageSink events;
-    OnCallRunner runner(processes, events, "push-me", false, CallProgram::OnRing);
+    OnCallRunner runner(processes, events, "push-me", ProgramOutput::Dropped, CallProgram::OnRing);
     CallData ringing = aCall();
     ringing.rings = 1;
     processes.exitStatus = 3;
@@ -82,7 +82,7 @@ TEST(OnCall, TheOnRingProgramGoesByItsOwnNames) {
 
     FakeClock clock;
     PosixProcesses real(clock);
-    OnCallRunner missing(real, events, "/nonexistent/push-me", true, CallProgram::OnRing);
+    OnCallRunner missing(real, events, "/nonexistent/push-me", ProgramOutput::ToStandardError, CallProgram::OnRing);
     missing.start(ringing);
     EXPECT_EQ(events.messages, (std::vector<std::string>{"ON-RING PROGRAM NOT STARTED"}));
 }
@@ -90,10 +90,10 @@ TEST(OnCall, TheOnRingProgramGoesByItsOwnNames) {
 TEST(OnCall, NothingRunsWithoutAProgramAndOutputIsDiscardedInFullScreen) {
     FakeProcesses processes;
     RecordingSink events;
-    OnCallRunner none(processes, events, "", false);
+    OnCallRunner none(processes, events, "", ProgramOutput::Dropped);
     none.start(aCall());
     EXPECT_TRUE(processes.started.empty());
-    OnCallRunner fullScreen(processes, events, "page-me", false);
+    OnCallRunner fullScreen(processes, events, "page-me", ProgramOutput::Dropped);
     fullScreen.start(aCall());
     ASSERT_EQ(processes.started.size(), 1u);
     EXPECT_FALSE(processes.started[0].keepOutput);
@@ -103,7 +103,7 @@ TEST(OnCall, AProgramThatWillNotStartIsAnErrorEventNotAStop) {
     FakeClock clock;
     PosixProcesses processes(clock);
     RecordingSink events;
-    OnCallRunner runner(processes, events, "/nonexistent/page-me", true);
+    OnCallRunner runner(processes, events, "/nonexistent/page-me", ProgramOutput::ToStandardError);
     runner.start(aCall());
     EXPECT_EQ(events.lines, (std::vector<std::string>{"error 53"}));
 }
@@ -121,7 +121,7 @@ TEST(OnCall, AHostileCallerNameIsDataAndRunsNothing) {
                  "printf '%s' \"$ZADOVAZI_NUMBER\" > number.txt\n"
                  "printf '%s' \"$ZADOVAZI_LISTED_NAME\" > listed.txt\n");
     chmod((folder.path() / "record.sh").c_str(), 0755);
-    OnCallRunner runner(processes, events, (folder.path() / "record.sh").string(), false);
+    OnCallRunner runner(processes, events, (folder.path() / "record.sh").string(), ProgramOutput::Dropped);
 
     CallData call = aCall();
     call.name = "$(touch x)`touch y`; touch z \"q'\nX";
@@ -151,7 +151,7 @@ TEST(OnCall, AWaitForAKeyKillsAHungProgramAtItsLimit) {
     events.clock = &clock;
     folder.write("hang.sh", "#!/bin/sh\nsleep 1000\n");
     chmod((folder.path() / "hang.sh").c_str(), 0755);
-    OnCallRunner runner(processes, events, (folder.path() / "hang.sh").string(), false);
+    OnCallRunner runner(processes, events, (folder.path() / "hang.sh").string(), ProgramOutput::Dropped);
     HousekeptKeyboard keyboard(keys, runner);
     const double started = clock.elapsed();
     runner.start(aCall());

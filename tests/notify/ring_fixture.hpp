@@ -11,6 +11,7 @@
 #include "fakes/fake_keyboard.hpp"
 #include "fakes/fake_serial.hpp"
 #include "fakes/fake_trap.hpp"
+#include "fakes/silent_ring_monitor.hpp"
 #include "platform/files/posix_files.hpp"
 #include "platform/services.hpp"
 #include "notify/call_list.hpp"

@@ -44,9 +44,9 @@ struct CallsRig {
     }
     void run() {
         rig.watch.setDeadline(300);
-        OnCallRunner runner(processes, events, "/usr/local/bin/page-me", false);
+        OnCallRunner runner(processes, events, "/usr/local/bin/page-me", ProgramOutput::Dropped);
         NoProcesses none;
-        OnCallRunner noRing(none, events, "", false, CallProgram::OnRing);
+        OnCallRunner noRing(none, events, "", ProgramOutput::Dropped, CallProgram::OnRing);
         Notifier notifier{events, runner, noRing, options};
         ringMonitor(rig.sys, rig.derived, rig.calls, notifier);
     }
@@ -251,9 +251,9 @@ TEST(RingMonitorCalls, RingsAndTheCallerAreToldAsTheyAreHeardAndTheCallWithBothI
         f.rig.watch.escWhen([&f](const TextScreen& s, double) {
             return f.rig.calls.callCount == 1 && s.rowText(1).starts_with(WaitingRow);
         });
-        OnCallRunner runner(f.processes, timed, "", false);
+        OnCallRunner runner(f.processes, timed, "", ProgramOutput::Dropped);
         NoProcesses none;
-        OnCallRunner noRing(none, timed, "", false, CallProgram::OnRing);
+        OnCallRunner noRing(none, timed, "", ProgramOutput::Dropped, CallProgram::OnRing);
         Notifier notifier{timed, runner, noRing, f.options};
         ringMonitor(f.rig.sys, f.rig.derived, f.rig.calls, notifier);
         Lines got;

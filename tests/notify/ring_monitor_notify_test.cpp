@@ -19,9 +19,9 @@ struct NotifyRig : RingRig {
     test::FakeProcesses processes;
     NotifyOptions options;
     void runWith(const std::string& onCall) {
-        OnCallRunner runner(processes, events, onCall, false);
+        OnCallRunner runner(processes, events, onCall, ProgramOutput::Dropped);
         NoProcesses none;
-        OnCallRunner noRing(none, events, "", false, CallProgram::OnRing);
+        OnCallRunner noRing(none, events, "", ProgramOutput::Dropped, CallProgram::OnRing);
         Notifier notifier{events, runner, noRing, options};
         ringMonitor(sys, derived, calls, notifier);
     }
