@@ -13,10 +13,6 @@ namespace {
 
 using namespace zv::test;
 
-const std::string Esc = "\x1b";
-const std::string Enter = "\r";
-const std::string Right = key::extended(key::Right);
-
 Cue waiting(long count) { return rowIs(1, "WAITING FOR INCOMING CALL...CURRENT RING COUNT: " + std::to_string(count)); }
 Cue pagerCall() { return rowShows(1, "CALLING PAGER NUMBER...ATDT5551234"); }
 

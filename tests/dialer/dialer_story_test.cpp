@@ -12,11 +12,6 @@ namespace {
 
 using namespace zv::test;
 
-const std::string Esc = "\x1b";
-const std::string Enter = "\r";
-const std::string Right = key::extended(key::Right);
-const std::string Ins = key::extended(key::Ins);
-
 TEST(DialerStory, MomIsAddedAndCalledAndTheCallShowsInTheLogAndPurgesAway) {
     ProgramStory s({"1", "ATE0V0", "1", "2", "T", "5551234", "CALLS.LOG", "FRIENDS.DIR"}, "connect", 1);
     StoryKeyboard& user = s.w.user;
