@@ -54,7 +54,6 @@ double secondsBetween(Steady::time_point a, Steady::time_point b) {
     return std::chrono::duration<double>(b - a).count();
 }
 
-
 bool sameCells(const zv::TextScreen& a, const zv::TextScreen& b) {
     for (int r = 1; r <= zv::TextScreen::Rows; ++r)
         for (int c = 1; c <= zv::TextScreen::Cols; ++c)
@@ -156,20 +155,21 @@ private:
 class CountingSerial : public zv::Serial {
 public:
     explicit CountingSerial(zv::Serial& real) : real_(real) {}
-    std::uint16_t comBaseAddress(int port) override { return real_.comBaseAddress(port); }
-    std::uint16_t readUartStatus(std::uint16_t base) override {
+    bool portAvailable(int port) override { return real_.portAvailable(port); }
+    zv::ModemLines modemLines(int port) override {
         ++samples;
-        return real_.readUartStatus(base);
+        return real_.modemLines(port);
     }
-    long ringEvents(std::uint16_t base) override { return real_.ringEvents(base); }
+    long ringIndicatorChanges(int port) override { return real_.ringIndicatorChanges(port); }
     bool channelOpen() const override { return real_.channelOpen(); }
     void openChannel(const std::string& device) override { real_.openChannel(device); }
     void writeLine(const std::string& text) override { real_.writeLine(text); }
     int received() override { return real_.received(); }
     char take() override { return real_.take(); }
     int channelFd() const override { return real_.channelFd(); }
+    std::unique_ptr<zv::LineChangeWatch> watchRingIndicator() override { return real_.watchRingIndicator(); }
     void closeChannel() override { real_.closeChannel(); }
-    void dropLine(double seconds) override { real_.dropLine(seconds); }
+    void hangUp(double seconds) override { real_.hangUp(seconds); }
     long samples = 0;
 
 private:

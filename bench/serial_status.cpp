@@ -1,7 +1,8 @@
-// The ring monitor's sample: readUartStatus on a port mapped to a pseudo-terminal.
+// The ring monitor's sample: the UART status word (the modem lines under it) on a
+// port mapped to a pseudo-terminal.
 //
 // Side by side in one run:
-//   - readUartStatus through the status line the serial layer keeps open (what the
+//   - the status word through the status line the serial layer keeps open (what the
 //     ring monitor's waiting phase does every pass), and through the open modem
 //     channel (after a pager call);
 //   - opening, reading and closing the device for every sample, the design the
@@ -16,6 +17,7 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/serial/pc_serial_ports.hpp"
 #include "platform/serial/posix_serial.hpp"
 
 namespace {
@@ -42,7 +44,8 @@ int main(int argc, char** argv) {
         if (std::string(name) == "ZADOVAZI_LOCK_DIR") return "/nonexistent/lock";
         return std::string(name) == "ZADOVAZI_COM1" ? slave.c_str() : nullptr;
     });
-    const std::uint16_t base = serial.comBaseAddress(1);
+    zv::PcSerialPorts ports(serial);
+    const std::uint16_t base = ports.comBaseAddress(1);
     if (base == 0) {
         std::fprintf(stderr, "bench_serial_status: %s is not usable\n", slave.c_str());
         return 1;
@@ -50,12 +53,12 @@ int main(int argc, char** argv) {
 
     unsigned sink = 0;
     auto start = Steady::now();
-    for (long i = 0; i < samples; ++i) sink += serial.readUartStatus(base);
+    for (long i = 0; i < samples; ++i) sink += ports.readUartStatus(base);
     const double kept = microsecondsPer(start, samples);
 
     serial.openChannel("COM1:");
     start = Steady::now();
-    for (long i = 0; i < samples; ++i) sink += serial.readUartStatus(base);
+    for (long i = 0; i < samples; ++i) sink += ports.readUartStatus(base);
     const double channel = microsecondsPer(start, samples);
     serial.closeChannel();
 
@@ -69,7 +72,7 @@ int main(int argc, char** argv) {
     }
     const double reopened = microsecondsPer(start, samples);
 
-    std::printf("readUartStatus on a pty, %ld samples each (checksum %u)\n", samples, sink);
+    std::printf("The UART status word on a pty, %ld samples each (checksum %u)\n", samples, sink);
     std::printf("  kept-open status line : %8.2f us a sample (%10.0f samples/s)\n", kept, 1e6 / kept);
     std::printf("  through the channel   : %8.2f us a sample (%10.0f samples/s)\n", channel, 1e6 / channel);
     std::printf("  open+read+close       : %8.2f us a sample (%10.0f samples/s)\n", reopened, 1e6 / reopened);

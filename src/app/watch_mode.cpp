@@ -15,6 +15,7 @@
 #include "notify/received_call_log.hpp"
 #include "notify/ringing_call.hpp"
 #include "platform/files/open_if_there.hpp"
+#include "platform/serial/pc_serial_ports.hpp"
 #include "settings/config_file.hpp"
 
 namespace zv {
@@ -42,15 +43,14 @@ ModemLine modemLine(WatchServices& watch) { return {watch.serial, watch.trap, wa
 bool portUsable(WatchServices& watch, const DerivedSettings& derived) {
     Serial& serial = watch.serial;
     const int port = derived.comPort;
-    const std::uint16_t base = port >= 1 && port <= 4 ? serial.comBaseAddress(port) : 0;
-    if (base == 0) {
+    if (port < 1 || port > 4 || !serial.portAvailable(port)) {
         watch.errors << "zadovazi: COM port " << port
                      << " is not available: set COMM PORT to 1-4 in the settings and point "
                         "ZADOVAZI_COMn at the modem's device\n";
         return false;
     }
     try {
-        serial.readUartStatus(base);
+        serial.modemLines(port);
     } catch (const PlatformError& failure) {
         watch.errors << "zadovazi: COM port " << port << " cannot be used: " << failureText(failure) << "\n";
         return false;
@@ -141,7 +141,7 @@ void watchUntilStopped(Watching& w) {
     while (!watch.stop.requested()) {
         try {
             const std::uint16_t base = trapped(watch.trap, [&] {
-                const std::uint16_t b = watch.serial.comBaseAddress(port);
+                const std::uint16_t b = PcSerialPorts(watch.serial).comBaseAddress(port);
                 if (b == 0) raise(err::DeviceUnavailable, "COM" + std::to_string(port) + ": not in the port table");
                 return b;
             });
@@ -206,7 +206,8 @@ int runWatch(WatchServices& watch, ProgramState& state, const Options& options) 
                                                  "; it is still held exclusively");
 
     OnCallRunner onCall(watch.processes, watch.events, options.notify.onCall, ProgramOutput::ToStandardError);
-    OnCallRunner onRing(watch.ringProcesses, watch.events, options.notify.onRing, ProgramOutput::ToStandardError, CallProgram::OnRing);
+    OnCallRunner onRing(watch.ringProcesses, watch.events, options.notify.onRing, ProgramOutput::ToStandardError,
+                        CallProgram::OnRing);
     // Every wait reaps the on-call and on-ring programs as they end and keeps their
     // time limit, the error trap's pauses included.
     const AttendedWhileWaiting attended(watch.stop, onCall);

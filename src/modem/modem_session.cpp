@@ -88,7 +88,7 @@ bool dialTimedOut(Clock& clock, std::int32_t sentAt) {
 
 void freeLine(ModemLine line, ReplyEcho& echo) {
     if (!line.serial.channelOpen()) return;
-    trapped(line.trap, [&] { line.serial.dropLine(modem_timing::HangUpPulse); });
+    trapped(line.trap, [&] { line.serial.hangUp(modem_timing::HangUpPulse); });
     // The drop itself gave the modem its time to answer; the pager call's own steps
     // are over, so what it said is only shown.
     echoReply(line, echo, 0);

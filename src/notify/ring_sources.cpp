@@ -1,7 +1,5 @@
 #include "notify/ring_sources.hpp"
 
-#include <sys/ioctl.h>
-
 #include <utility>
 
 #include "modem/modem_session.hpp"
@@ -13,7 +11,7 @@ constexpr int RingIndicatorBit = 6;
 }
 
 RingSources::RingSources(Serial& serial, ErrorTrap& trap, std::uint16_t uartBase)
-    : serial_(serial), trap_(trap), uartBase_(uartBase) {}
+    : serial_(serial), ports_(serial), trap_(trap), uartBase_(uartBase), port_(comPortOf(uartBase)) {}
 
 void RingSources::begin() {
     events_ = ringEvents();
@@ -22,26 +20,21 @@ void RingSources::begin() {
 }
 
 void RingSources::arm() {
-    const int fd = serial_.channelFd();
-    if (fd < 0 || lineWatch_) return;
-    // Only a device with modem lines has a ring indicator to watch (a pty has none,
-    // and a watch would sample it for nothing).
-    int lines = 0;
-    if (::ioctl(fd, TIOCMGET, &lines) == 0) lineWatch_.emplace(fd, TIOCM_RNG);
+    if (!ringWatch_) ringWatch_ = serial_.watchRingIndicator();
 }
 
-void RingSources::disarm() { lineWatch_.reset(); }
+void RingSources::disarm() { ringWatch_.reset(); }
 
 std::vector<int> RingSources::wakeFds() const {
     std::vector<int> fds;
     if (const int fd = serial_.channelFd(); fd >= 0) fds.push_back(fd);
-    if (lineWatch_) fds.push_back(lineWatch_->wakeFd());
+    if (ringWatch_) fds.push_back(ringWatch_->wakeFd());
     return fds;
 }
 
 RingSources::Heard RingSources::look() {
     Heard heard;
-    if (lineWatch_) lineWatch_->acknowledge();  // changes from here on wake the next wait
+    if (ringWatch_) ringWatch_->acknowledge();  // changes from here on wake the next wait
     const bool was = std::exchange(indicatorOn_, ringIndicator());
     const bool cameOn = indicatorOn_ && !was;
     const long events = ringEvents();
@@ -58,12 +51,12 @@ RingSources::Heard RingSources::look() {
 bool RingSources::reopened() { return std::exchange(trap_.retried, false); }
 
 bool RingSources::ringIndicator() {
-    const std::uint16_t status = trapped(trap_, [&] { return serial_.readUartStatus(uartBase_); });
+    const std::uint16_t status = trapped(trap_, [&] { return ports_.readUartStatus(uartBase_); });
     return testBit(status, RingIndicatorBit);
 }
 
 long RingSources::ringEvents() {
-    return trapped(trap_, [&] { return serial_.ringEvents(uartBase_); });
+    return trapped(trap_, [&] { return serial_.ringIndicatorChanges(port_); });
 }
 
 }  // namespace zv

@@ -16,16 +16,16 @@
 // opened anew and reopened() says so once, so the modem can be prepared again.
 //
 // While armed, wakeFds() are the descriptors whose input means there is something
-// to look at: the modem channel, and the ring line's watch where the device has
+// to look at: the modem channel, and the ring indicator's watch where the device has
 // modem lines. A waiting loop adds them to its wait.
 #include <cstdint>
-#include <optional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "base/error_trap.hpp"
 #include "modem/unsolicited.hpp"
-#include "platform/serial/line_watch.hpp"
+#include "platform/serial/pc_serial_ports.hpp"
 #include "platform/serial/serial.hpp"
 
 namespace zv {
@@ -37,8 +37,8 @@ public:
     // A waiting phase begins: the counter's present reading is no ring, and what the
     // modem reported before (while the pager was called) is none either.
     void begin();
-    // The ring line's watch is started on the open channel, or stopped before the
-    // channel is closed (the pager call, making the modem ready again).
+    // The ring indicator's watch is started on the open channel, or stopped before
+    // the channel is closed (the pager call, making the modem ready again).
     void arm();
     void disarm();
     std::vector<int> wakeFds() const;
@@ -81,9 +81,11 @@ private:
     long ringEvents();
 
     Serial& serial_;
+    PcSerialPorts ports_;
     NotingTrap trap_;
-    std::optional<LineWatch> lineWatch_;
+    std::unique_ptr<LineChangeWatch> ringWatch_;
     std::uint16_t uartBase_;
+    int port_;  // the COM port at that base, whose driver counts the ring indicator's changes
     UnsolicitedParser modem_;
     bool indicatorOn_ = false;  // the level at the last sample
     long events_ = 0;           // the counter at the last look

@@ -2,13 +2,15 @@
 
 #include <string>
 
+#include "platform/serial/pc_serial_ports.hpp"
 #include "ui/notice_screen.hpp"
 
 namespace zv {
 
 std::uint16_t checkedPortBase(Services& sys, int comPort) {
     std::uint16_t base = 0;
-    if (comPort >= 1 && comPort <= 4) base = trapped(sys.trap, [&] { return sys.serial.comBaseAddress(comPort); });
+    if (comPort >= 1 && comPort <= 4)
+        base = trapped(sys.trap, [&] { return PcSerialPorts(sys.serial).comBaseAddress(comPort); });
     if (base == 0) portUnavailableScreen(sys, comPort);
     return base;
 }

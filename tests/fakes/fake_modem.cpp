@@ -13,11 +13,6 @@ namespace zv::test {
 
 namespace {
 
-// The status word of a port without modem lines (a pseudo-terminal): DSR and CTS
-// on, an idle line; the ring indicator is bit 6.
-constexpr std::uint16_t IdleStatus = 0x6030;
-constexpr std::uint16_t RingIndicatorBit = 0x40;
-
 // The dial outcomes as hayes-sim reads them from its command line.
 std::vector<hayes::DialOutcome> dialOutcomes(const std::string& dialing, double delay) {
     std::string delayText = std::to_string(delay);
@@ -122,7 +117,7 @@ void FakeModem::send(double at, const std::string& bytes) {
 }
 
 // DTR dropped: the modem hangs up and goes back on the hook.
-void FakeModem::hangUp() {
+void FakeModem::dtrDropped() {
     modem_.dtrDropped();
     notes.push_back({clock_.elapsed(), "DTR dropped"});
 }
@@ -154,20 +149,17 @@ void FakeModem::usable() {
     if (!plugged_) vanished();
 }
 
-std::uint16_t FakeModem::comBaseAddress(int port) {
-    if (port != port_ || (!plugged_ && !open_)) return 0;
-    return ComBases[static_cast<std::size_t>(port)];
-}
+bool FakeModem::portAvailable(int port) { return port == port_ && (plugged_ || open_); }
 
-std::uint16_t FakeModem::readUartStatus(std::uint16_t base) {
-    if (base != ComBases[static_cast<std::size_t>(port_)]) return 0x7FFF;
+ModemLines FakeModem::modemLines(int port) {
+    if (port != port_) raise(err::DeviceUnavailable, "COM" + std::to_string(port) + ": no modem there");
     catchUp();
     if (!plugged_) vanished();
     const double now = clock_.elapsed();
-    bool ri = false;
+    ModemLines lines = NoModemLines;
     if (ringIndicator)
-        for (double at : rings_) ri = ri || (now >= at && now < at + RingIndicatorOn);
-    return static_cast<std::uint16_t>(IdleStatus | (ri ? RingIndicatorBit : 0));
+        for (double at : rings_) lines.ringIndicator = lines.ringIndicator || (now >= at && now < at + RingIndicatorOn);
+    return lines;
 }
 
 void FakeModem::openChannel(const std::string& device) {
@@ -225,12 +217,12 @@ void FakeModem::closeChannel() {
     open_ = false;
     arriving_.clear();
     rx_.clear();
-    if (plugged_) hangUp();
+    if (plugged_) dtrDropped();
 }
 
-void FakeModem::dropLine(double seconds) {
+void FakeModem::hangUp(double seconds) {
     usable();
-    hangUp();
+    dtrDropped();
     // DTR stays low for that long on the program's clock, as the real layer sleeps it.
     clock_.advance(seconds);
 }

@@ -84,8 +84,8 @@ public:
     // nothing is on its way).
     double nextArrival() const;
 
-    std::uint16_t comBaseAddress(int port) override;
-    std::uint16_t readUartStatus(std::uint16_t base) override;
+    bool portAvailable(int port) override;
+    ModemLines modemLines(int port) override;
     bool channelOpen() const override { return open_; }
     int channelFd() const override { return open_ ? ChannelFd : -1; }
     void openChannel(const std::string& device) override;
@@ -93,12 +93,12 @@ public:
     int received() override;
     char take() override;
     void closeChannel() override;
-    void dropLine(double seconds) override;
+    void hangUp(double seconds) override;
 
 private:
     void catchUp();
     void send(double at, const std::string& bytes);
-    void hangUp();
+    void dtrDropped();
     void reopenIfLost();
     [[noreturn]] void vanished();
     void usable();
@@ -113,11 +113,11 @@ private:
     bool plugged_ = true;
     double unpluggedAt_ = 0;
     bool open_ = false;
-    bool lost_ = false;              // the channel was given up when the modem vanished
-    std::string line_;               // what the modem has received of the line in progress
+    bool lost_ = false;                                    // the channel was given up when the modem vanished
+    std::string line_;                                     // what the modem has received of the line in progress
     std::deque<std::pair<double, std::string>> arriving_;  // sent, not yet taken in
     std::deque<char> rx_;
-    std::vector<double> rings_;      // when the modem reported each ring
+    std::vector<double> rings_;  // when the modem reported each ring
 };
 
 }  // namespace zv::test

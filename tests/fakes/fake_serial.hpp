@@ -4,25 +4,29 @@
 #include <deque>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "base/error_trap.hpp"
 #include "fakes/fake_clock.hpp"
+#include "platform/serial/pc_serial_ports.hpp"
 #include "platform/serial/serial.hpp"
-#include "platform/serial/serial_port_table.hpp"
 
 namespace zv::test {
 
 // A scripted serial layer: which ports exist, when the ring indicator is on, and a
-// modem that answers each line the program sends.
+// modem that answers each line the program sends. The ports show themselves under
+// the PC's base addresses (statusReads names each reading's port by its base).
 class FakeSerial : public Serial {
 public:
     explicit FakeSerial(FakeClock& clock) : clock_(clock) {}
 
     // The open channel's made-up descriptor, for a keyboard's wake sources.
     static constexpr int ChannelFd = 1000;
+    // The made-up descriptor of a watch on the channel's ring indicator.
+    static constexpr int RingWatchFd = 1002;
 
     static constexpr std::array<std::uint16_t, 5> Bases = ComBases;
 
@@ -31,14 +35,21 @@ public:
     // Ring indicator on from..to (fake clock seconds).
     std::vector<std::pair<double, double>> ringOn;
     // When the driver counted a change of the ring indicator (fake clock seconds);
-    // ringEvents() gives how many have come.
+    // ringIndicatorChanges() gives how many have come.
     std::vector<double> ringPulses;
+    // The channel's device has modem lines, so its ring indicator can be watched.
+    bool watchableRingLine = false;
+    // Watches of the ring indicator that are alive, and how often one was acknowledged.
+    int ringWatches = 0;
+    int ringWatchAcknowledgements = 0;
     // Called with every line the program writes (without its CR).
     std::function<void(const std::string&)> onLine;
     // Every byte written, CRs included.
     std::string sent;
     std::vector<std::string> opened;
     std::vector<std::uint16_t> statusReads;
+    // The port of each reading of the ring indicator's change count.
+    std::vector<int> changeCountReads;
     int closes = 0;
     // Error code raised by the next openChannel (0 = none).
     int failOpen = 0;
@@ -49,9 +60,9 @@ public:
     int failTake = 0;
     // What unlockedReason() says: why no lock file was written ("" for none needed).
     std::string unlocked;
-    // When each dropLine came (fake clock seconds), and how long DTR stayed low.
+    // When each hang-up came (fake clock seconds), and how long DTR stayed low.
     std::vector<std::pair<double, double>> lineDrops;
-    // Called at each dropLine, as the modem hangs up.
+    // Called at each hang-up, as the modem hangs up.
     std::function<void()> onDrop;
 
     // Bytes that arrive the given number of seconds from now (after those that
@@ -74,19 +85,16 @@ public:
     std::string portPath(int port) const override { return "/dev/ttyS" + std::to_string(port - 1); }
     std::string unlockedReason(int) const override { return unlocked; }
 
-    std::uint16_t comBaseAddress(int port) override {
-        if (port < 1 || port > 4 || !present[port]) return 0;
-        return Bases[port];
-    }
-    std::uint16_t readUartStatus(std::uint16_t base) override {
-        if (base == 0) return 0x7FFF;
-        statusReads.push_back(base);
-        bool ri = false;
+    bool portAvailable(int port) override { return port >= 1 && port <= 4 && present[port]; }
+    ModemLines modemLines(int port) override {
+        statusReads.push_back(comBaseOf(port));
+        ModemLines lines = NoModemLines;
         for (auto [from, to] : ringOn)
-            if (clock_.elapsed() >= from && clock_.elapsed() < to) ri = true;
-        return static_cast<std::uint16_t>(0x6000 | 0x30 | (ri ? 0x40 : 0));
+            if (clock_.elapsed() >= from && clock_.elapsed() < to) lines.ringIndicator = true;
+        return lines;
     }
-    long ringEvents(std::uint16_t) override {
+    long ringIndicatorChanges(int port) override {
+        changeCountReads.push_back(port);
         long n = 0;
         for (double t : ringPulses)
             if (t <= clock_.elapsed()) ++n;
@@ -94,6 +102,10 @@ public:
     }
     bool channelOpen() const override { return open_; }
     int channelFd() const override { return open_ ? ChannelFd : -1; }
+    std::unique_ptr<LineChangeWatch> watchRingIndicator() override {
+        if (!open_ || !watchableRingLine) return nullptr;
+        return std::make_unique<RingWatch>(*this);
+    }
     void openChannel(const std::string& device) override {
         if (failOpen) {
             int code = failOpen;
@@ -127,7 +139,7 @@ public:
         rx_.pop_front();
         return c;
     }
-    void dropLine(double seconds) override {
+    void hangUp(double seconds) override {
         if (!open_) raise(err::BadFileNumber, "channel not open");
         lineDrops.emplace_back(clock_.elapsed(), seconds);
         if (onDrop) onDrop();
@@ -139,6 +151,20 @@ public:
     }
 
 private:
+    class RingWatch final : public LineChangeWatch {
+    public:
+        explicit RingWatch(FakeSerial& serial) : serial_(serial) { ++serial_.ringWatches; }
+        ~RingWatch() override { --serial_.ringWatches; }
+        int wakeFd() const override { return RingWatchFd; }
+        bool acknowledge() override {
+            ++serial_.ringWatchAcknowledgements;
+            return false;
+        }
+
+    private:
+        FakeSerial& serial_;
+    };
+
     FakeClock& clock_;
     bool open_ = false;
     std::deque<std::pair<double, std::string>> arriving_;

@@ -10,6 +10,7 @@
 #include "base/error_trap.hpp"
 #include "fakes/code_of.hpp"
 #include "fakes/fake_clock.hpp"
+#include "platform/serial/pc_serial_ports.hpp"
 
 namespace zv {
 namespace {
@@ -68,7 +69,10 @@ TEST(FakeModem, DialResultsComeAfterTheirDelayOnTheFakeClock) {
         std::vector<double> delays;
     } cases[] = {
         {"connect after the default delay", "connect", {"1\r", "1\r", "1\r"}, {5, 5, 5}},
-        {"busy twice, then connect; the last one repeats", "busy@0.5,busy@0.5,connect@2", {"7\r", "7\r", "1\r"}, {0.5, 0.5, 2}},
+        {"busy twice, then connect; the last one repeats",
+         "busy@0.5,busy@0.5,connect@2",
+         {"7\r", "7\r", "1\r"},
+         {0.5, 0.5, 2}},
         {"no dialtone", "nodialtone@1", {"6\r", "6\r", "6\r"}, {1, 1, 1}},
         {"a result code number", "10@3", {"10\r", "10\r", "10\r"}, {3, 3, 3}},
     };
@@ -99,7 +103,7 @@ TEST(FakeModem, ASilentDialNeverAnswersAndDtrPutsTheModemBackOnTheHook) {
     EXPECT_TRUE(std::isinf(modem.nextArrival()));
     clock.advance(1000);
     EXPECT_EQ(takeAll(modem), "");
-    modem.dropLine(0.5);
+    modem.hangUp(0.5);
     EXPECT_NEAR(clock.elapsed(), Noon + 1000.5, 1e-9) << "DTR stays low for its time";
     EXPECT_NEAR(modem.firstNote("DTR dropped"), Noon + 1000, 1e-9);
     // A dial in progress is ended by closing the channel too: its result never comes.
@@ -167,13 +171,13 @@ TEST(FakeModem, RingsWhileTheChannelIsClosedAreLostButTheRingIndicatorShowsThem)
     FakeClock clock(Noon);
     FakeModem modem(clock, "connect", 5, 6);
     modem.ringIndicator = true;
-    const std::uint16_t base = modem.comBaseAddress(1);
+    const std::uint16_t base = PcSerialPorts(modem).comBaseAddress(1);
     ASSERT_NE(base, 0);
     modem.call(1, 1);
     clock.advance(1.5);
-    EXPECT_EQ(modem.readUartStatus(base) & 0x40, 0x40);
+    EXPECT_EQ(PcSerialPorts(modem).readUartStatus(base) & 0x40, 0x40);
     clock.advance(2);
-    EXPECT_EQ(modem.readUartStatus(base) & 0x40, 0);
+    EXPECT_EQ(PcSerialPorts(modem).readUartStatus(base) & 0x40, 0);
     modem.openChannel("COM1:");
     EXPECT_EQ(takeAll(modem), "") << "the RING came while nobody had the channel open";
     EXPECT_EQ(modem.said, "\r\nRING\r\n");
@@ -182,7 +186,7 @@ TEST(FakeModem, RingsWhileTheChannelIsClosedAreLostButTheRingIndicatorShowsThem)
 TEST(FakeModem, AModemThatVanishesGives57UntilItIsBackAndThenOpensAgain) {
     FakeClock clock(Noon);
     FakeModem modem(clock);
-    const std::uint16_t base = modem.comBaseAddress(1);
+    const std::uint16_t base = PcSerialPorts(modem).comBaseAddress(1);
     modem.openChannel("COM1:");
     modem.writeLine("ATE0V0");
     takeAll(modem);
@@ -191,8 +195,8 @@ TEST(FakeModem, AModemThatVanishesGives57UntilItIsBackAndThenOpensAgain) {
     EXPECT_FALSE(modem.channelOpen()) << "the channel is given up";
     EXPECT_EQ(codeOf([&] { modem.received(); }), err::DeviceIoError) << "still gone";
     EXPECT_EQ(codeOf([&] { modem.writeLine("AT"); }), err::DeviceIoError);
-    EXPECT_EQ(codeOf([&] { modem.readUartStatus(base); }), err::DeviceIoError);
-    EXPECT_EQ(modem.comBaseAddress(1), 0) << "a port that is gone is not in the table";
+    EXPECT_EQ(codeOf([&] { PcSerialPorts(modem).readUartStatus(base); }), err::DeviceIoError);
+    EXPECT_EQ(PcSerialPorts(modem).comBaseAddress(1), 0) << "a port that is gone is not in the table";
     modem.plugIn();
     EXPECT_EQ(modem.received(), 0) << "the operation run again opens the device by its name";
     EXPECT_TRUE(modem.channelOpen());

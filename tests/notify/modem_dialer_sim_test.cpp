@@ -10,6 +10,7 @@
 #include "fakes/test_program.hpp"
 #include "hayes_sim_process.hpp"
 #include "notify/modem_dialer.hpp"
+#include "platform/serial/pc_serial_ports.hpp"
 #include "platform/serial/posix_serial.hpp"
 
 namespace zv::test {
@@ -76,8 +77,8 @@ TEST_F(DialerOnSimTest, CallsAgainOnTheChannelTheLastCallLeftOpen) {
     EXPECT_EQ(dial("ATE0V0"), "NO DIALTONE");
     keyboard.next = nullptr;
     EXPECT_EQ(dial("ATE0V0"), "CONNECT");
-    EXPECT_EQ(serial.comBaseAddress(1), 0x3F8) << "the port our channel holds stays usable";
-    EXPECT_EQ(serial.readUartStatus(0x3F8), 0x6030);
+    EXPECT_EQ(PcSerialPorts(serial).comBaseAddress(1), 0x3F8) << "the port our channel holds stays usable";
+    EXPECT_EQ(PcSerialPorts(serial).readUartStatus(0x3F8), 0x6030);
 }
 
 TEST_F(DialerOnSimTest, AModemThatVanishesMidDialGivesError57) {

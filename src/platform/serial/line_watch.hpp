@@ -21,23 +21,25 @@
 #include <functional>
 #include <thread>
 
+#include "platform/serial/serial.hpp"
+
 namespace zv {
 
-class LineWatch {
+class LineWatch final : public LineChangeWatch {
 public:
     // Reads the status lines (TIOCM_* bits), for sampling; called from the thread.
     using Sampler = std::function<int()>;
     // Watches the lines in `mask` (TIOCM_RNG, ...) of the open device fd, which
     // must stay open while the watch lives. `sample` replaces TIOCMGET when sampling.
     LineWatch(int fd, int mask, Sampler sample = {});
-    ~LineWatch();  // stops the thread
+    ~LineWatch() override;  // stops the thread
     LineWatch(const LineWatch&) = delete;
     LineWatch& operator=(const LineWatch&) = delete;
 
     // Readable (POLLIN) once the lines have changed, until acknowledge().
-    int wakeFd() const { return wake_; }
+    int wakeFd() const override { return wake_; }
     // Takes the notice of the changes seen so far; true when there was one.
-    bool acknowledge();
+    bool acknowledge() override;
     // True once the thread has found TIOCMIWAIT missing and samples instead.
     bool sampling() const { return sampling_.load(); }
 

@@ -17,6 +17,7 @@
 #include <utility>
 
 #include "base/error_trap.hpp"
+#include "platform/serial/line_watch.hpp"
 
 namespace zv {
 
@@ -24,31 +25,23 @@ namespace {
 
 using Steady = std::chrono::steady_clock;
 
-// What the program sees of a port whose device has no modem-control lines (a
-// pseudo-terminal): transmitter idle, CTS and DSR present, no ring, no carrier.
-constexpr std::uint16_t LineStatusIdle = 0x60;  // THR empty, transmitter empty
-constexpr std::uint16_t NoModemLinesStatus = LineStatusIdle << 8 | 0x30;
-constexpr std::uint16_t NoPortStatus = 0x7FFF;
-
 // The pause with DTR low before a port is given up. DTR stays low after the close,
 // until the next open raises it; the pause only keeps a quick reopen (of a lost
 // channel, or by the next run) from raising it before the modem has seen it fall.
 // Hanging up within a session, where DTR is raised again at once, is the caller's
-// longer pulse (dropLine).
+// longer pulse (hangUp).
 constexpr double ReleaseDtrLowSeconds = 0.1;
-constexpr double CharactersPerSecond = 30;   // 300 bit/s, 10 bits a character in 7E1
+constexpr double CharactersPerSecond = 30;  // 300 bit/s, 10 bits a character in 7E1
 
 void nap(double seconds) { std::this_thread::sleep_for(std::chrono::duration<double>(seconds)); }
 constexpr double PollStep = 0.02;
 
-double secondsFrom(Steady::time_point start) {
-    return std::chrono::duration<double>(Steady::now() - start).count();
-}
+double secondsFrom(Steady::time_point start) { return std::chrono::duration<double>(Steady::now() - start).count(); }
 
 bool lacksModemLines(int e) { return e == ENOTTY || e == EINVAL; }
 
 // Reads the modem lines; returns 0, or the errno of the failure.
-int modemLines(int fd, int& bits) {
+int readLines(int fd, int& bits) {
     for (;;) {
         if (::ioctl(fd, TIOCMGET, &bits) == 0) return 0;
         if (errno != EINTR) return errno;
@@ -57,8 +50,11 @@ int modemLines(int fd, int& bits) {
 
 int openErrorCode(int e) {
     switch (e) {
-    case EACCES: case EPERM: case EROFS: return err::PermissionDenied;
-    case EMFILE: case ENFILE: return err::TooManyFiles;
+    case EACCES:
+    case EPERM:
+    case EROFS: return err::PermissionDenied;
+    case EMFILE:
+    case ENFILE: return err::TooManyFiles;
     default: return err::DeviceUnavailable;  // ENOENT, ENXIO, ENODEV, EIO, EBUSY ...
     }
 }
@@ -161,13 +157,11 @@ void setLine(int fd, const std::string& path) {
 
 }  // namespace
 
-std::uint16_t modemStatusWord(int tiocmBits) {
-    std::uint16_t msr = 0;
-    if (tiocmBits & TIOCM_CTS) msr |= 0x10;
-    if (tiocmBits & TIOCM_DSR) msr |= 0x20;
-    if (tiocmBits & TIOCM_RNG) msr |= 0x40;
-    if (tiocmBits & TIOCM_CAR) msr |= 0x80;
-    return static_cast<std::uint16_t>(LineStatusIdle << 8 | msr);
+ModemLines modemLinesOf(int tiocmBits) {
+    return {.clearToSend = (tiocmBits & TIOCM_CTS) != 0,
+            .dataSetReady = (tiocmBits & TIOCM_DSR) != 0,
+            .ringIndicator = (tiocmBits & TIOCM_RNG) != 0,
+            .carrierDetect = (tiocmBits & TIOCM_CAR) != 0};
 }
 
 bool releasesChannel(int errorCode) { return errorCode == err::DeviceIoError || errorCode == err::DeviceTimeout; }
@@ -217,22 +211,20 @@ void PosixSerial::releaseChannel() {
 
 PosixSerial::~PosixSerial() { closeChannel(); }
 
-std::uint16_t PosixSerial::comBaseAddress(int port) {
-    const std::uint16_t base = comBaseOf(port);
-    if (base == 0) return 0;
-    if (channelOpen() && channel_.port == port) return base;  // our own modem channel holds it
+bool PosixSerial::portAvailable(int port) {
+    if (port < 1 || port > 4) return false;
+    if (channelOpen() && channel_.port == port) return true;  // our own modem channel holds it
     // Our own watching holds it, while its device is there: the claim is kept, so
     // that no other program takes the port between this look and the next read.
-    struct stat st{};
-    if (statusFd_ >= 0 && statusPort_ == port && ::stat(devicePath(port).c_str(), &st) == 0)
-        return base;
+    struct stat st {};
+    if (statusFd_ >= 0 && statusPort_ == port && ::stat(devicePath(port).c_str(), &st) == 0) return true;
     releaseStatusLine();
     switch (probePort(devicePath(port), sysRoot_)) {
     case PortProbe::Usable:
     case PortProbe::NoAccess:  // use reports error 70, telling the user why
     case PortProbe::Busy:      // use reports error 68
-        return base;
-    default: return 0;
+        return true;
+    default: return false;
     }
 }
 
@@ -284,7 +276,7 @@ int PosixSerial::statusDescriptor(int port) {
 }
 
 std::string PosixSerial::unlockedReason(int port) const {
-    const UucpLock* held = channelOpen() && channel_.port == port ? &channel_.lock
+    const UucpLock* held = channelOpen() && channel_.port == port  ? &channel_.lock
                            : statusFd_ >= 0 && statusPort_ == port ? &statusLock_
                                                                    : nullptr;
     if (!held || !held->files().empty()) return {};
@@ -294,22 +286,20 @@ std::string PosixSerial::unlockedReason(int port) const {
     return lockDir_ + ": no lock file could be written there";
 }
 
-std::uint16_t PosixSerial::readUartStatus(std::uint16_t base) {
-    const int port = comPortOf(base);
-    if (port == 0) return NoPortStatus;
+ModemLines PosixSerial::modemLines(int port) {
+    if (port < 1 || port > 4) raise(err::DeviceUnavailable, "COM" + std::to_string(port) + ": no such port");
     const int fd = statusDescriptor(port);
     int bits = 0;
-    int e = modemLines(fd, bits);
-    if (e == 0) return modemStatusWord(bits);
-    if (lacksModemLines(e)) return NoModemLinesStatus;
+    int e = readLines(fd, bits);
+    if (e == 0) return modemLinesOf(bits);
+    if (lacksModemLines(e)) return NoModemLines;
     if (fd == channel_.fd) onChannel([&] { vanished(channel_.path, e); });
     releaseStatusLine();
     vanished(devicePath(port), e);
 }
 
-long PosixSerial::ringEvents(std::uint16_t base) {
-    const int port = comPortOf(base);
-    if (port == 0) return 0;
+long PosixSerial::ringIndicatorChanges(int port) {
+    if (port < 1 || port > 4) return 0;
     const int fd = statusDescriptor(port);
     serial_icounter_struct counts{};
     for (;;) {
@@ -330,8 +320,7 @@ void PosixSerial::openChannel(const std::string& device) {
     if (port == 0) raise(err::DeviceUnavailable, device + ": no such device");
 
     const std::string path = devicePath(port);
-    if (isSystemConsole(path, sysRoot_))
-        raise(err::DeviceUnavailable, path + ": the system console, never a modem");
+    if (isSystemConsole(path, sysRoot_)) raise(err::DeviceUnavailable, path + ": the system console, never a modem");
 
     if (!watched) lock.acquire(lockDir_, path);
     int fd = openSerialDevice(path, O_RDWR, LOCK_EX, /*goneIsVanished=*/false);
@@ -366,7 +355,7 @@ void PosixSerial::waitForHandshake(const Channel& ch, double seconds, const char
     const auto start = Steady::now();
     for (;;) {
         int bits = 0;
-        int e = modemLines(ch.fd, bits);
+        int e = readLines(ch.fd, bits);
         if (e != 0) {
             if (lacksModemLines(e)) return;
             vanished(ch.path, e);
@@ -400,8 +389,7 @@ void PosixSerial::writeBytes(const std::string& bytes) {
         if (left <= 0) raise(err::DeviceTimeout, channel_.path + ": write blocked");
         pollfd p{channel_.fd, POLLOUT, 0};
         int r = ::poll(&p, 1, std::max(1, static_cast<int>(left * 1000)));
-        if (r > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)))
-            vanished(channel_.path, EIO);
+        if (r > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL))) vanished(channel_.path, EIO);
     }
 }
 
@@ -450,7 +438,15 @@ void PosixSerial::closeChannel() {
     if (channelOpen()) releaseChannel();
 }
 
-void PosixSerial::dropLine(double seconds) {
+std::unique_ptr<LineChangeWatch> PosixSerial::watchRingIndicator() {
+    // Only lines that can be read can be watched: a pty has none, and a watch would
+    // sample it for nothing.
+    int bits = 0;
+    if (!channelOpen() || readLines(channel_.fd, bits) != 0) return nullptr;
+    return std::make_unique<LineWatch>(channel_.fd, TIOCM_RNG);
+}
+
+void PosixSerial::hangUp(double seconds) {
     reopenIfLost();
     if (!channelOpen()) raise(err::BadFileNumber, "the modem channel is not open");
     onChannel([&] {

@@ -1,26 +1,26 @@
 #pragma once
 // The serial ports on a POSIX system: COM1 to COM4 stand for terminal devices
-// (see serial_port_table.hpp), the UART status word comes from the device's modem
-// lines, and the modem channel is the device opened in raw mode at 300 bit/s 7E1.
+// (see serial_port_table.hpp), their modem lines come from the device's TIOCMGET,
+// and the modem channel is the device opened in raw mode at 300 bit/s 7E1.
 //
-// The status line: readUartStatus reads the modem lines through the modem channel
-// when the channel holds that port, and otherwise through a descriptor of its own
-// that stays open between samples, so the ring monitor's many samples a second cost
+// Watching a port: modemLines reads the lines through the modem channel when the
+// channel holds that port, and otherwise through a descriptor of its own that
+// stays open between readings, so the ring monitor's many samples a second cost
 // one ioctl each and do not pulse DTR with every open and close. It holds a shared
 // lock on the device: a port another program holds locked is refused (68) at the
-// first sample, and a program that locks ports cannot take it while it is watched.
+// first reading, and a program that locks ports cannot take it while it is watched.
 // While watching, the port is also held exclusively (TIOCEXCL) and its UUCP lock
 // files are held (see uucp_lock.hpp), so a second copy of the program, or another
 // serial program, is refused the port when it starts watching or dialing.
 // Every descriptor on a port is raw without echo; the port's own settings are put
 // back when it is given up.
-// That descriptor is given up when the port table is consulted again (comBaseAddress), when the modem
-// channel opens, at every closeChannel (also when no channel is open, so the main
-// menu's closing of everything releases it), when the device fails, and when the
-// serial layer ends.
+// That descriptor is given up when a port is looked at again (portAvailable), when
+// the modem channel opens, at every closeChannel (also when no channel is open, so
+// the main menu's closing of everything releases it), when the device fails, and
+// when the serial layer ends.
 #include <cstddef>
-#include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 #include <termios.h>
@@ -33,13 +33,13 @@ namespace zv {
 
 // How long the modem channel waits for the modem (seconds).
 struct SerialTimeouts {
-    double open = 10;   // DSR and CTS after the open
-    double write = 1;   // CTS and DSR, and room in the device, for one write
+    double open = 10;  // DSR and CTS after the open
+    double write = 1;  // CTS and DSR, and room in the device, for one write
 };
 
-// The modem status word for the modem lines TIOCMGET reports: CTS 10h, DSR 20h,
-// RI 40h, DCD 80h, with an idle line status (60h) in the high byte.
-std::uint16_t modemStatusWord(int tiocmBits);
+// The modem lines among the TIOCM_* bits TIOCMGET reports (our own DTR and RTS are
+// none of them).
+ModemLines modemLinesOf(int tiocmBits);
 
 // A failure of the modem channel that gives the channel up, so that running the
 // operation again opens the device anew: the device vanished or an I/O error (57),
@@ -56,10 +56,10 @@ public:
     PosixSerial(const PosixSerial&) = delete;
     PosixSerial& operator=(const PosixSerial&) = delete;
 
-    std::uint16_t comBaseAddress(int port) override;
-    std::uint16_t readUartStatus(std::uint16_t base) override;
-    // TIOCGICOUNT's ring count, read like the status word; 0 for a driver without it.
-    long ringEvents(std::uint16_t base) override;
+    bool portAvailable(int port) override;
+    ModemLines modemLines(int port) override;
+    // TIOCGICOUNT's ring count, read like the modem lines; 0 for a driver without it.
+    long ringIndicatorChanges(int port) override;
 
     bool channelOpen() const override { return channel_.fd >= 0; }
     void openChannel(const std::string& device) override;
@@ -67,8 +67,9 @@ public:
     int received() override;
     char take() override;
     int channelFd() const override { return channel_.fd; }
+    std::unique_ptr<LineChangeWatch> watchRingIndicator() override;
     void closeChannel() override;
-    void dropLine(double seconds) override;
+    void hangUp(double seconds) override;
 
     // The device COMn stands for.
     std::string devicePath(int port) const { return comDevicePath(port, getenv_); }
@@ -85,7 +86,7 @@ private:
         std::string device;      // the "COMn:" it was opened on
         termios original{};      // the port's settings before the open
         UucpLock lock;
-        std::string rx;          // received, not yet taken: rx[head..]
+        std::string rx;  // received, not yet taken: rx[head..]
         std::size_t head = 0;
     };
 

@@ -43,23 +43,14 @@ std::string activeConsoles(const std::string& sysRoot) {
 
 // The kernel files every terminal device under the "tty" class.
 bool kernelListsAsTerminal(dev_t rdev, const std::string& sysRoot) {
-    std::string link = sysRoot + "/dev/char/" + std::to_string(major(rdev)) + ":" + std::to_string(minor(rdev)) +
-                       "/subsystem";
+    std::string link =
+        sysRoot + "/dev/char/" + std::to_string(major(rdev)) + ":" + std::to_string(minor(rdev)) + "/subsystem";
     std::string target = realPath(link);
     auto slash = target.rfind('/');
     return slash != std::string::npos && target.substr(slash + 1) == "tty";
 }
 
 }  // namespace
-
-std::uint16_t comBaseOf(int port) { return port >= 1 && port <= 4 ? ComBases[port] : 0; }
-
-int comPortOf(std::uint16_t base) {
-    if (base == 0) return 0;
-    for (int port = 1; port <= 4; ++port)
-        if (ComBases[port] == base) return port;
-    return 0;
-}
 
 int comPortOfDeviceName(const std::string& name) {
     std::string n;
@@ -90,7 +81,7 @@ bool driverCarriesDsr(const std::string& path, const std::string& sysRoot) {
 }
 
 bool isSystemConsole(const std::string& path, const std::string& sysRoot) {
-    struct stat st{};
+    struct stat st {};
     bool isChar = charDevice(path, st);
     if (isChar && isConsoleNumber(st.st_rdev)) return true;
     std::string real = realPath(path);
@@ -101,14 +92,14 @@ bool isSystemConsole(const std::string& path, const std::string& sysRoot) {
     while (names >> name) {
         std::string candidate = "/dev/" + name;
         if (!real.empty() && realPath(candidate) == real) return true;
-        struct stat cst{};
+        struct stat cst {};
         if (isChar && charDevice(candidate, cst) && cst.st_rdev == st.st_rdev) return true;
     }
     return false;
 }
 
 PortProbe probePort(const std::string& path, const std::string& sysRoot) {
-    struct stat st{};
+    struct stat st {};
     if (::stat(path.c_str(), &st) != 0) return PortProbe::Missing;
     if (!S_ISCHR(st.st_mode)) return PortProbe::NotTerminal;
     if (isSystemConsole(path, sysRoot)) return PortProbe::Console;

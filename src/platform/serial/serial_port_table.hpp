@@ -1,23 +1,13 @@
 #pragma once
-// The table of serial ports: which device COM1 to COM4 stand for, the base
-// address each port shows the program, and whether a device may carry modem
-// commands at all (it must exist, be a terminal device, and not be the
-// machine's system console).
-#include <array>
-#include <cstdint>
+// The table of serial ports: which device COM1 to COM4 stand for, and whether a
+// device may carry modem commands at all (it must exist, be a terminal device, and
+// not be the machine's system console).
 #include <string>
 
 #include "base/env_lookup.hpp"
 
 namespace zv {
 
-// The base addresses of COM1 to COM4 as on a PC, by port number (element 0 unused).
-inline constexpr std::array<std::uint16_t, 5> ComBases{0, 0x3F8, 0x2F8, 0x3E8, 0x2E8};
-
-// The base address the table gives COMn, as on a PC (0 outside 1..4).
-std::uint16_t comBaseOf(int port);
-// The port a base address belongs to (0 for none).
-int comPortOf(std::uint16_t base);
 // The port named by a device name "COMn:" (also without the colon, any case); 0 when
 // the name is no COM port of the table.
 int comPortOfDeviceName(const std::string& name);

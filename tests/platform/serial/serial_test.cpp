@@ -21,10 +21,11 @@
 
 #include <gtest/gtest.h>
 
-#include "fakes/file_size_limit.hpp"
-#include "fakes/code_of.hpp"
-#include "fakes/test_program.hpp"
 #include "base/error_trap.hpp"
+#include "fakes/code_of.hpp"
+#include "fakes/file_size_limit.hpp"
+#include "fakes/test_program.hpp"
+#include "platform/serial/pc_serial_ports.hpp"
 #include "platform/serial/posix_serial.hpp"
 #include "platform/serial/serial_port_table.hpp"
 #include "platform/serial/uucp_lock.hpp"
@@ -59,7 +60,9 @@ public:
         if (master_ >= 0) ::close(master_);
         master_ = -1;
     }
-    void send(const std::string& bytes) { ASSERT_EQ(::write(master_, bytes.data(), bytes.size()), ssize_t(bytes.size())); }
+    void send(const std::string& bytes) {
+        ASSERT_EQ(::write(master_, bytes.data(), bytes.size()), ssize_t(bytes.size()));
+    }
     // What the program wrote: reads until `want` bytes came or the time is up.
     std::string read(std::size_t want, int milliseconds = 500) {
         std::string got;
@@ -125,7 +128,8 @@ using test::codeOf;
 // Takes in what arrives during up to half a second, until `want` characters wait.
 int receivedAtLeast(PosixSerial& s, int want) {
     int n = 0;
-    for (int i = 0; i < 50 && (n = s.received()) < want; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    for (int i = 0; i < 50 && (n = s.received()) < want; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     return n;
 }
 
@@ -143,7 +147,7 @@ TEST(SerialPortTable, ComPortsMapToTheSerialDevicesUnlessTheEnvironmentNamesAnot
     EXPECT_EQ(comDevicePath(4, lookup), "/dev/ttyS3");
 }
 
-TEST(SerialPortTable, DeviceNamesAndBaseAddresses) {
+TEST(SerialPortTable, DeviceNames) {
     struct Case {
         const char* name;
         int port;
@@ -151,14 +155,6 @@ TEST(SerialPortTable, DeviceNamesAndBaseAddresses) {
     for (auto c : {Case{"COM1:", 1}, Case{"com2:", 2}, Case{"COM3", 3}, Case{"COM4:", 4}, Case{"COM5:", 0},
                    Case{"COM0:", 0}, Case{"LPT1:", 0}, Case{"COM1:9600", 0}, Case{"", 0}, Case{"COM:", 0}})
         EXPECT_EQ(comPortOfDeviceName(c.name), c.port) << c.name;
-    EXPECT_EQ(comBaseOf(1), 0x3F8);
-    EXPECT_EQ(comBaseOf(2), 0x2F8);
-    EXPECT_EQ(comBaseOf(3), 0x3E8);
-    EXPECT_EQ(comBaseOf(4), 0x2E8);
-    for (int port : {-1, 0, 5, 100}) EXPECT_EQ(comBaseOf(port), 0) << port;
-    for (int port = 1; port <= 4; ++port) EXPECT_EQ(comPortOf(comBaseOf(port)), port);
-    EXPECT_EQ(comPortOf(0), 0);
-    EXPECT_EQ(comPortOf(0x1234), 0);
 }
 
 TEST_F(SerialTest, OnlyExistingTerminalDevicesHaveABaseAddress) {
@@ -169,11 +165,11 @@ TEST_F(SerialTest, OnlyExistingTerminalDevicesHaveABaseAddress) {
     map(3, (folder.path() / "plain.txt").string());
     map(4, "/dev/null");  // a character device, but no terminal
     PosixSerial s = serial();
-    EXPECT_EQ(s.comBaseAddress(1), 0x3F8);
-    EXPECT_EQ(s.comBaseAddress(2), 0);
-    EXPECT_EQ(s.comBaseAddress(3), 0);
-    EXPECT_EQ(s.comBaseAddress(4), 0);
-    for (int port : {-1, 0, 5}) EXPECT_EQ(s.comBaseAddress(port), 0) << port;
+    EXPECT_EQ(PcSerialPorts(s).comBaseAddress(1), 0x3F8);
+    EXPECT_EQ(PcSerialPorts(s).comBaseAddress(2), 0);
+    EXPECT_EQ(PcSerialPorts(s).comBaseAddress(3), 0);
+    EXPECT_EQ(PcSerialPorts(s).comBaseAddress(4), 0);
+    for (int port : {-1, 0, 5}) EXPECT_EQ(PcSerialPorts(s).comBaseAddress(port), 0) << port;
 }
 
 TEST_F(SerialTest, TheSystemConsoleIsNeverAPort) {
@@ -185,10 +181,10 @@ TEST_F(SerialTest, TheSystemConsoleIsNeverAPort) {
     map(3, other.path());
     map(4, "/dev/console");
     PosixSerial s = serial();
-    EXPECT_EQ(s.comBaseAddress(1), 0);
-    EXPECT_EQ(s.comBaseAddress(2), 0) << "another name of the console device";
-    EXPECT_EQ(s.comBaseAddress(3), 0x3E8);
-    EXPECT_EQ(s.comBaseAddress(4), 0);
+    EXPECT_EQ(PcSerialPorts(s).comBaseAddress(1), 0);
+    EXPECT_EQ(PcSerialPorts(s).comBaseAddress(2), 0) << "another name of the console device";
+    EXPECT_EQ(PcSerialPorts(s).comBaseAddress(3), 0x3E8);
+    EXPECT_EQ(PcSerialPorts(s).comBaseAddress(4), 0);
     for (const char* c : {"/dev/console", "/dev/tty", "/dev/tty0"}) EXPECT_TRUE(isSystemConsole(c, sysRoot)) << c;
     EXPECT_FALSE(isSystemConsole(other.path(), sysRoot));
 
@@ -203,31 +199,19 @@ TEST_F(SerialTest, APortOurOwnChannelHoldsKeepsItsBaseAddress) {
     map(2, modem.path());
     PosixSerial s = serial();
     s.openChannel("COM2:");
-    EXPECT_EQ(s.comBaseAddress(2), 0x2F8);
-    EXPECT_EQ(s.readUartStatus(0x2F8), 0x6030);
+    EXPECT_EQ(PcSerialPorts(s).comBaseAddress(2), 0x2F8);
+    EXPECT_EQ(PcSerialPorts(s).readUartStatus(0x2F8), 0x6030);
     s.closeChannel();
-    EXPECT_EQ(s.comBaseAddress(2), 0x2F8);
+    EXPECT_EQ(PcSerialPorts(s).comBaseAddress(2), 0x2F8);
 }
 
 // ---- the UART status ----
 
-TEST(SerialStatus, TestBitTakesTheTopBitForAnyHigherBitNumber) {
-    struct Case {
-        std::uint16_t word;
-        int n;
-        bool set;
-    };
-    for (auto c : {Case{0x0040, 6, true}, Case{0xFFBF, 6, false}, Case{0x0001, 0, true}, Case{0x4000, 14, true},
-                   Case{0x8000, 15, true}, Case{0x8000, 16, true}, Case{0x8000, 99, true}, Case{0x7FFF, 15, false},
-                   Case{0x7FFF, 40, false}})
-        EXPECT_EQ(testBit(c.word, c.n), c.set) << std::hex << c.word << " bit " << std::dec << c.n;
-}
-
 TEST_F(SerialTest, StatusOfNoPortIs7FFFAndTouchesNothing) {
     map(1, "/nonexistent/com1");
     PosixSerial s = serial();
-    EXPECT_EQ(s.readUartStatus(0), 0x7FFF);
-    EXPECT_EQ(s.readUartStatus(0x1234), 0x7FFF);
+    EXPECT_EQ(PcSerialPorts(s).readUartStatus(0), 0x7FFF);
+    EXPECT_EQ(PcSerialPorts(s).readUartStatus(0x1234), 0x7FFF);
 }
 
 TEST_F(SerialTest, ADeviceWithoutModemLinesReadsAsNoRing) {
@@ -235,9 +219,30 @@ TEST_F(SerialTest, ADeviceWithoutModemLinesReadsAsNoRing) {
     map(1, modem.path());
     PosixSerial s = serial();
     for (int i = 0; i < 200; ++i) {
-        std::uint16_t status = s.readUartStatus(0x3F8);
+        std::uint16_t status = PcSerialPorts(s).readUartStatus(0x3F8);
         ASSERT_EQ(status, 0x6030) << "CTS and DSR present, transmitter idle";
         ASSERT_FALSE(testBit(status, 6));
+    }
+}
+
+TEST_F(SerialTest, APtysLinesAreNoModemsAndItsRingIndicatorCannotBeWatched) {
+    Pty modem;
+    map(1, modem.path());
+    PosixSerial s = serial();
+    EXPECT_EQ(s.modemLines(1), NoModemLines);
+    EXPECT_EQ(s.ringIndicatorChanges(1), 0) << "a pty's driver keeps no count";
+    EXPECT_EQ(s.watchRingIndicator(), nullptr) << "no channel is open";
+    s.openChannel("COM1:");
+    EXPECT_EQ(s.watchRingIndicator(), nullptr) << "a pty has no ring indicator to watch";
+    EXPECT_EQ(s.modemLines(1), NoModemLines) << "read through the channel";
+}
+
+TEST_F(SerialTest, APortOutsideTheTableIsNoneAndHasNoLines) {
+    PosixSerial s = serial();
+    for (int port : {-1, 0, 5}) {
+        EXPECT_FALSE(s.portAvailable(port)) << port;
+        EXPECT_EQ(codeOf([&] { s.modemLines(port); }), err::DeviceUnavailable) << port;
+        EXPECT_EQ(s.ringIndicatorChanges(port), 0) << port;
     }
 }
 
@@ -245,16 +250,17 @@ TEST_F(SerialTest, AStatusDeviceThatVanishesIsReported) {
     Pty modem;
     map(1, modem.path());
     PosixSerial s = serial();
-    EXPECT_EQ(s.readUartStatus(0x3F8), 0x6030);
+    EXPECT_EQ(PcSerialPorts(s).readUartStatus(0x3F8), 0x6030);
     modem.closeMaster();
-    EXPECT_EQ(codeOf([&] { s.readUartStatus(0x3F8); }), err::DeviceIoError);
+    EXPECT_EQ(codeOf([&] { PcSerialPorts(s).readUartStatus(0x3F8); }), err::DeviceIoError);
     // The error trap's YES samples again: every try fails at once, and none keeps a
     // descriptor of the vanished device.
     const auto openDescriptors = [] {
         return std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator());
     };
     const auto before = openDescriptors();
-    for (int i = 0; i < 100; ++i) ASSERT_EQ(codeOf([&] { s.readUartStatus(0x3F8); }), err::DeviceIoError) << i;
+    for (int i = 0; i < 100; ++i)
+        ASSERT_EQ(codeOf([&] { PcSerialPorts(s).readUartStatus(0x3F8); }), err::DeviceIoError) << i;
     EXPECT_EQ(openDescriptors(), before);
 }
 
@@ -336,16 +342,16 @@ TEST_F(SerialTest, APortAnotherProgramHoldsIsReportedNotShared) {
     EXPECT_EQ(codeOf([&] { second.openChannel("COM1:"); }), err::DeviceUnavailable);
     // Watching for rings on it is refused too, so the ring monitor reports the port
     // when it starts, not first when the pager is to be called.
-    EXPECT_EQ(second.comBaseAddress(1), 0x3F8);
-    EXPECT_EQ(codeOf([&] { second.readUartStatus(0x3F8); }), err::DeviceUnavailable);
+    EXPECT_EQ(PcSerialPorts(second).comBaseAddress(1), 0x3F8);
+    EXPECT_EQ(codeOf([&] { PcSerialPorts(second).readUartStatus(0x3F8); }), err::DeviceUnavailable);
     first.closeChannel();
-    EXPECT_EQ(second.readUartStatus(0x3F8), 0x6030);
+    EXPECT_EQ(PcSerialPorts(second).readUartStatus(0x3F8), 0x6030);
     // While one watches, the other may neither watch nor take the port.
-    EXPECT_EQ(codeOf([&] { first.readUartStatus(0x3F8); }), err::DeviceUnavailable);
+    EXPECT_EQ(codeOf([&] { PcSerialPorts(first).readUartStatus(0x3F8); }), err::DeviceUnavailable);
     EXPECT_EQ(codeOf([&] { first.openChannel("COM1:"); }), err::DeviceUnavailable);
     second.openChannel("COM1:");
     EXPECT_TRUE(second.channelOpen()) << "our own watching does not keep our channel out";
-    EXPECT_EQ(codeOf([&] { first.readUartStatus(0x3F8); }), err::DeviceUnavailable);
+    EXPECT_EQ(codeOf([&] { PcSerialPorts(first).readUartStatus(0x3F8); }), err::DeviceUnavailable);
 }
 
 TEST_F(SerialTest, ADeviceThatVanishesGivesError57AndStillCloses) {
@@ -356,7 +362,7 @@ TEST_F(SerialTest, ADeviceThatVanishesGivesError57AndStillCloses) {
     modem.closeMaster();
     EXPECT_EQ(codeOf([&] { s.received(); }), err::DeviceIoError);
     EXPECT_EQ(codeOf([&] { s.writeLine("ATDT5551234"); }), err::DeviceIoError);
-    EXPECT_EQ(codeOf([&] { s.readUartStatus(0x3F8); }), err::DeviceIoError);
+    EXPECT_EQ(codeOf([&] { PcSerialPorts(s).readUartStatus(0x3F8); }), err::DeviceIoError);
     s.closeChannel();
     EXPECT_FALSE(s.channelOpen());
 }
@@ -395,16 +401,20 @@ TEST_F(SerialTest, AReceiveBufferOverflowGivesError69AndStartsAfresh) {
 namespace zv::test {
 namespace {
 
-TEST(ModemStatusWord, EachModemLineHasItsBitOverAnIdleLineStatus) {
+TEST(ModemLines, EachModemLineOfTheDriverHasItsBitInTheStatusWord) {
     struct Case {
         int lines;
         std::uint16_t word;
     } cases[] = {
-        {0, 0x6000},          {TIOCM_CTS, 0x6010}, {TIOCM_DSR, 0x6020},
-        {TIOCM_RNG, 0x6040},  {TIOCM_CAR, 0x6080}, {TIOCM_CTS | TIOCM_DSR | TIOCM_RNG | TIOCM_CAR, 0x60F0},
+        {0, 0x6000},
+        {TIOCM_CTS, 0x6010},
+        {TIOCM_DSR, 0x6020},
+        {TIOCM_RNG, 0x6040},
+        {TIOCM_CAR, 0x6080},
+        {TIOCM_CTS | TIOCM_DSR | TIOCM_RNG | TIOCM_CAR, 0x60F0},
         {TIOCM_DTR | TIOCM_RTS | TIOCM_LE, 0x6000},  // our own lines are no modem status
     };
-    for (const Case& c : cases) EXPECT_EQ(modemStatusWord(c.lines), c.word) << std::hex << c.lines;
+    for (const Case& c : cases) EXPECT_EQ(modemStatusWord(modemLinesOf(c.lines)), c.word) << std::hex << c.lines;
 }
 
 TEST_F(SerialTest, OnlyACdcAcmDriverIsTakenToCarryNoDsr) {
@@ -444,7 +454,7 @@ TEST_F(SerialTest, EveryDescriptorOnAPortIsRawAndThePortsSettingsComeBack) {
     map(1, modem.path());
     ASSERT_TRUE(echoes(modem.path()));
     PosixSerial s = serial();
-    EXPECT_EQ(s.readUartStatus(0x3F8), 0x6030);
+    EXPECT_EQ(PcSerialPorts(s).readUartStatus(0x3F8), 0x6030);
     EXPECT_FALSE(echoes(modem.path())) << "the watcher's descriptor echoes what the modem sends";
     modem.send("RING\r");
     EXPECT_EQ(modem.read(1, 100), "") << "nothing goes back to the modem";
@@ -467,7 +477,7 @@ TEST_F(SerialTest, DroppingTheLineOfAPtySetsItsSpeedToZeroForAMoment) {
         return ::cfgetospeed(&t);
     };
     bool sawZero = false;
-    std::thread dropper([&] { s.dropLine(0.3); });
+    std::thread dropper([&] { s.hangUp(0.3); });
     for (int i = 0; i < 40 && !sawZero; ++i) {
         sawZero = speed() == B0;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -501,12 +511,12 @@ TEST_F(SerialTest, AFailedChannelIsGivenUpAndTheNextUseOpensTheDeviceByItsName) 
 
     // The same while the ring monitor samples through the channel.
     second.closeMaster();
-    EXPECT_EQ(codeOf([&] { s.readUartStatus(0x3F8); }), err::DeviceIoError);
+    EXPECT_EQ(codeOf([&] { PcSerialPorts(s).readUartStatus(0x3F8); }), err::DeviceIoError);
     EXPECT_FALSE(s.channelOpen());
     Pty third;
     fs::remove(link);
     fs::create_symlink(third.path(), link);
-    EXPECT_EQ(s.readUartStatus(0x3F8), 0x6030);
+    EXPECT_EQ(PcSerialPorts(s).readUartStatus(0x3F8), 0x6030);
 }
 
 // A process of our own that lives until it is killed, to own a lock.
@@ -540,7 +550,8 @@ TEST(UucpLockNames, TheGivenNameAndTheDevicesName) {
     const fs::path link = fs::temp_directory_path() / ("zv-lock-name-" + std::to_string(::getpid()));
     fs::remove(link);
     fs::create_symlink(modem.path(), link);
-    EXPECT_EQ(lockNames(link.string()), (std::vector<std::string>{"LCK.." + link.filename().string(), ptsLockName(modem.path())}));
+    EXPECT_EQ(lockNames(link.string()),
+              (std::vector<std::string>{"LCK.." + link.filename().string(), ptsLockName(modem.path())}));
     fs::remove(link);
 }
 
@@ -553,7 +564,7 @@ TEST_F(SerialTest, LockFilesOfALiveProgramRefuseThePortAndStaleOnesAreRemoved) {
         OtherProcess other;
         folder.write(lock, hdb(other.pid));
         EXPECT_EQ(codeOf([&] { s.openChannel("COM1:"); }), err::DeviceUnavailable);
-        EXPECT_EQ(codeOf([&] { s.readUartStatus(0x3F8); }), err::DeviceUnavailable);
+        EXPECT_EQ(codeOf([&] { PcSerialPorts(s).readUartStatus(0x3F8); }), err::DeviceUnavailable);
         EXPECT_EQ(folder.read(lock), hdb(other.pid)) << "another program's lock stays";
         other.end();  // its owner is gone: the lock is stale
         s.openChannel("COM1:");
@@ -561,7 +572,7 @@ TEST_F(SerialTest, LockFilesOfALiveProgramRefuseThePortAndStaleOnesAreRemoved) {
         s.closeChannel();
     }
     folder.write(deviceLock, "\x01\x02garbage");
-    EXPECT_EQ(s.readUartStatus(0x3F8), 0x6030);
+    EXPECT_EQ(PcSerialPorts(s).readUartStatus(0x3F8), 0x6030);
     s.closeChannel();
 }
 
@@ -569,7 +580,7 @@ TEST_F(SerialTest, OurLockFilesExistWhileWeHoldOrWatchThePortAndGoAfter) {
     Pty modem;
     const std::string deviceLock = mapThroughALink(modem);
     PosixSerial s = serial();
-    s.readUartStatus(0x3F8);  // watching
+    PcSerialPorts(s).readUartStatus(0x3F8);  // watching
     EXPECT_EQ(folder.read("lock/LCK..modem"), hdb(::getpid()));
     EXPECT_EQ(folder.read(deviceLock), hdb(::getpid()));
     s.openChannel("COM1:");  // the pager call
@@ -590,11 +601,11 @@ TEST_F(SerialTest, OnlyOneWatcherHoldsAPort) {
     env["ZADOVAZI_LOCK_DIR"] = (folder.path() / "no-such-folder").string();
     PosixSerial first = serial();
     PosixSerial second = serial();
-    EXPECT_EQ(first.readUartStatus(0x3F8), 0x6030);
-    EXPECT_EQ(codeOf([&] { second.readUartStatus(0x3F8); }), err::DeviceUnavailable);
+    EXPECT_EQ(PcSerialPorts(first).readUartStatus(0x3F8), 0x6030);
+    EXPECT_EQ(codeOf([&] { PcSerialPorts(second).readUartStatus(0x3F8); }), err::DeviceUnavailable);
     EXPECT_EQ(codeOf([&] { second.openChannel("COM1:"); }), err::DeviceUnavailable);
     first.closeChannel();
-    EXPECT_EQ(second.readUartStatus(0x3F8), 0x6030);
+    EXPECT_EQ(PcSerialPorts(second).readUartStatus(0x3F8), 0x6030);
     second.closeChannel();
 }
 
@@ -605,12 +616,12 @@ TEST_F(SerialTest, TheLockFilesStayFromWatchingToTheChannel) {
     Pty modem;
     const std::string deviceLock = mapThroughALink(modem);
     PosixSerial s = serial();
-    s.readUartStatus(0x3F8);
+    PcSerialPorts(s).readUartStatus(0x3F8);
     const int notify = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     ASSERT_GE(notify, 0);
     ASSERT_GE(::inotify_add_watch(notify, lockDir.c_str(), IN_DELETE | IN_MOVED_FROM), 0);
-    EXPECT_EQ(s.comBaseAddress(1), 0x3F8);
-    EXPECT_EQ(s.readUartStatus(0x3F8), 0x6030);
+    EXPECT_EQ(PcSerialPorts(s).comBaseAddress(1), 0x3F8);
+    EXPECT_EQ(PcSerialPorts(s).readUartStatus(0x3F8), 0x6030);
     s.openChannel("COM1:");
     alignas(inotify_event) char buf[4096];
     std::vector<std::string> removed;
@@ -637,7 +648,7 @@ TEST_F(SerialTest, ALockFolderWeCannotWriteIsNoErrorAndTheHeldPortSaysWhy) {
     PosixSerial s = serial();
     EXPECT_EQ(s.portPath(1), modem.path());
     EXPECT_EQ(s.unlockedReason(1), "") << "nothing held yet";
-    EXPECT_EQ(s.readUartStatus(0x3F8), 0x6030);
+    EXPECT_EQ(PcSerialPorts(s).readUartStatus(0x3F8), 0x6030);
     EXPECT_EQ(s.unlockedReason(1), missing + ": No such file or directory") << "watched";
     EXPECT_EQ(s.unlockedReason(2), "") << "another port";
     s.openChannel("COM1:");
@@ -655,7 +666,7 @@ TEST_F(SerialTest, ALockFolderThatTakesNoFileIsNamedAsSuch) {
     PosixSerial s = serial();
     {
         FileSizeLimit disk(0);
-        s.readUartStatus(0x3F8);
+        PcSerialPorts(s).readUartStatus(0x3F8);
     }
     EXPECT_EQ(s.unlockedReason(1), lockDir + ": no lock file could be written there");
     EXPECT_EQ(std::distance(fs::directory_iterator(lockDir), fs::directory_iterator()), 0) << "no part of one left";
@@ -665,7 +676,7 @@ TEST_F(SerialTest, APortHeldWithItsLockFilesNeedsNoReason) {
     Pty modem;
     map(1, modem.path());
     PosixSerial s = serial();
-    s.readUartStatus(0x3F8);
+    PcSerialPorts(s).readUartStatus(0x3F8);
     EXPECT_EQ(s.unlockedReason(1), "");
     s.openChannel("COM1:");
     EXPECT_EQ(s.unlockedReason(1), "");
