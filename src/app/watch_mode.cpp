@@ -43,7 +43,7 @@ ModemLine modemLine(WatchServices& watch) { return {watch.serial, watch.trap, wa
 bool portUsable(WatchServices& watch, const DerivedSettings& derived) {
     Serial& serial = watch.serial;
     const int port = derived.comPort;
-    if (port < 1 || port > 4 || !serial.portAvailable(port)) {
+    if (!serial.portAvailable(port)) {
         watch.errors << "zadovazi: COM port " << port
                      << " is not available: set COMM PORT to 1-4 in the settings and point "
                         "ZADOVAZI_COMn at the modem's device\n";

@@ -489,6 +489,21 @@ TEST(WatchMode, APortThatIsNotAvailableEndsAtOnce) {
     }
 }
 
+// A port whose modem lines cannot be read (another program holds it, it may not be
+// opened) is refused before anything is told, naming why.
+TEST(WatchMode, APortWhoseLinesCannotBeReadEndsAtOnce) {
+    WatchRig rig;
+    rig.serial.failLines = err::DeviceUnavailable;
+    rig.writeConfig("1");
+    rig.stop.at = Noon + 30;  // a run that starts after all ends
+    EXPECT_EQ(rig.run(), WatchStartFailed);
+    EXPECT_NE(rig.errors.str().find("COM port 1 cannot be used: "), std::string::npos) << rig.errors.str();
+    EXPECT_NE(rig.errors.str().find("in use by another program"), std::string::npos) << rig.errors.str();
+    EXPECT_TRUE(rig.events.lines.empty());
+    EXPECT_EQ(rig.manager.readies, 0);
+    EXPECT_TRUE(rig.serial.opened.empty()) << "the modem is not touched";
+}
+
 // Without a ring count every quiet spell would be a call, each one paged: nobody
 // watches the settings here, so the run does not start.
 TEST(WatchMode, NoRingCountEndsAtOnce) {

@@ -55,6 +55,8 @@ public:
     int failOpen = 0;
     // Error code raised by the next writeLine (0 = none).
     int failWrite = 0;
+    // Error code raised by the next modemLines() (0 = none).
+    int failLines = 0;
     // Error code raised by the next received() and the next take() (0 = none).
     int failReceived = 0;
     int failTake = 0;
@@ -88,6 +90,7 @@ public:
     bool portAvailable(int port) override { return port >= 1 && port <= 4 && present[port]; }
     ModemLines modemLines(int port) override {
         statusReads.push_back(comBaseOf(port));
+        if (failLines) raise(std::exchange(failLines, 0), "COM" + std::to_string(port) + ": in use by another program");
         ModemLines lines = NoModemLines;
         for (auto [from, to] : ringOn)
             if (clock_.elapsed() >= from && clock_.elapsed() < to) lines.ringIndicator = true;

@@ -10,7 +10,6 @@ constexpr std::uint16_t NoPortStatus = 0x7FFF;
 std::uint16_t comBaseOf(int port) { return port >= 1 && port <= 4 ? ComBases[port] : 0; }
 
 int comPortOf(std::uint16_t base) {
-    if (base == 0) return 0;
     for (int port = 1; port <= 4; ++port)
         if (ComBases[port] == base) return port;
     return 0;

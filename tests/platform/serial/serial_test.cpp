@@ -197,10 +197,14 @@ TEST_F(SerialTest, TheSystemConsoleIsNeverAPort) {
 TEST_F(SerialTest, APortOurOwnChannelHoldsKeepsItsBaseAddress) {
     Pty modem;
     map(2, modem.path());
+    map(1, "/nonexistent/com1");
+    map(3, "/nonexistent/com3");
     PosixSerial s = serial();
     s.openChannel("COM2:");
     EXPECT_EQ(PcSerialPorts(s).comBaseAddress(2), 0x2F8);
     EXPECT_EQ(PcSerialPorts(s).readUartStatus(0x2F8), 0x6030);
+    EXPECT_EQ(PcSerialPorts(s).comBaseAddress(1), 0) << "a missing port stays missing beside the channel";
+    EXPECT_EQ(PcSerialPorts(s).comBaseAddress(3), 0);
     s.closeChannel();
     EXPECT_EQ(PcSerialPorts(s).comBaseAddress(2), 0x2F8);
 }
@@ -237,8 +241,14 @@ TEST_F(SerialTest, APtysLinesAreNoModemsAndItsRingIndicatorCannotBeWatched) {
     EXPECT_EQ(s.modemLines(1), NoModemLines) << "read through the channel";
 }
 
-TEST_F(SerialTest, APortOutsideTheTableIsNoneAndHasNoLines) {
+TEST_F(SerialTest, OnlyPortsOneToFourAreAvailable) {
+    Pty modem;
+    for (int port = 1; port <= 4; ++port) map(port, modem.path());
     PosixSerial s = serial();
+    for (int port = 1; port <= 4; ++port) {
+        EXPECT_TRUE(s.portAvailable(port)) << port;
+        EXPECT_EQ(s.modemLines(port), NoModemLines) << port;
+    }
     for (int port : {-1, 0, 5}) {
         EXPECT_FALSE(s.portAvailable(port)) << port;
         EXPECT_EQ(codeOf([&] { s.modemLines(port); }), err::DeviceUnavailable) << port;
