@@ -243,7 +243,7 @@ TEST_F(SerialTest, APtysLinesAreNoModemsAndItsRingIndicatorCannotBeWatched) {
 
 TEST_F(SerialTest, OnlyPortsOneToFourAreAvailable) {
     Pty modem;
-    for (int port = 1; port <= 4; ++port) map(port, modem.path());
+    for (int port = -1; port <= 5; ++port) map(port, modem.path());  // even a mapping outside 1..4 is no port
     PosixSerial s = serial();
     for (int port = 1; port <= 4; ++port) {
         EXPECT_TRUE(s.portAvailable(port)) << port;
