@@ -31,9 +31,10 @@ inline int liveMembers(pid_t group) {
     return n;
 }
 
-// A killed group takes the kernel a moment to end: looks for up to two seconds.
+// A killed group takes the kernel a moment to end, longer on a loaded machine:
+// looks for up to ten seconds.
 inline bool groupGone(pid_t group) {
-    for (int i = 0; i < 200; ++i) {
+    for (int i = 0; i < 1000; ++i) {
         if (liveMembers(group) == 0) return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }

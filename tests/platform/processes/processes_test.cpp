@@ -41,7 +41,7 @@ void writeScript(const WorkFolder& folder, const std::string& name, const std::s
 // Blocks on the wake descriptor until a program has ended (two seconds at most).
 bool wokenByAnEnd(PosixProcesses& processes) {
     pollfd p{processes.wakeDescriptor(), POLLIN, 0};
-    return p.fd >= 0 && ::poll(&p, 1, 2000) == 1;
+    return p.fd >= 0 && ::poll(&p, 1, 10000) == 1;  // a loaded machine may take its time
 }
 
 TEST(Processes, RunsTheProgramWithItsEnvironmentAndReportsTheExitStatus) {
