@@ -31,10 +31,16 @@ long CallDetector::tallyAfter(std::int32_t settledAt) const {
 
 long CallDetector::ringHeard(double dayClock) {
     if (finished_ || settling_) return 0;
+    const std::int32_t stamp = clockStamp(dayClock);
+    const long tally = tallyAfter(stamp + static_cast<std::int32_t>(RingSettling));
+    // A ring that would begin a new call while a call with enough rings waits out its
+    // quiet window would settle past that window and wipe the call out unrecorded:
+    // the call is kept, and the ring is not heard, as rings after a call are not.
+    if (tally == 1 && tally_ > 0 && tally_ >= ringCount_) return 0;
     settling_ = true;
-    ringStamp_ = clockStamp(dayClock);
+    ringStamp_ = stamp;
     heardAt_ = dayClock;
-    return tallyAfter(ringStamp_ + static_cast<std::int32_t>(RingSettling));
+    return tally;
 }
 
 CallDetector::Change CallDetector::advance(double dayClock) {

@@ -43,7 +43,9 @@ public:
     void begin(double dayClock);
     // A ring heard at this reading. Returns the tally it makes once its settling time
     // is over (1 when it begins a new call), or 0 when it falls into the settling time
-    // of the ring before, which it is part of. Nothing is heard once the call is over.
+    // of the ring before, which it is part of. Nothing is heard once the call is over,
+    // nor a ring that would begin a new call while a call with enough rings waits
+    // for its quiet window to end (the call would be lost).
     long ringHeard(double dayClock);
     // The time is now this reading: the settling time, the call and the stale rings
     // are looked at, in that order.
