@@ -91,6 +91,7 @@ void UnsolicitedParser::endLine(std::vector<UnsolicitedEvent>& events) {
     if (text.empty()) return;
     if (auto suffix = ringOf(text)) {
         ++rings_;
+        if (!caller_.empty()) ringAfterCaller_ = true;
         UnsolicitedEvent ring;
         ring.ringSuffix = *suffix;
         events.push_back(ring);
@@ -102,6 +103,7 @@ void UnsolicitedParser::endLine(std::vector<UnsolicitedEvent>& events) {
 }
 
 void UnsolicitedParser::addCaller(const std::vector<CallerFieldValue>& fields, std::vector<UnsolicitedEvent>& events) {
+    if (!fields.empty() && std::exchange(ringAfterCaller_, false)) caller_ = {};  // the next call's caller
     for (const CallerFieldValue& f : fields) {
         setCallerField(caller_, f);
         UnsolicitedEvent e;
@@ -113,7 +115,10 @@ void UnsolicitedParser::addCaller(const std::vector<CallerFieldValue>& fields, s
 
 int UnsolicitedParser::takeRings() { return std::exchange(rings_, 0); }
 
-CallerId UnsolicitedParser::takeCaller() { return std::exchange(caller_, {}); }
+CallerId UnsolicitedParser::takeCaller() {
+    ringAfterCaller_ = false;
+    return std::exchange(caller_, {});
+}
 
 void UnsolicitedParser::dropPartialLine() {
     line_.clear();

@@ -28,7 +28,9 @@
 //   - a line of hex digits alone is a caller ID packet (unformatted caller ID);
 //   - anything else (OK, the echo of a command, CONNECT, noise) is not looked at.
 // Each field that arrives goes into the caller of the current call, replacing what
-// that field held. The ring monitor takes the rings counted so far with takeRings()
+// that field held. A modem reports one caller per call, between its first rings or
+// before the first: fields that come after a ring which followed earlier fields are
+// the next call's, and begin its caller empty. The ring monitor takes the rings counted so far with takeRings()
 // and, when it records a call, its caller with takeCaller(), which starts the next
 // call's caller empty. A line longer than LineLimit is thrown away as it arrives, so
 // a modem that never ends a line cannot make the buffer grow.
@@ -82,6 +84,7 @@ private:
     bool overlong_ = false;
     int rings_ = 0;
     CallerId caller_;
+    bool ringAfterCaller_ = false;  // a ring came after the caller's fields
 };
 
 }  // namespace zv

@@ -55,12 +55,7 @@ CallWatch::Pass CallWatch::pass(bool keyRing) {
         callerPending_ = false;
         return pass;
     }
-    if (change.forgotten) {
-        sources_.takeCaller();
-        listedName_.clear();
-        callerPending_ = false;
-        pass.forgotten = true;
-    }
+    if (change.forgotten) forgetRings(pass);
     // What the sources show. What arrived while a ring settled is that ring.
     RingSources::Heard heard = sources_.look();
     if (sources_.reopened()) prepareModem();
@@ -97,9 +92,27 @@ void CallWatch::tellCaller(Pass& pass) {
     pass.callerKnown = true;
 }
 
+void CallWatch::forgetRings(Pass& pass) {
+    sources_.takeCaller();
+    listedName_.clear();
+    callerPending_ = false;
+    pass.forgotten = true;
+}
+
 void CallWatch::ringHeard(const LocalTime& now, Pass& pass) {
+    const bool ringsBefore = detector_.tally() > 0;
     const long tally = detector_.ringHeard(dayClockOf(now));
     if (tally == 0) return;  // part of the ring that is settling
+    // A new call while the rings before it are remembered: they made no call, and
+    // their caller is not this call's. A caller reported in this very pass came with
+    // this ring (caller ID sent before the first ring) and stays.
+    if (tally == 1 && ringsBefore) {
+        if (pass.callerKnown) {
+            pass.forgotten = true;
+        } else {
+            forgetRings(pass);
+        }
+    }
     pass.rang = tally;
     if (tally == 1) firstRing_ = now;
     events_.ring(tally);

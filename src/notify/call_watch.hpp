@@ -17,7 +17,8 @@
 //     rings (told as a caller event, with the DIALER list's name for the number): a
 //     ring came after the fields, or the modem has been quiet for CallerQuiet
 //     seconds since;
-//   - forgotten: rings that made no call were forgotten, with their caller;
+//   - forgotten: rings that made no call were forgotten, with their caller: at the
+//     stale limit, or as a ring begins a new call before the limit came;
 //   - finished: the call is over; the loop leaves the waiting phase with it.
 // A ring is told when it is heard, with the tally it makes; the tally the screen
 // shows changes when its settling time is over. The caller's listed name is looked
@@ -84,6 +85,7 @@ private:
     void sendPreparation(double now, Pass& pass);
     void heardFromModem(const RingSources::Heard& heard, double now, Pass& pass);
     void tellCaller(Pass& pass);
+    void forgetRings(Pass& pass);
     void ringHeard(const LocalTime& now, Pass& pass);
 
     ModemLine line_;

@@ -263,6 +263,37 @@ TEST(WatchStory, AListedCallerIsNamedWhileItRingsAndTheOnRingProgramStartsOnceAC
         << s.folder.read("CALLS.LOG");
 }
 
+// A listed caller rings once and hangs up; a stranger's call without caller ID
+// begins before that ring is forgotten. The stranger is nobody's name: not on the
+// on-ring program's values, the call event, the on-call program or the log line.
+TEST(WatchStory, ANewCallRightAfterAListedCallersRingIsNotTheirs) {
+    WatchStory s;
+    s.folder.write("PHONE.DIR", dialerLine({"Mom", "555-1234", ""}) + "\r\n");
+    s.options.notify.onRing = "/usr/local/bin/push";
+    s.events.told = [&](const std::string& event) {
+        if (event == "ready COM1:") {
+            s.stop.in(10, [&] { s.modem.call(0, 1, "17085551234", "WIRELESS CALLER"); });
+            s.stop.in(18.5, [&] { s.modem.call(0, 3); });
+        }
+        if (event.starts_with("pager ")) s.stop.asked = true;
+    };
+    EXPECT_EQ(s.run(), 0) << s.errors.str();
+    EXPECT_EQ(s.events.lines,
+              (Lines{"ready COM1:", "ring 1", "caller 17085551234 WIRELESS CALLER = Mom", "ring 1", "ring 2", "ring 3",
+                     "call 3", "pager CONNECT", "on-call 0", "on-ring 0", "on-ring 0", "stopped"}));
+    ASSERT_EQ(s.events.calls.size(), 1u);
+    EXPECT_EQ(s.events.calls[0].number, "");
+    EXPECT_EQ(s.events.calls[0].listedName, "");
+    ASSERT_EQ(s.ringProcesses.started.size(), 2u) << "once for each call";
+    for (const char* want : {"ZADOVAZI_NUMBER=17085551234", "ZADOVAZI_LISTED_NAME=Mom"})
+        EXPECT_TRUE(hasEntry(s.ringProcesses.started[0].environment, want)) << want;
+    for (const char* want : {"ZADOVAZI_NUMBER=", "ZADOVAZI_NAME=", "ZADOVAZI_LISTED_NAME=", "ZADOVAZI_RINGS=2"})
+        EXPECT_TRUE(hasEntry(s.ringProcesses.started[1].environment, want)) << want;
+    ASSERT_EQ(s.processes.started.size(), 1u);
+    EXPECT_TRUE(hasEntry(s.processes.started[0].environment, "ZADOVAZI_LISTED_NAME="));
+    EXPECT_EQ(s.folder.read("CALLS.LOG").find("Mom"), std::string::npos) << s.folder.read("CALLS.LOG");
+}
+
 // A DIALER list that cannot be read leaves the calls unnamed and is told once, as
 // an error event; once it can be read again that is told, and the caller is named.
 TEST(WatchStory, AnUnreadableListIsToldOnceAndItsRecoveryToo) {

@@ -144,5 +144,51 @@ TEST(CallWatch, ForgottenRingsAndFinishedCallsAreSaidWithTheCallsTimes) {
     }
 }
 
+// A call whose first ring comes while the rings of one before it are remembered
+// (before they are forgotten, too late to add to them) is a call of its own: the
+// caller of the rings before is not its caller, whichever way the modem reports it.
+TEST(CallWatch, ANewCallBeforeTheRingsBeforeAreForgottenHasACallerOfItsOwn) {
+    const std::string johnDoe = "\r\nDATE = 0115\r\nTIME = 1200\r\nNMBR = 5551234\r\nNAME = JOHN DOE\r\n";
+    const std::string other = "\r\nNMBR = 5559999\r\n";
+    struct Case {
+        const char* name;
+        std::vector<std::pair<double, std::string>> modem;  // the rings of both calls, and their caller ID
+        std::vector<std::string> events;
+        std::string number;
+    } cases[] = {
+        {"caller ID after the first ring, none for the new call",
+         {{1.2, "RING\r\n"}, {2.0, johnDoe}, {9.5, "RING\r\n"}},
+         {"ring 1", "caller 5551234 JOHN DOE", "ring 1", "ring 2", "ring 3"},
+         ""},
+        {"caller ID after the first ring, the new call's too",
+         {{1.2, "RING\r\n"}, {2.0, johnDoe}, {9.5, "RING\r\n"}, {10.3, other}},
+         {"ring 1", "caller 5551234 JOHN DOE", "ring 1", "caller 5559999 ", "ring 2", "ring 3"},
+         "5559999"},
+        {"caller ID before the first ring, in the ring's burst",
+         {{1.2, johnDoe + "\r\nRING\r\n"}, {9.5, other + "\r\nRING\r\n"}},
+         {"caller 5551234 JOHN DOE", "ring 1", "caller 5559999 ", "ring 1", "ring 2", "ring 3"},
+         "5559999"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CallWatchRig rig;
+        // The first ring is counted at 4; the new call's settles at 13, 9 s after it.
+        for (const auto& [at, bytes] : c.modem) rig.modemAt(at, bytes);
+        rig.modemAt(15.5, "RING\r\n");
+        rig.modemAt(21.5, "RING\r\n");
+        const auto said = rig.run(3, 60);
+        EXPECT_EQ(rig.events.lines, c.events);
+        EXPECT_EQ(count(said, &CallWatch::Pass::forgotten), 1) << "the ring before made no call";
+        ASSERT_FALSE(said.empty());
+        ASSERT_TRUE(said.back().pass.finished);
+        const FinishedCall& call = *said.back().pass.finished;
+        EXPECT_EQ(call.rings, 3);
+        EXPECT_NEAR(dayClockOf(call.firstRing) - Noon, 9.5, 0.02);
+        EXPECT_EQ(call.caller.number, c.number);
+        EXPECT_EQ(call.caller.name, "");
+        EXPECT_EQ(call.listedName, "");
+    }
+}
+
 }  // namespace
 }  // namespace zv
