@@ -30,7 +30,10 @@ PurgeCount purgeLogFile(Files& files, ErrorTrap& trap, const std::string& logFil
     // A log reached through a link is purged where it is, so the link stays a link.
     const std::string logPath = trapped(trap, [&] { return linkTarget(logFileName); });
     // The log is opened first, so a missing log stops the purge before anything is written.
+    // Appends (the watch mode's, another DIALER's) wait until the purged log has taken
+    // its place, and then go to it.
     FileHandle log = trapped(trap, [&] { return files.openInput(logPath, LineEnds::CrOrLf); });
+    trapped(trap, [&] { files.holdOffAppends(log); });
     const PurgeTemp temp = trapped(trap, [&] { return createPurgeTemp(files, log, logPath); });
 
     // The log passes block by block; the kept lines go out as runs of each block.
@@ -46,7 +49,6 @@ PurgeCount purgeLogFile(Files& files, ErrorTrap& trap, const std::string& logFil
     // so that a log only its owner may read stays that way.
     trapped(trap, [&] { files.keepOwnerAndMode(log, temp.handle); });
     const FileStatus written = trapped(trap, [&] { return files.statusOf(temp.handle); });
-    trapped(trap, [&] { files.close(log); });
     trapped(trap, [&] { files.close(temp.handle); });  // flushes the surviving lines to disk
     // One step: until the rename succeeds the log keeps its old contents. A name
     // given to another file since (a link swapped in) is never put in the log's place.
@@ -55,6 +57,7 @@ PurgeCount purgeLogFile(Files& files, ErrorTrap& trap, const std::string& logFil
             raise(err::PathFileAccessError, temp.name + ": no longer the purge's file");
         files.rename(temp.name, logPath);
     });
+    trapped(trap, [&] { files.close(log); });  // lets the appends held off go to the purged log
     return scan.count();
 }
 

@@ -4,6 +4,7 @@
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -55,6 +56,51 @@ TEST_F(LogPurge, RemovesEntriesDatedBeforeTheDateAndKeepsTheOrder) {
     EXPECT_EQ(n.kept, 3);
     EXPECT_FALSE(exists("TEMP.LOG"));
     EXPECT_TRUE(t.trap.codes.empty());
+}
+
+// Another copy of the program (the watch mode, a DIALER) logs a call while the log is
+// purged: its line waits for the purged log and goes into it, never into the log the
+// purge throws away.
+TEST_F(LogPurge, ACallLoggedDuringThePurgeGoesIntoThePurgedLog) {
+    // How many trapped steps a purge of this log takes: the last two put the purged
+    // log in place and let go of the old one.
+    t.folder.write("SAME.LOG", dosText({L89, L90, L91}));
+    int steps = 0;
+    t.trap.beforeEach = [&] { ++steps; };
+    purge("SAME.LOG", "03-15-90");
+    t.folder.write("CALLS.LOG", dosText({L89, L90, L91}));
+    int opened[2], go[2];
+    ASSERT_EQ(::pipe(opened), 0);
+    ASSERT_EQ(::pipe(go), 0);
+    const pid_t other = ::fork();
+    if (other == 0) {
+        PosixFiles files;
+        FileHandle h = files.openAppend("CALLS.LOG");  // the log as it was before the purge
+        files.writeLine(h, L90b);
+        char c = 'x';
+        (void)!::write(opened[1], &c, 1);
+        if (::read(go[0], &c, 1) != 1) ::_exit(1);
+        files.close(h);  // the line goes in now, while the purge runs
+        ::_exit(0);
+    }
+    char c = 0;
+    ASSERT_EQ(::read(opened[0], &c, 1), 1);
+    int operations = 0;
+    t.trap.beforeEach = [&] {
+        // Once the purge has read the whole log and is about to put the purged one in
+        // its place, the other copy's append comes, and is given time to go wherever
+        // it would.
+        if (++operations == steps - 1) {
+            (void)!::write(go[1], "x", 1);
+            ::usleep(200000);
+        }
+    };
+    purge("CALLS.LOG", "03-15-90");
+    int status = 0;
+    ::waitpid(other, &status, 0);
+    for (int fd : {opened[0], opened[1], go[0], go[1]}) ::close(fd);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(t.folder.read("CALLS.LOG"), dosText({L90, L91, L90b}));
 }
 
 TEST_F(LogPurge, DateWithoutYearRemovesOnlyUndatedLines) {

@@ -100,6 +100,10 @@ public:
     // only where this process may give a file away (as root); otherwise it keeps
     // its own.
     virtual void keepOwnerAndMode(FileHandle from, FileHandle to) = 0;
+    // Holds off appends to the open file until it is closed: an append waits for it
+    // (up to ten seconds) and then goes to the file that has the name by then. A
+    // purge holds its log so, so that no line goes into a log it is replacing.
+    virtual void holdOffAppends(FileHandle h) = 0;
     // Which file is open, and what stands at a name (a link not followed).
     virtual FileStatus statusOf(FileHandle h) = 0;
     virtual FileStatus statusAt(const std::string& name) = 0;

@@ -35,18 +35,21 @@ bool directoryExists(const std::string& dir) {
     raise(errorCodeFor(e, name), name + ": " + std::strerror(e));
 }
 
-// An exclusive flock held while it lives. Another copy of the program holds it for
-// a moment only; one that does not come within a second (a file system without
-// flocks, another program holding it for good) is gone without.
+// Takes the file's exclusive flock. Another copy of the program holds it for as long
+// as an append or a purge takes; one that does not come within ten seconds (a file
+// system without flocks, another program holding it for good) is gone without.
+void takeFileLock(int fd) {
+    const timespec tenMs{0, 10'000'000};
+    for (int tries = 0; tries < 1000 && ::flock(fd, LOCK_EX | LOCK_NB) != 0; ++tries) {
+        if (errno != EWOULDBLOCK && errno != EINTR) return;
+        ::nanosleep(&tenMs, nullptr);
+    }
+}
+
+// The file's exclusive flock, held while it lives.
 class FileLock {
 public:
-    explicit FileLock(int fd) : fd_(fd) {
-        const timespec tenMs{0, 10'000'000};
-        for (int tries = 0; tries < 100 && ::flock(fd_, LOCK_EX | LOCK_NB) != 0; ++tries) {
-            if (errno != EWOULDBLOCK && errno != EINTR) return;
-            ::nanosleep(&tenMs, nullptr);
-        }
-    }
+    explicit FileLock(int fd) : fd_(fd) { takeFileLock(fd); }
     ~FileLock() { ::flock(fd_, LOCK_UN); }
     FileLock(const FileLock&) = delete;
     FileLock& operator=(const FileLock&) = delete;
@@ -80,6 +83,8 @@ int errorCodeFor(int e, const std::string& name) {
     default: return err::PathFileAccessError;
     }
 }
+
+static int openFd(const std::string& name, int flags);
 
 struct PosixFiles::Open {
     enum class Mode { Read, Write, Append, Replace } mode;
@@ -207,11 +212,30 @@ struct PosixFiles::Open {
     void flushAppend() {
         if (out.empty()) return;
         // Another copy of the program (the watch mode, the DIALER) may append to the
-        // same log meanwhile: one append at a time, each looking at the file anew.
-        const FileLock locked(fd);
-        struct stat st{};
-        if (::fstat(fd, &st) != 0) fail(errno, name);
-        const off_t size = st.st_size;
+        // same log meanwhile, or purge it: one at a time, each looking at the file anew.
+        for (int reopened = 0;; ++reopened) {
+            {
+                const FileLock locked(fd);
+                struct stat st{};
+                if (::fstat(fd, &st) != 0) fail(errno, name);
+                // A purge puts the purged log in this one's place while it holds the
+                // lock: the lines go to the file that has the name now.
+                struct stat named{};
+                const bool replaced = reopened < 3 && ::stat(name.c_str(), &named) == 0 &&
+                                      (named.st_dev != st.st_dev || named.st_ino != st.st_ino);
+                if (!replaced) return appendToText(st.st_size);
+            }
+            reopen();
+        }
+    }
+
+    void reopen() {
+        const int fresh = openFd(name, readable ? O_RDWR : O_WRONLY | O_APPEND);
+        ::close(fd);
+        fd = fresh;
+    }
+
+    void appendToText(off_t size) {
         if (!readable) return appendAt(size, out, {});
         // A Ctrl-Z ends the text for every reader: the lines go just before the
         // first one, and it and all after it follow them unchanged.
@@ -664,6 +688,8 @@ std::optional<FileHandle> PosixFiles::createNew(const std::string& name) {
     f->fd = fd;
     return add(std::move(f));
 }
+
+void PosixFiles::holdOffAppends(FileHandle h) { takeFileLock(get(h).fd); }
 
 void PosixFiles::keepOwnerAndMode(FileHandle from, FileHandle to) {
     const Open& source = get(from);

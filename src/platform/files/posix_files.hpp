@@ -33,6 +33,7 @@ public:
     std::string_view readBlock(FileHandle h) override;
     std::optional<FileHandle> createNew(const std::string& name) override;
     void keepOwnerAndMode(FileHandle from, FileHandle to) override;
+    void holdOffAppends(FileHandle h) override;
     FileStatus statusOf(FileHandle h) override;
     FileStatus statusAt(const std::string& name) override;
 

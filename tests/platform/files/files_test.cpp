@@ -436,6 +436,38 @@ TEST(Files, TwoAppendsAtOnceTakeTurns) {
     EXPECT_EQ(folder.read("CALLS.LOG"), "A\r\nC\r\nB\r\n\x1A");
 }
 
+// An append that comes while a purge holds the log waits for it, and its line goes
+// into the log that has the name by then, the purged one.
+TEST(Files, AnAppendHeldOffByAPurgeGoesIntoTheLogThatReplacedIt) {
+    WorkFolder folder;
+    folder.write("CALLS.LOG", "A\r\nB\r\n");
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t purge = ::fork();
+    if (purge == 0) {
+        PosixFiles files;
+        FileHandle log = files.openInput("CALLS.LOG", LineEnds::CrOrLf);
+        files.holdOffAppends(log);
+        (void)!::write(ready[1], "x", 1);
+        ::usleep(100000);
+        const int temp = ::open("TEMP.LOG", O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (temp < 0 || ::write(temp, "B\r\n", 3) != 3 || ::close(temp) != 0) ::_exit(1);
+        if (::rename("TEMP.LOG", "CALLS.LOG") != 0) ::_exit(1);
+        files.close(log);
+        ::_exit(0);
+    }
+    char c = 0;
+    ASSERT_EQ(::read(ready[0], &c, 1), 1);
+    PosixFiles files;
+    appendLine(files, "CALLS.LOG", "C");
+    int status = 0;
+    ::waitpid(purge, &status, 0);
+    ::close(ready[0]);
+    ::close(ready[1]);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(folder.read("CALLS.LOG"), "B\r\nC\r\n");
+}
+
 // A failed append, wherever its lines were to go, leaves the log byte for byte as it
 // was; the operation run again puts them in once.
 TEST(Files, AFailedAppendBeforeACtrlZLeavesTheLogAsItWas) {
