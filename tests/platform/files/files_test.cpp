@@ -458,8 +458,13 @@ TEST(Files, AnAppendHeldOffByAPurgeGoesIntoTheLogThatReplacedIt) {
     }
     char c = 0;
     ASSERT_EQ(::read(ready[0], &c, 1), 1);
+    const auto openDescriptors = [] {
+        return std::distance(std::filesystem::directory_iterator("/proc/self/fd"), std::filesystem::directory_iterator());
+    };
+    const auto before = openDescriptors();
     PosixFiles files;
     appendLine(files, "CALLS.LOG", "C");
+    EXPECT_EQ(openDescriptors(), before) << "the replaced log's descriptor is let go";
     int status = 0;
     ::waitpid(purge, &status, 0);
     ::close(ready[0]);
