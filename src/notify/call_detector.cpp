@@ -29,18 +29,20 @@ long CallDetector::tallyAfter(std::int32_t settledAt) const {
     return secondsSince(lastRingStamp_, settledAt) > QuietWindow ? 1 : tally_ + 1;
 }
 
+bool CallDetector::beginsNewCall(double dayClock) const {
+    return tallyAfter(clockStamp(dayClock) + static_cast<std::int32_t>(RingSettling)) == 1;
+}
+
 long CallDetector::ringHeard(double dayClock) {
     if (finished_ || settling_) return 0;
-    const std::int32_t stamp = clockStamp(dayClock);
-    const long tally = tallyAfter(stamp + static_cast<std::int32_t>(RingSettling));
     // A ring that would begin a new call while a call with enough rings waits out its
     // quiet window would settle past that window and wipe the call out unrecorded:
     // the call is kept, and the ring is not heard, as rings after a call are not.
-    if (tally == 1 && tally_ > 0 && tally_ >= ringCount_) return 0;
+    if (awaitsEnd() && beginsNewCall(dayClock)) return 0;
     settling_ = true;
-    ringStamp_ = stamp;
+    ringStamp_ = clockStamp(dayClock);
     heardAt_ = dayClock;
-    return tally;
+    return tallyAfter(ringStamp_ + static_cast<std::int32_t>(RingSettling));
 }
 
 CallDetector::Change CallDetector::advance(double dayClock) {

@@ -55,6 +55,12 @@ public:
     long tally() const { return tally_; }
     bool settling() const { return settling_; }
     bool finished() const { return finished_; }
+    // The call in progress has enough rings and waits out its quiet window (no ring
+    // settling): a ring heard now either adds to it or, too late for that, is not heard.
+    bool awaitsEnd() const { return !finished_ && !settling_ && tally_ > 0 && tally_ >= ringCount_; }
+    // A ring heard at this reading would begin a new call: its settling time would end
+    // more than the quiet window after the last counted ring.
+    bool beginsNewCall(double dayClock) const;
     // The reading at which the first ring of the call in progress was heard; the
     // reading the waiting phase began at while no ring is counted.
     double firstRingHeard() const { return firstRing_; }

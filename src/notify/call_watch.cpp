@@ -22,6 +22,7 @@ void CallWatch::begin() {
     firstRing_ = now;
     callerPending_ = false;
     listedName_.clear();
+    nextCallRinging_ = false;
     prepared_ = false;
     prepareModem();
     Pass first;
@@ -49,18 +50,29 @@ CallWatch::Pass CallWatch::pass(bool keyRing) {
     const CallDetector::Change change = detector_.advance(reading);
     if (change.finished) {
         const long rings = detector_.tally();
-        pass.finished =
-            FinishedCall{rings > 0 ? firstRing_ : now, now, rings, sources_.takeCaller(), std::move(listedName_)};
+        CallerId caller = sources_.takeCaller();
+        if (std::exchange(nextCallRinging_, false)) caller = std::move(callerOfCall_);
+        pass.finished = FinishedCall{rings > 0 ? firstRing_ : now, now, rings, std::move(caller), std::move(listedName_)};
         listedName_.clear();
         callerPending_ = false;
         return pass;
     }
     if (change.forgotten) forgetRings(pass);
     // What the sources show. What arrived while a ring settled is that ring.
+    const bool callAwaitsEnd = detector_.awaitsEnd() && !nextCallRinging_;
+    const CallerId callerSoFar = callAwaitsEnd ? sources_.caller() : CallerId{};
     RingSources::Heard heard = sources_.look();
     if (sources_.reopened()) prepareModem();
+    const bool ring = (heard.ring && !change.counted) || keyRing;
+    // The next call's first ring while this call waits out its window is not counted;
+    // the caller ID that comes with it and after it is that call's.
+    if (ring && callAwaitsEnd && detector_.beginsNewCall(reading)) {
+        nextCallRinging_ = true;
+        callerOfCall_ = callerSoFar;
+        callerPending_ = false;
+    }
     heardFromModem(heard, reading, pass);
-    if ((heard.ring && !change.counted) || keyRing) ringHeard(now, pass);
+    if (ring) ringHeard(now, pass);
     sendPreparation(reading, pass);
     return pass;
 }
@@ -73,6 +85,7 @@ void CallWatch::heardFromModem(const RingSources::Heard& heard, double now, Pass
     }
     lastByteAt_ = now;
     preparation_.received(heard.bytes);
+    if (nextCallRinging_) return;  // the next call's caller ID, whose rings are not counted
     for (const UnsolicitedEvent& report : heard.reports) {
         if (report.kind == UnsolicitedEvent::Kind::Caller)
             callerPending_ = true;
@@ -102,7 +115,7 @@ void CallWatch::forgetRings(Pass& pass) {
 void CallWatch::ringHeard(const LocalTime& now, Pass& pass) {
     const bool ringsBefore = detector_.tally() > 0;
     const long tally = detector_.ringHeard(dayClockOf(now));
-    if (tally == 0) return;  // part of the ring that is settling
+    if (tally == 0) return;  // part of the ring that is settling, or the next call's
     // A new call while the rings before it are remembered: they made no call, and
     // their caller is not this call's. A caller reported in this very pass came with
     // this ring (caller ID sent before the first ring) and stays.

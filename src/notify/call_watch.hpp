@@ -101,6 +101,10 @@ private:
     bool callerPending_ = false;  // caller ID fields came that were not told yet
     double lastByteAt_ = 0;       // when the modem last sent something (DayClock)
     std::string listedName_;
+    // The next call rings while the call in progress waits out its quiet window:
+    // the caller ID from then on is that call's, and the call in progress keeps its own.
+    bool nextCallRinging_ = false;
+    CallerId callerOfCall_;
 };
 
 // One waiting phase of a call watch: begun on construction, ended however the

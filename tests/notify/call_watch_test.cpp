@@ -190,5 +190,44 @@ TEST(CallWatch, ANewCallBeforeTheRingsBeforeAreForgottenHasACallerOfItsOwn) {
     }
 }
 
+// The next call's first ring while a call with enough rings waits out its quiet
+// window is not counted, and the caller ID that comes with it or after it is the
+// next call's: the call is recorded with its own caller, or none.
+TEST(CallWatch, ACallThatWaitsOutItsWindowKeepsItsOwnCaller) {
+    const std::string johnDoe = "\r\nNMBR = 5551234\r\nNAME = JOHN DOE\r\n";
+    const std::string stranger = "\r\nNMBR = 5559999\r\nNAME = STRANGER\r\n";
+    struct Case {
+        const char* name;
+        std::vector<std::pair<double, std::string>> modem;  // the call's ring and caller ID
+        std::vector<std::string> events;
+        std::string number;
+    } cases[] = {
+        {"a call without caller ID", {{1.2, "RING\r\n"}, {8.6, "RING\r\n"}, {9.5, stranger}}, {"ring 1"}, ""},
+        {"a call with caller ID",
+         {{1.2, "RING\r\n"}, {2.0, johnDoe}, {8.6, "RING\r\n"}, {9.5, stranger}},
+         {"ring 1", "caller 5551234 JOHN DOE"},
+         "5551234"},
+        {"the next call's caller ID in its ring's burst",
+         {{1.2, "RING\r\n"}, {2.0, johnDoe}, {8.6, "RING\r\n" + stranger}},
+         {"ring 1", "caller 5551234 JOHN DOE"},
+         "5551234"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CallWatchRig rig;
+        // Counted at 4; the ring at 8.6 would settle at 12, 8 s after it.
+        for (const auto& [at, bytes] : c.modem) rig.modemAt(at, bytes);
+        const auto said = rig.run(1, 30);
+        EXPECT_EQ(rig.events.lines, c.events);
+        ASSERT_FALSE(said.empty());
+        ASSERT_TRUE(said.back().pass.finished);
+        EXPECT_NEAR(said.back().at, 11.01, 1e-6);
+        const FinishedCall& call = *said.back().pass.finished;
+        EXPECT_EQ(call.rings, 1);
+        EXPECT_EQ(call.caller.number, c.number);
+        EXPECT_EQ(call.listedName, "");
+    }
+}
+
 }  // namespace
 }  // namespace zv
