@@ -287,14 +287,15 @@ TEST(RingMonitorCalls, TheCallerIsListedCutAtColumn80AndToldWithTheCall) {
     f.rig.derived.ringCount = 2;
     f.modemAt(0.5, "RING\r\n");
     f.modemAt(2.0, "\r\nDATE = 0115\r\nTIME = 1200\r\nNMBR = 1234567890123456789012\r\n"
-                   "NAME = JOHN\x1b[2J\x07QUINCY ADAMS THE THIRD OF\r\n\r\n");
+                   "NAME = JOHN\x1b[2J\x07QUINCY ADAMSON THE THIRD OF\r\n\r\n");
     f.modemAt(6.5, "RING\r\n");
     f.rig.ringAt(80);  // a second call, with no caller ID
     f.rig.ringAt(84);
     f.stopAfterCalls(2);
     f.run();
     const std::string number = "1234567890123456789012";
-    const std::string name = "JOHN[2JQUINCY ADAMS THE THIRD ";  // printable only, 30 characters
+    // Printable only, 30 characters; its 20th, in column 80 of the list, is no blank.
+    const std::string name = "JOHN[2JQUINCY ADAMSON THE THIR";
     EXPECT_EQ(f.rig.calls.slots[1].substr(30), "  " + number + "  " + name);
     const std::string row6 = f.rig.p.screen.rowText(6);
     EXPECT_EQ(row6, " 1  " + f.rig.calls.slots[1].substr(0, 30) + "  " + number + "  " + name.substr(0, 20));
