@@ -253,9 +253,11 @@ TEST(Terminal, AProgramWhoseTerminalGoesAwayRemovesItsLockFiles) {
     const PtyRun run = runOnPty(
         80, 25, "xterm-256color",
         [&](const std::function<void()>& ready) {
-            std::signal(SIGHUP, SIG_IGN);  // giving the terminal up hangs up its session once
+            // Giving the terminal up hangs up its session once; the handler that was
+            // there (the lock files' own, when an earlier test installed it) comes back.
+            const auto before = std::signal(SIGHUP, SIG_IGN);
             ::ioctl(STDIN_FILENO, TIOCNOTTY);
-            std::signal(SIGHUP, SIG_DFL);
+            std::signal(SIGHUP, before);
             TextScreen screen;
             Terminal t(screen);
             UucpLock lock;
