@@ -249,11 +249,26 @@ TEST_F(SerialTest, OnlyPortsOneToFourAreAvailable) {
         EXPECT_TRUE(s.portAvailable(port)) << port;
         EXPECT_EQ(s.modemLines(port), NoModemLines) << port;
     }
+    s.closeChannel();
     for (int port : {-1, 0, 5}) {
         EXPECT_FALSE(s.portAvailable(port)) << port;
         EXPECT_EQ(codeOf([&] { s.modemLines(port); }), err::DeviceUnavailable) << port;
         EXPECT_EQ(s.ringIndicatorChanges(port), 0) << port;
     }
+    EXPECT_EQ(std::distance(fs::directory_iterator(lockDir), fs::directory_iterator()), 0)
+        << "no device was taken for them";
+}
+
+// Watching one port claims that port only: a missing one stays missing beside it.
+TEST_F(SerialTest, AMissingPortStaysMissingBesideAWatchedOne) {
+    Pty modem;
+    map(1, modem.path());
+    map(2, "/nonexistent/com2");
+    PosixSerial s = serial();
+    EXPECT_EQ(s.modemLines(1), NoModemLines);  // watching COM1
+    EXPECT_TRUE(s.portAvailable(1));
+    EXPECT_FALSE(s.portAvailable(2));
+    s.closeChannel();
 }
 
 TEST_F(SerialTest, AStatusDeviceThatVanishesIsReported) {
