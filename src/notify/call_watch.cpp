@@ -49,12 +49,7 @@ CallWatch::Pass CallWatch::pass(bool keyRing) {
     // The time first: a ring's settling time over, the call over, stale rings forgotten.
     const CallDetector::Change change = detector_.advance(reading);
     if (change.finished) {
-        const long rings = detector_.tally();
-        CallerId caller = sources_.takeCaller();
-        if (std::exchange(nextCallRinging_, false)) caller = std::move(callerOfCall_);
-        pass.finished = FinishedCall{rings > 0 ? firstRing_ : now, now, rings, std::move(caller), std::move(listedName_)};
-        listedName_.clear();
-        callerPending_ = false;
+        pass.finished = finishedCall(now);
         return pass;
     }
     if (change.forgotten) forgetRings(pass);
@@ -103,6 +98,16 @@ void CallWatch::tellCaller(Pass& pass) {
     listedName_ = listed.name;
     events_.caller(caller.number, caller.name, listedName_);
     pass.callerKnown = true;
+}
+
+FinishedCall CallWatch::finishedCall(const LocalTime& now) {
+    const long rings = detector_.tally();
+    CallerId caller = sources_.takeCaller();
+    if (std::exchange(nextCallRinging_, false)) caller = std::move(callerOfCall_);
+    FinishedCall call{rings > 0 ? firstRing_ : now, now, rings, std::move(caller), std::move(listedName_)};
+    listedName_.clear();
+    callerPending_ = false;
+    return call;
 }
 
 void CallWatch::forgetRings(Pass& pass) {

@@ -85,6 +85,7 @@ private:
     void sendPreparation(double now, Pass& pass);
     void heardFromModem(const RingSources::Heard& heard, double now, Pass& pass);
     void tellCaller(Pass& pass);
+    FinishedCall finishedCall(const LocalTime& now);
     void forgetRings(Pass& pass);
     void ringHeard(const LocalTime& now, Pass& pass);
 
