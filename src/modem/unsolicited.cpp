@@ -103,12 +103,17 @@ void UnsolicitedParser::endLine(std::vector<UnsolicitedEvent>& events) {
 }
 
 void UnsolicitedParser::addCaller(const std::vector<CallerFieldValue>& fields, std::vector<UnsolicitedEvent>& events) {
-    if (!fields.empty() && std::exchange(ringAfterCaller_, false)) caller_ = {};  // the next call's caller
+    bool begins = false;
+    if (!fields.empty() && std::exchange(ringAfterCaller_, false)) {
+        caller_ = {};  // the next call's caller
+        begins = true;
+    }
     for (const CallerFieldValue& f : fields) {
         setCallerField(caller_, f);
         UnsolicitedEvent e;
         e.kind = UnsolicitedEvent::Kind::Caller;
         e.caller = f;
+        e.beginsCaller = std::exchange(begins, false);
         events.push_back(e);
     }
 }
@@ -117,6 +122,7 @@ int UnsolicitedParser::takeRings() { return std::exchange(rings_, 0); }
 
 CallerId UnsolicitedParser::takeCaller() {
     ringAfterCaller_ = false;
+    callerComplete_ = false;
     return std::exchange(caller_, {});
 }
 

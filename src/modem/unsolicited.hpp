@@ -51,6 +51,9 @@ struct UnsolicitedEvent {
     std::string ringSuffix;
     // Caller: the field and its text.
     CallerFieldValue caller{CallerField::Number, {}};
+    // Caller: this field began a new caller (the fields before it were followed by a
+    // ring, so they were another call's).
+    bool beginsCaller = false;
 
     bool operator==(const UnsolicitedEvent&) const = default;
 };
@@ -72,6 +75,9 @@ public:
     // starts again empty).
     const CallerId& caller() const { return caller_; }
     CallerId takeCaller();
+    // The caller of the current call can grow no more: nothing the modem may still
+    // send for this call would add to it.
+    bool callerComplete() const { return callerComplete_; }
 
     // Forgets a partly received line, as after the channel was closed and opened.
     void dropPartialLine();
@@ -85,6 +91,7 @@ private:
     int rings_ = 0;
     CallerId caller_;
     bool ringAfterCaller_ = false;  // a ring came after the caller's fields
+    bool callerComplete_ = false;
 };
 
 }  // namespace zv

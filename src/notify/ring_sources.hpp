@@ -55,6 +55,8 @@ public:
     // call's starts empty).
     const CallerId& caller() const { return modem_.caller(); }
     CallerId takeCaller() { return modem_.takeCaller(); }
+    // The caller ID of the call in progress can grow no more.
+    bool callerComplete() const { return modem_.callerComplete(); }
     // Forgets a partly received line, as after the channel was opened anew.
     void channelOpened() { modem_.dropPartialLine(); }
     // True once after a serial operation of these sources was run again by the error trap.
