@@ -2,9 +2,8 @@
 // The names the user gave the callers they know: the DIALER list, looked up by the
 // number caller ID gives.
 //
-// How this works: each lookup first asks the files service for the list's stamp,
-// which reads nothing; the list is read again only when the stamp differs from the
-// one it had when it was last read. So the DIALER's own saves and an edit by any
+// How this works: the list is a WatchedList (see phonelist/watched_list.hpp): read
+// again only when its file changed, so the DIALER's own saves and an edit by any
 // other program are both seen at the next call, while the calls in between cost one
 // look at the file. A missing list names nobody and is no failure. A list that
 // cannot be read names nobody either: the lookup that first meets the failure hands
@@ -18,6 +17,7 @@
 #include "base/error_trap.hpp"
 #include "notify/event_sink.hpp"
 #include "phonelist/dialer_list.hpp"
+#include "phonelist/watched_list.hpp"
 #include "platform/files/files.hpp"
 
 namespace zv {
@@ -43,16 +43,7 @@ public:
     ListedName lookup(const std::string& callerNumber);
 
 private:
-    // Brings the entries up to date with the file; notes a failure or a recovery.
-    void refresh(ListedName& result);
-
-    Files& files_;
-    std::string listFile_;
-    std::vector<DialerEntry> entries_;
-    // The stamp the file had when entries_ were read from it; none: there was no
-    // file (as at the start, with no entries). Not used while failing_.
-    std::optional<FileStamp> readStamp_;
-    bool failing_ = false;  // the last look at the list failed
+    WatchedList<DialerEntry> list_;
 };
 
 // Tells the event sink what a lookup met: an error event for a list that could not

@@ -1,0 +1,120 @@
+#include "phonelist/block_list.hpp"
+
+#include "base/ascii_case.hpp"
+#include "base/blank_text.hpp"
+#include "phonelist/number_match.hpp"
+
+namespace zv {
+
+namespace {
+
+bool isBlank(char c) { return c == ' ' || c == '\t'; }
+
+// The words a caller ID gives in place of a number, and the entries naming them.
+struct NumberWord {
+    std::string_view word;
+    BlockEntry::Kind kind;
+};
+constexpr NumberWord NumberWords[] = {
+    {"PRIVATE", BlockEntry::Kind::Private},
+    {"OUT OF AREA", BlockEntry::Kind::OutOfArea},
+    {"UNKNOWN", BlockEntry::Kind::Unknown},
+};
+
+std::string upperCase(std::string_view text) {
+    std::string u;
+    for (char c : text) u += upperCaseLetter(c);
+    return u;
+}
+
+// Blanks inside the words of a caller ID word ("OUT  OF AREA") count as one.
+std::string wordsOf(std::string_view text) {
+    std::string words;
+    bool blank = false;
+    for (char c : withoutBlanksAround(std::string(text))) {
+        if (isBlank(c)) {
+            blank = true;
+            continue;
+        }
+        if (blank && !words.empty()) words += ' ';
+        blank = false;
+        words += c;
+    }
+    return upperCase(words);
+}
+
+std::optional<BlockEntry::Kind> wordKind(std::string_view text) {
+    const std::string words = wordsOf(text);
+    for (const NumberWord& w : NumberWords)
+        if (words == w.word) return w.kind;
+    return std::nullopt;
+}
+
+bool isNumberCharacter(char c) {
+    return (c >= '0' && c <= '9') || c == '-' || c == '+' || c == '(' || c == ')' || c == '.';
+}
+
+}  // namespace
+
+std::optional<BlockEntry> parseBlockLine(std::string_view line) {
+    const std::string text = withoutBlanksAround(std::string(line.substr(0, line.find('#'))));
+    if (text.empty()) return std::nullopt;
+    if (const auto kind = wordKind(text)) return BlockEntry{*kind, {}, {}};
+    // The number may be written in groups ("+1 (800) 555-0199"); the name begins at
+    // the first letter, after a blank: "555BAD" is no number.
+    std::size_t end = 0;
+    while (end < text.size() && (isNumberCharacter(text[end]) || isBlank(text[end]))) ++end;
+    if (end < text.size() && end > 0 && !isBlank(text[end - 1])) return std::nullopt;
+    BlockEntry entry{BlockEntry::Kind::Number, dialDigits(text.substr(0, end)), withoutBlanksAround(text.substr(end))};
+    if (entry.digits.empty()) return std::nullopt;
+    return entry;
+}
+
+std::vector<BlockEntry> readBlockList(Files& files, const std::string& fileName) {
+    FileHandle in = 0;
+    try {
+        in = files.openInput(fileName, LineEnds::CrOrLf);
+    } catch (const PlatformError& failure) {
+        if (failure.code() == err::FileNotFound) return {};
+        throw;
+    }
+    try {
+        std::vector<BlockEntry> entries;
+        while (!files.atEnd(in))
+            if (auto entry = parseBlockLine(files.readLine(in))) entries.push_back(std::move(*entry));
+        files.close(in);
+        return entries;
+    } catch (...) {
+        files.abandon(in);
+        throw;
+    }
+}
+
+std::optional<std::size_t> blockingEntry(std::string_view number, const std::vector<BlockEntry>& entries) {
+    const std::string words = wordsOf(number);
+    BlockEntry::Kind callerKind = BlockEntry::Kind::Number;
+    if (words.empty()) {
+        callerKind = BlockEntry::Kind::Unknown;
+    } else if (const auto kind = wordKind(words); kind && *kind != BlockEntry::Kind::Unknown) {
+        callerKind = *kind;
+    }
+    const std::string digits = dialDigits(number);
+    std::optional<std::size_t> best;
+    std::size_t bestLength = 0;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const BlockEntry& entry = entries[i];
+        if (entry.kind != BlockEntry::Kind::Number) {
+            if (entry.kind == callerKind) return i;
+            continue;
+        }
+        if (callerKind != BlockEntry::Kind::Number) continue;
+        const std::size_t length = matchingDigits(digits, entry.digits);
+        if (length > bestLength) {
+            best = i;
+            bestLength = length;
+        }
+    }
+    return best;
+}
+
+}  // namespace zv
