@@ -163,7 +163,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     if (options.help) {
-        std::fputs(hayes::Usage, stdout);
+        std::fputs(hayes::usage().c_str(), stdout);
         return 0;
     }
     if (options.version) {
@@ -209,7 +209,7 @@ int main(int argc, char** argv) {
     std::printf("%s\n", line.path.c_str());
     std::fflush(stdout);
 
-    hayes::HayesModem modem(options.dials);
+    hayes::HayesModem modem(options.dials, *options.personality);
     bool dtrWasLow = false;
     const auto start = Steady::now();
     auto now = [&] { return std::chrono::duration<double>(Steady::now() - start).count(); };

@@ -10,10 +10,11 @@
 
 namespace hayes {
 
-const char* const Usage =
+namespace {
+const char* const UsageHead =
     "usage: hayes-sim [--dial LIST] [--delay SECONDS] [--link PATH] [--transcript FILE]\n"
     "                 [--call AFTER:RINGS[:NUMBER[:NAME]]]... [--cadence SECONDS]\n"
-    "                 [--control FIFO]\n"
+    "                 [--control FIFO] [--personality FAMILY]\n"
     "       hayes-sim --help | --version\n"
     "\n"
     "A Hayes-compatible modem on a pseudo-terminal. The first line of output is the\n"
@@ -49,6 +50,7 @@ const char* const Usage =
     "instead. Reset (ATZ) switches caller ID off. A call placed while another rings\n"
     "waits until 8.5 seconds after that one's last ring.\n"
     "\n"
+    "\n"
     "Echo is on and result codes are words after reset; E0/E1 and V0/V1 switch them.\n"
     "With echo on, keep the delay above 3 seconds, so that a dial command's echo and\n"
     "its result reach the program apart.\n"
@@ -56,6 +58,33 @@ const char* const Usage =
     "\n"
     "Every option takes its value as the next argument or after \"=\" (--delay=2).\n"
     "man hayes-sim has the whole story.\n";
+}  // namespace
+
+std::string usage() {
+    std::string text = UsageHead;
+    const std::string marker = "\nEcho is on";
+    std::string families =
+        "\n"
+        "Modem families:\n"
+        "  --personality FAMILY\n"
+        "                     answers ATI0, ATI3, AT+GMI, AT+GMM and AT+GMR like the\n"
+        "                     family, takes only its caller ID command (the others\n"
+        "                     are an ERROR) and reports rings and callers its way:\n";
+    for (const Personality& p : personalities()) {
+        std::string summary(p.summary);
+        std::string indented;
+        for (std::size_t from = 0; from <= summary.size();) {
+            std::size_t end = summary.find('\n', from);
+            if (end == std::string::npos) end = summary.size();
+            indented += (from == 0 ? "" : "                       ") + summary.substr(from, end - from) + "\n";
+            from = end + 1;
+        }
+        std::string name(p.name);
+        families += "    " + name + std::string(name.size() < 10 ? 10 - name.size() : 1, ' ') + indented;
+    }
+    text.insert(text.find(marker), families);
+    return text;
+}
 
 namespace {
 
@@ -103,7 +132,7 @@ bool parseOutcome(std::string item, DialOutcome& o, bool& ownDelay, std::string&
 }  // namespace
 
 bool parseOptions(int argc, char** argv, SimOptions& options, std::string& error) {
-    enum Id : int { Dial = 1000, Delay, Link, TranscriptFile, Call, Cadence, Control, Version };
+    enum Id : int { Dial = 1000, Delay, Link, TranscriptFile, Call, Cadence, Control, PersonalityName, Version };
     static constexpr option Long[] = {
         {"dial", required_argument, nullptr, Dial},
         {"delay", required_argument, nullptr, Delay},
@@ -112,6 +141,7 @@ bool parseOptions(int argc, char** argv, SimOptions& options, std::string& error
         {"call", required_argument, nullptr, Call},
         {"cadence", required_argument, nullptr, Cadence},
         {"control", required_argument, nullptr, Control},
+        {"personality", required_argument, nullptr, PersonalityName},
         {"help", no_argument, nullptr, 'h'},
         {"version", no_argument, nullptr, Version},
         {nullptr, 0, nullptr, 0},
@@ -155,6 +185,13 @@ bool parseOptions(int argc, char** argv, SimOptions& options, std::string& error
             }
             break;
         case Control: options.control = value; break;
+        case PersonalityName:
+            options.personality = findPersonality(value);
+            if (!options.personality) {
+                error = "unknown --personality: " + value + " (one of " + personalityNames() + ")";
+                return false;
+            }
+            break;
         case ':': error = seen + " needs a value"; return false;
         default: error = "unknown option: " + seen; return false;
         }
