@@ -103,3 +103,25 @@ TEST(SimOptions, ABadCommandLineIsRefusedWithItsReason) {
 
 }  // namespace
 }  // namespace hayes
+
+namespace hayes {
+namespace {
+
+// --personality names the family; an unknown one is refused with the names there
+// are, and --help lists every family.
+TEST(SimOptions, APersonalityIsChosenByNameAndTheHelpListsThemAll) {
+    EXPECT_EQ(parse({}).options.personality->name, "standard");
+    EXPECT_EQ(parse({"--personality", "gsm"}).options.personality->name, "gsm");
+    EXPECT_EQ(parse({"--personality=zyxel"}).options.personality->name, "zyxel");
+    const Parsed bad = parse({"--personality", "hayes"});
+    EXPECT_FALSE(bad.ok);
+    EXPECT_EQ(bad.error, "unknown --personality: hayes (one of standard, rockwell, usr, zyxel, elsa, gsm)");
+    EXPECT_FALSE(parse({"--personality"}).ok);
+    const std::string help = usage();
+    for (const Personality& p : personalities())
+        EXPECT_NE(help.find("\n    " + std::string(p.name) + " "), std::string::npos) << p.name << "\n" << help;
+    EXPECT_NE(help.find("--personality FAMILY"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace hayes
