@@ -14,6 +14,7 @@
 #include "app/json_event_sink.hpp"
 #include "app/options.hpp"
 #include "app/program.hpp"
+#include "app/probe_mode.hpp"
 #include "app/program_state.hpp"
 #include "app/screens.hpp"
 #include "app/service_status_sink.hpp"
@@ -119,6 +120,20 @@ int watch(const zv::Options& options) {
     return status;
 }
 
+int probe(const zv::Options& options) {
+    std::setlocale(LC_CTYPE, "");  // the modem's answers are drawn in the terminal's character set
+    zv::SystemClock clock;
+    zv::PosixFiles files;
+    zv::PosixSerial serial(::getenv, "/sys", zv::SerialTimeouts{.open = zv::ProbeOpenWait, .write = 1});
+    zv::ProbeServices services{files, serial, clock, std::cout, std::cerr};
+    try {
+        return zv::runProbe(services, options);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "zadovazi: %s\n", zv::cp437ToLocaleText(e.what()).c_str());
+        return 1;
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -141,5 +156,6 @@ int main(int argc, char** argv) {
                      options.watch ? "<3>" : "", option, shownOnTerminal(*program).c_str());
         return zv::UsageExitStatus;
     }
+    if (options.probe) return probe(options);
     return options.watch ? watch(options) : fullScreen(options);
 }

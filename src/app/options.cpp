@@ -7,7 +7,7 @@
 namespace zv {
 namespace {
 
-enum OptionId : int { Watch = 1000, LogCalls, OnCall, OnRing, Pager, NoPager, Help, Version };
+enum OptionId : int { Watch = 1000, LogCalls, OnCall, OnRing, Pager, NoPager, Help, Version, Probe };
 
 constexpr option LongOptions[] = {
     {.name = "watch", .has_arg = no_argument, .flag = nullptr, .val = Watch},
@@ -18,6 +18,7 @@ constexpr option LongOptions[] = {
     {.name = "no-pager", .has_arg = no_argument, .flag = nullptr, .val = NoPager},
     {.name = "help", .has_arg = no_argument, .flag = nullptr, .val = Help},
     {.name = "version", .has_arg = no_argument, .flag = nullptr, .val = Version},
+    {.name = "probe", .has_arg = no_argument, .flag = nullptr, .val = Probe},
     {.name = nullptr, .has_arg = 0, .flag = nullptr, .val = 0},
 };
 
@@ -40,6 +41,7 @@ ParsedOptions fromEnvironment(const EnvLookup& getenv) {
     if (auto v = switchValue(getenv, "ZADOVAZI_WATCH", refusal)) o.watch = *v;
     if (auto v = switchValue(getenv, "ZADOVAZI_LOG_CALLS", refusal)) o.notify.logCalls = *v;
     if (auto v = switchValue(getenv, "ZADOVAZI_PAGER", refusal)) o.notify.pager = *v;
+    if (auto v = switchValue(getenv, "ZADOVAZI_PROBE", refusal)) o.probe = *v;
     if (const char* program = getenv("ZADOVAZI_ON_CALL")) o.notify.onCall = program;
     if (const char* program = getenv("ZADOVAZI_ON_RING")) o.notify.onRing = program;
     if (!refusal.empty()) {
@@ -96,6 +98,7 @@ ParsedOptions parseOptions(const std::vector<std::string>& args, const EnvLookup
         case NoPager: o.notify.pager = false; break;
         case Help: parsed.action = ParsedOptions::Action::Help; return parsed;
         case Version: parsed.action = ParsedOptions::Action::Version; return parsed;
+        case Probe: o.probe = true; break;
         case ':': return refused("option '" + seen + "' needs a value");
         default: return refused("unknown option '" + seen + "'");
         }
@@ -135,6 +138,10 @@ std::string usageText() {
            "  --pager            dial the pager after each call (the default)\n"
            "  --no-pager         do not dial the pager                  ZADOVAZI_PAGER=0\n"
            "  --log-calls        keep received calls in the call log   ZADOVAZI_LOG_CALLS=1\n"
+           "  --probe            ask the modem on the configured port what it is and which\n"
+           "                     caller ID command it takes, print the MODEM\n"
+           "                     INITIALIZATION string for SETTINGS, and end: exit status\n"
+           "                     0 when the modem answered, 1 when not  ZADOVAZI_PROBE=1\n"
            "  --help             show this text and end\n"
            "  --version          show the version and end\n"
            "\n"

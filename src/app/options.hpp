@@ -4,6 +4,7 @@
 // an environment variable as well, and the command line wins over it:
 //
 //   --watch            ZADOVAZI_WATCH=1       ACTIVATE without a terminal
+//   --probe            ZADOVAZI_PROBE=1       find what the modem needs, and end
 //   --log-calls        ZADOVAZI_LOG_CALLS=1   keep received calls in the call log
 //   --on-call PROGRAM  ZADOVAZI_ON_CALL       run PROGRAM for each finished call
 //   --on-ring PROGRAM  ZADOVAZI_ON_RING       run PROGRAM for each call while it rings
@@ -19,6 +20,7 @@ namespace zv {
 
 struct Options {
     bool watch = false;
+    bool probe = false;
     NotifyOptions notify;
     // The text the configuration base-name rule reads.
     std::string baseNameText;

@@ -1,5 +1,6 @@
 #include "modem/modem_probe.hpp"
 
+#include <algorithm>
 #include <optional>
 #include <utility>
 
@@ -15,6 +16,7 @@ namespace {
 constexpr double AnswerWait = 2;
 constexpr double ResetWait = 3;  // ATZ: a modem reloads its profile first
 constexpr double PollStep = 0.02;
+constexpr double TalkLimit = 5;  // times a command's wait, while the modem goes on sending
 
 // The string the settings need: no echo, numeric result codes (the pager call
 // reads those), and the caller ID command.
@@ -49,8 +51,12 @@ public:
     Exchange ask(const std::string& command, double seconds, bool numbersToo) {
         serial_.writeLine(command);
         Exchange e;
-        const double until = clock_.monotonic() + seconds;
+        // At 300 bit/s a long answer takes seconds: the wait is for the modem's
+        // silence, up to a limit for one that never stops talking.
+        const double start = clock_.monotonic();
+        double until = start + seconds;
         for (;;) {
+            if (serial_.received() > 0) until = std::min(clock_.monotonic() + seconds, start + TalkLimit * seconds);
             while (serial_.received() > 0) {
                 const char c = serial_.take();
                 if (c != '\r' && c != '\n') {
