@@ -20,8 +20,8 @@ constexpr std::array forms{
     CallerIdForm{"Rockwell/Conexant",         "MESG",                        '=', R::Message, false, false},
     // Some Rockwell and Conexant chips send the dialable number instead of NMBR.
     CallerIdForm{"Rockwell/Conexant",         "DDN_NMBR",                    '=', R::StandIn, false, false},
-    // Kortex: NBR= among the tags above.
-    CallerIdForm{"Kortex",                    "NBR",                         '=', R::Number,  false, false},
+    // Other modems: NBR= among the tags above.
+    CallerIdForm{"other",                     "NBR",                         '=', R::Number,  false, false},
     // ZyXEL analogue modems (ATS40.2=1): TIME: MM-DD hh:mm, then the number and,
     // on a line with names, the name; O or P for a reason.
     CallerIdForm{"ZyXEL",                     "TIME",                        ':', R::Stamp,   false, false},
@@ -37,7 +37,7 @@ constexpr std::array forms{
     CallerIdForm{"GSM/3G",                    "+CLIP",                       ':', R::Clip,    true,  true},
     // Single-line numbers of other families.
     CallerIdForm{"other",                     "CALLER'S NUMBER",             ':', R::Number,  true,  false},
-    CallerIdForm{"USR (Russian firmware)",    "CALLERID",                    ':', R::Number,  true,  false},
+    CallerIdForm{"USR (some firmware)",       "CALLERID",                    ':', R::Number,  true,  false},
 };
 // clang-format on
 

@@ -89,7 +89,7 @@ const std::vector<Case> cases{
      1,
      {"OUT OF AREA", "PRIVATE", "1223", ""},
      true},
-    {"a dialable number after MESG (Bell Canada)",
+    {"a dialable number after MESG (as some Canadian exchanges send it)",
      "RING\r\nDATE = 0321\r\nMESG = 030735353531323132\r\n",
      1,
      {"5551212", "", "0321", ""},
@@ -111,14 +111,14 @@ const std::vector<Case> cases{
      {"5551234", "", "", ""},
      false},
 
-    // Kortex and the single-line numbers of other families.
-    {"NBR= among the tags (Kortex)",
+    // NBR= and the single-line numbers of other families.
+    {"NBR= among the tags",
      "RING\r\nDATE=0321\r\nTIME=0904\r\nNBR=5551234\r\nRING\r\n",
      2,
      {"5551234", "", "0321", "0904"},
      false},
     {"CALLER'S NUMBER:", "RING\r\nCALLER'S NUMBER: 5551234\r\nRING\r\n", 2, {"5551234", "", "", ""}, true},
-    {"CallerID: (USR, Russian firmware)", "RING\r\nCallerID: 5551234\r\nRING\r\n", 2, {"5551234", "", "", ""}, true},
+    {"CallerID: (USR, some firmware)", "RING\r\nCallerID: 5551234\r\nRING\r\n", 2, {"5551234", "", "", ""}, true},
 
     // ZyXEL analogue modems (ATS40.2=1).
     {"ZyXEL, a line without names",
@@ -334,6 +334,77 @@ TEST(UnsolicitedParser, ReportsEventsInTheOrderTheLinesCame) {
     EXPECT_EQ(events[2].caller, (CallerFieldValue{CallerField::Name, "JOHN DOE"}));
     EXPECT_EQ(events[3].kind, UnsolicitedEvent::Kind::Ring);
     EXPECT_EQ(events[3].ringSuffix, "");
+}
+
+// Which caller fields begin a new caller: the ones after a ring that followed
+// earlier fields, except the same number again in a form sent after every ring.
+TEST(UnsolicitedParser, ACallerBeginsAfterARingExceptForTheSameCallsRepeatedLine) {
+    struct BeginsCase {
+        const char* what;
+        std::string bytes;
+        std::vector<std::pair<std::string, bool>> callers;  // each caller event: text, begins a caller
+    };
+    const std::string clip = "+CLIP: \"0123456789\",129,,,,0\r\n";
+    const std::vector<BeginsCase> table{
+        {"+CLIP after every ring of one call",
+         "RING\r\n" + clip + "RING\r\n" + clip + "RING\r\n" + clip,
+         {{"0123456789", false}}},
+        {"+CLIP of another number after a ring",
+         "RING\r\n" + clip + "RING\r\n+CLIP: \"0987654321\",129,,,,0\r\n",
+         {{"0123456789", false}, {"0987654321", true}}},
+        {"RING;CALLER;CALLED with every ring",
+         "RING;08912345;08765\r\nRING;08912345;08765\r\nRING;08912345;08765\r\n",
+         {{"08912345", false}}},
+        {"RING;CALLER of another number",
+         "RING;08912345\r\nRING;08954321\r\n",
+         {{"08912345", false}, {"08954321", true}}},
+        {"digits alone after every ring", "RING\r\n08912345\r\nRING\r\n08912345\r\n", {{"08912345", false}}},
+        {"FM: after every ring",
+         "RING\r\nFM:08912345 TO:08765\r\nRING\r\nFM:08912345 TO:08765\r\n",
+         {{"08912345", false}}},
+        {"a block after a ring is the next call's",
+         "RING\r\nNMBR = 5551234\r\nNAME = JOHN DOE\r\nRING\r\nRING\r\nNMBR = 5559999\r\nNAME = JANE ROE\r\n",
+         {{"5551234", false}, {"JOHN DOE", false}, {"5559999", true}, {"JANE ROE", false}}},
+        {"the same block after a ring is the same caller calling again",
+         "NMBR = 5551234\r\nRING\r\nNMBR = 5551234\r\n",
+         {{"5551234", false}, {"5551234", true}}},
+        {"caller ID before the first ring stays with the rings after it",
+         "NMBR = 5551234\r\nNAME = JOHN DOE\r\nRING\r\nRING\r\n",
+         {{"5551234", false}, {"JOHN DOE", false}}},
+    };
+    for (const BeginsCase& c : table) {
+        UnsolicitedParser parser;
+        std::vector<std::pair<std::string, bool>> got;
+        for (const UnsolicitedEvent& e : parser.feed(c.bytes))
+            if (e.kind == UnsolicitedEvent::Kind::Caller)
+                got.emplace_back(e.caller.text, e.beginsCaller);
+            else
+                EXPECT_FALSE(e.beginsCaller) << c.what << ": a ring begins no caller";
+        EXPECT_EQ(got, c.callers) << c.what;
+    }
+}
+
+TEST(UnsolicitedParser, ABlockIsCompleteOnceItsNumberAndNameCameAndANewCallerBeginsIncomplete) {
+    UnsolicitedParser parser;
+    const std::vector<std::pair<std::string, bool>> steps{
+        {"RING\r\n", false},
+        {"DATE = 0321\r\n", false},
+        {"TIME = 0904\r\n", false},
+        {"NAME = JOHN DOE\r\n", false},
+        {"NMBR = 5551234\r\n", true},
+        {"RING\r\n", true},
+        {"RING\r\n", true},
+        {"NMBR = 5559999\r\n", false},  // the next call's
+        {"REASON FOR NO CALLER NAME: P\r\n", true},
+    };
+    for (const auto& [line, complete] : steps) {
+        parser.feed(line);
+        EXPECT_EQ(parser.callerComplete(), complete) << "after " << line;
+    }
+    parser.takeCaller();
+    EXPECT_FALSE(parser.callerComplete()) << "the next call's caller starts incomplete";
+    parser.feed("+CLIP: \"0123456789\",129\r\n");
+    EXPECT_TRUE(parser.callerComplete()) << "+CLIP is all there is";
 }
 
 TEST(UnsolicitedParser, TakingRingsAndTheCallerStartsThemAfresh) {
