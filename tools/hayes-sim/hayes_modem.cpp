@@ -145,9 +145,7 @@ std::string HayesModem::runLine(const std::string& line, double now) {
         case 'E': echo_ = digitsAt(s, i) != 0; break;
         case 'V': verbose_ = digitsAt(s, i) != 0; break;
         case 'Q': quiet_ = digitsAt(s, i) != 0; break;
-        case 'Z':
-            reset();
-            return result(0);  // the rest of the line is not looked at
+        case 'Z': reset(); return result(0);  // the rest of the line is not looked at
         case 'D': return dial(s.substr(i), now);
         case 'S': {
             const int number = digitsAt(s, i);
@@ -224,7 +222,8 @@ bool HayesModem::extendedCommand(const std::string& s, std::size_t& i, const std
     const bool bare = i >= s.size() || s[i] == ';';
     if (bare && identity(name, info)) return true;
     const auto& rows = personality_->settings;
-    const auto row = std::find_if(rows.begin(), rows.end(), [&](const ExtendedSetting& r) { return r.command == name; });
+    const auto row =
+        std::find_if(rows.begin(), rows.end(), [&](const ExtendedSetting& r) { return r.command == name; });
     if (row == rows.end()) return false;
     int& value = settings_[static_cast<int>(row->setting)];
     auto answer = [&](const std::string& text) {
@@ -249,8 +248,10 @@ bool HayesModem::extendedCommand(const std::string& s, std::size_t& i, const std
 
 void HayesModem::setRegister(int number, int bit, int value) {
     int& r = registers_[number];
-    if (bit < 0) r = value & 0xFF;
-    else r = value ? r | (1 << bit) : r & ~(1 << bit);
+    if (bit < 0)
+        r = value & 0xFF;
+    else
+        r = value ? r | (1 << bit) : r & ~(1 << bit);
 }
 
 std::string HayesModem::dial(const std::string& number, double now) {

@@ -40,9 +40,7 @@ public:
     // caller ID's date and time. `rings`, when given, counts the rings reported.
     std::string due(double now, const HayesModem& modem, std::time_t wall, int* rings = nullptr);
     // When due() next has something (infinity when no call is ringing).
-    double nextDue() const {
-        return pending_.empty() ? std::numeric_limits<double>::infinity() : pending_.front().at;
-    }
+    double nextDue() const { return pending_.empty() ? std::numeric_limits<double>::infinity() : pending_.front().at; }
 
 private:
     struct Report {

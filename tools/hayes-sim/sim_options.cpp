@@ -99,9 +99,8 @@ bool parseSeconds(const std::string& text, double& out) {
 
 bool parseOutcome(std::string item, DialOutcome& o, bool& ownDelay, std::string& error) {
     static const std::map<std::string, int> codes{
-        {"ok", 0},         {"connect", 1},  {"ring", 2},      {"nocarrier", 3},
-        {"error", 4},      {"connect1200", 5}, {"nodialtone", 6}, {"busy", 7},
-        {"noanswer", 8},   {"connect2400", 10}};
+        {"ok", 0},          {"connect", 1},    {"ring", 2}, {"nocarrier", 3}, {"error", 4},
+        {"connect1200", 5}, {"nodialtone", 6}, {"busy", 7}, {"noanswer", 8},  {"connect2400", 10}};
     ownDelay = false;
     auto at = item.find('@');
     if (at != std::string::npos) {
@@ -119,8 +118,7 @@ bool parseOutcome(std::string item, DialOutcome& o, bool& ownDelay, std::string&
         o.kind = DialOutcome::Kind::HangUpExit;
     } else if (auto it = codes.find(item); it != codes.end()) {
         o.code = it->second;
-    } else if (!item.empty() && item.size() < 4 &&
-               item.find_first_not_of("0123456789") == std::string::npos) {
+    } else if (!item.empty() && item.size() < 4 && item.find_first_not_of("0123456789") == std::string::npos) {
         o.code = std::atoi(item.c_str());
     } else {
         error = "unknown dial outcome: " + item;
@@ -156,7 +154,7 @@ bool parseOptions(int argc, char** argv, SimOptions& options, std::string& error
         const int id = getopt_long(argc, argv, ":h", Long, nullptr);
         if (id == -1) break;
         // The argument getopt just looked at, as written, for the messages.
-        const std::string seen = optopt > 0 && optopt < Dial ? std::string("-") + static_cast<char>(optopt)
+        const std::string seen = optopt > 0 && optopt < Dial     ? std::string("-") + static_cast<char>(optopt)
                                  : optind >= 1 && optind <= argc ? argv[optind - 1]
                                                                  : "";
         const std::string value = optarg ? optarg : "";

@@ -10,11 +10,11 @@ namespace hayes {
 
 struct SimOptions {
     std::vector<DialOutcome> dials;
-    std::string link;        // a symbolic link to make to the pseudo-terminal
-    std::string transcript;  // a file for the time-stamped bytes
-    std::vector<IncomingCall> calls;  // the --call schedule
-    double cadence = 6;               // seconds from one ring to the next
-    std::string control;              // a FIFO that takes "call ..." lines
+    std::string link;                                         // a symbolic link to make to the pseudo-terminal
+    std::string transcript;                                   // a file for the time-stamped bytes
+    std::vector<IncomingCall> calls;                          // the --call schedule
+    double cadence = 6;                                       // seconds from one ring to the next
+    std::string control;                                      // a FIFO that takes "call ..." lines
     const Personality* personality = &standardPersonality();  // the family it plays
     bool help = false;
     bool version = false;
