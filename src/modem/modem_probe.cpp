@@ -160,8 +160,8 @@ const std::vector<CallerIdCommand>& callerIdCommands() {
         {"#CC1", "some modems"},
         {"*ID1", "some modems"},
         {"+CLIP=1", "GSM and 3G modules"},
-        {"S40.2=1", "ZyXEL modems (bit 2 of S40)", true},
-        {"S153=6", "ISDN terminal adapters (S153)", true},
+        {"S40.2=1", "ZyXEL modems, bit 2 of S40", true},
+        {"S153=6", "ISDN terminal adapters, S153", true},
     };
     return commands;
 }

@@ -82,7 +82,7 @@ TEST(ModemProbe, TellsWhatItFoundLineByLine) {
     EXPECT_EQ(text[6],
               "CALLER ID COMMANDS: AT+VCID=1 ERROR, AT#CID=1 ERROR, AT%CCID=1 ERROR, AT#CC1 ERROR, AT*ID1 "
               "ERROR, AT+CLIP=1 ERROR, ATS40.2=1 OK");
-    EXPECT_EQ(text[7], "CALLER ID: ATS40.2=1 (ZyXEL modems (bit 2 of S40))");
+    EXPECT_EQ(text[7], "CALLER ID: ATS40.2=1 (ZyXEL modems, bit 2 of S40)");
     EXPECT_NE(
         std::find(text.begin(), text.end(),
                   "MODEM LINES: none on this device (a pseudo-terminal or network modem): rings are counted from"),
