@@ -160,5 +160,27 @@ TEST(ModemProbe, AModemThatVanishesHalfwayEndsTheProbeWithTheFailure) {
     EXPECT_FALSE(serial.channelOpen());
 }
 
+// A modem whose answer goes on and on (a line every second, at 300 bit/s or from a
+// fault) is listened to while it talks, for five times a command's wait at most,
+// and the probe goes on.
+TEST(ModemProbe, AnAnswerThatNeverEndsIsCutAfterItsLimit) {
+    FakeClock clock(12 * 3600.0);
+    FakeSerial serial(clock);
+    serial.onLine = [&](const std::string& line) {
+        if (line == "ATI0")
+            for (int k = 1; k <= 30; ++k) serial.reply("LINE " + std::to_string(k) + "\r\n", k + 0.5);
+        else
+            serial.reply("OK\r\n");
+    };
+    const double start = clock.monotonic();
+    const ProbeReport report = probeModem(serial, clock, 1, "COM1:");
+    ASSERT_TRUE(report.answered) << report.failure;
+    ASSERT_FALSE(report.identity.empty());
+    EXPECT_EQ(report.identity[0].lines.size(), 9u) << "the lines of its first ten seconds";
+    EXPECT_TRUE(report.identity[0].timedOut);
+    EXPECT_EQ(report.initString, "ATE0V0+VCID=1") << "and the probe went on";
+    EXPECT_LT(clock.monotonic() - start, 60);
+}
+
 }  // namespace
 }  // namespace zv::test

@@ -135,6 +135,7 @@ TEST(Personality, RegistersAreSetAndReadLikeTheFamilys) {
     answer(zyxel, "ATE0");
     EXPECT_EQ(answer(zyxel, "ATS40.2=1S40?"), "\r\n004\r\n\r\nOK\r\n");
     EXPECT_EQ(answer(zyxel, "ATS40.9=1"), "\r\nERROR\r\n") << "no ninth bit";
+    EXPECT_EQ(answer(zyxel, "ATS40.2=2"), "\r\nERROR\r\n") << "a bit is 0 or 1";
     EXPECT_EQ(answer(zyxel, "ATS40.2=0"), "\r\nOK\r\n");
     EXPECT_EQ(zyxel.callerIdMode(), 0);
     HayesModem elsa = modemOf("elsa");

@@ -13,8 +13,8 @@ const std::vector<Personality>& personalities() {
     static const std::vector<Personality> rows{
         {
             .name = "standard",
-            .summary = "today's modem: caller ID with AT+VCID=n or AT#CID=n, RING and the\n"
-                       "DATE/TIME/NMBR/NAME block (the default)",
+            .summary = "today's modem (the default): caller ID with AT+VCID=n or\n"
+                       "AT#CID=n, RING and the DATE/TIME/NMBR/NAME block",
             .identity = {},
             .settings = {Vcid, Cid},
             .callerIdRegister = {},
@@ -24,7 +24,7 @@ const std::vector<Personality>& personalities() {
         },
         {
             .name = "rockwell",
-            .summary = "a Rockwell or Conexant chip: AT+VCID=n or AT#CID=n, RING and the\n"
+            .summary = "a Rockwell chip: AT+VCID=n or AT#CID=n, RING and the\n"
                        "DATE = / TIME = / NMBR = / NAME = block",
             .identity = {{"I0", "56000"},
                          {"I3", "V2.210-V90_2M_DLP"},
@@ -39,7 +39,8 @@ const std::vector<Personality>& personalities() {
         },
         {
             .name = "usr",
-            .summary = "an external 56K voice modem: AT#CID=n only, RING and the same block",
+            .summary = "an external 56K voice modem: AT#CID=n only, RING and the\n"
+                       "same block",
             .identity = {{"I0", "5601"},
                          {"I3", "56K VOICE FAXMODEM EXT V1.2.23"},
                          {"+GMI", "USR"},
@@ -53,9 +54,9 @@ const std::vector<Personality>& personalities() {
         },
         {
             .name = "zyxel",
-            .summary = "a ZyXEL box: ATS40.2=1 (bit 2 of S40), RING, then TIME: MM-DD HH:MM,\n"
-                       "CALLER NUMBER: and CALLER NAME: (REASON FOR NO CALLER ...: O or P);\n"
-                       "no +GMI, +GMM, +GMR",
+            .summary = "a ZyXEL box: ATS40.2=1 (bit 2 of S40), RING, then\n"
+                       "TIME: MM-DD HH:MM, CALLER NUMBER: and CALLER NAME:\n"
+                       "(REASON FOR NO CALLER ...: O or P); no +GMI, +GMM, +GMR",
             .identity = {{"I0", "28642"}, {"I3", "V 1.20"}},
             .settings = {},
             .callerIdRegister = {.number = 40, .bit = 2, .on = 1},
@@ -65,8 +66,8 @@ const std::vector<Personality>& personalities() {
         },
         {
             .name = "elsa",
-            .summary = "an ISDN terminal adapter: ATS153=6, a ring that carries the numbers\n"
-                       "RING;CALLER;CALLED (also after V0)",
+            .summary = "an ISDN terminal adapter: ATS153=6, a ring that carries\n"
+                       "the numbers, RING;CALLER;CALLED (also after V0)",
             .identity = {{"I0", "ISDN TA"},
                          {"I3", "ISDN TA V.34 V1.50"},
                          {"+GMI", "ELSA"},
@@ -80,8 +81,9 @@ const std::vector<Personality>& personalities() {
         },
         {
             .name = "gsm",
-            .summary = "a GSM or 3G module: AT+CRC=1 makes a ring +CRING: VOICE, AT+CLIP=1\n"
-                       "sends +CLIP: \"NUMBER\",129,,,,0 after every ring; no ATI3",
+            .summary = "a GSM or 3G module: AT+CRC=1 makes a ring +CRING: VOICE,\n"
+                       "AT+CLIP=1 sends +CLIP: \"NUMBER\",129,,,,0 after every\n"
+                       "ring; no ATI3",
             .identity = {{"I0", "GSM\nGSM VOICE MODULE\nREVISION 01.000"},
                          {"+GMI", "GSM"},
                          {"+GMM", "GSM VOICE MODULE"},

@@ -50,7 +50,6 @@ const char* const UsageHead =
     "instead. Reset (ATZ) switches caller ID off. A call placed while another rings\n"
     "waits until 8.5 seconds after that one's last ring.\n"
     "\n"
-    "\n"
     "Echo is on and result codes are words after reset; E0/E1 and V0/V1 switch them.\n"
     "With echo on, keep the delay above 3 seconds, so that a dial command's echo and\n"
     "its result reach the program apart.\n"
@@ -76,7 +75,7 @@ std::string usage() {
         for (std::size_t from = 0; from <= summary.size();) {
             std::size_t end = summary.find('\n', from);
             if (end == std::string::npos) end = summary.size();
-            indented += (from == 0 ? "" : "                       ") + summary.substr(from, end - from) + "\n";
+            indented += (from == 0 ? "" : "              ") + summary.substr(from, end - from) + "\n";
             from = end + 1;
         }
         std::string name(p.name);
