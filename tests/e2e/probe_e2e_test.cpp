@@ -62,6 +62,7 @@ TEST(ProbeE2E, FindsTheStringForAZyxelAndGivesThePortBack) {
     EXPECT_TRUE(out.starts_with("PORT: COM1 (" + modem + ")\n")) << out;
     EXPECT_NE(out.find("\nATI0: 28642\n"), std::string::npos) << out;
     EXPECT_TRUE(out.ends_with("\nMODEM INITIALIZATION: ATE0V0S40.2=1\n")) << out;
+    EXPECT_NE(out.find("\nMODEM LINES: none on this device"), std::string::npos) << "a pty has no modem lines";
     EXPECT_TRUE(locksIn(folder).empty()) << "the lock files go with the port";
     std::ifstream transcript(folder / "sim.log");
     const std::string heard((std::istreambuf_iterator<char>(transcript)), std::istreambuf_iterator<char>());
