@@ -62,7 +62,7 @@ int runProbe(ProbeServices& probe, const Options& options) {
     probe.out << "PORT: " << named << "\n" << std::flush;
     const ProbeReport report = probeModem(probe.serial, probe.clock, port, derived.comDevice);
     std::vector<std::string> text = probeText(report);
-    if (!text.empty())
+    if (report.failure.empty() && !text.empty())
         text.insert(text.end() - 1,
                     "IN THE SETTINGS NOW: " + (derived.initString.empty() ? "(nothing)" : derived.initString));
     for (const std::string& line : text) probe.out << shown(line) << "\n";

@@ -76,13 +76,13 @@ public:
                 }
                 e.lines.push_back(line);
             }
-            if (clock_.monotonic() >= until) return e;
+            if (clock_.monotonic() >= until) {
+                partial_.clear();  // the rest of an unfinished line is this answer's, not the next one's
+                return e;
+            }
             clock_.sleep(PollStep);
         }
     }
-
-    // What the modem said that no command asked for is left behind.
-    void forgetPartial() { partial_.clear(); }
 
 private:
     Serial& serial_;
@@ -198,6 +198,7 @@ std::vector<std::string> probeText(const ProbeReport& report) {
                 text.push_back((i == 0 ? a.command + ": " : std::string(a.command.size() + 2, ' ')) + a.lines[i]);
         }
     }
+    if (!report.failure.empty() && report.callerIdTried.empty()) return text;
     std::string tried;
     for (const auto& [command, taken] : report.callerIdTried)
         tried += (tried.empty() ? "" : ", ") + command + (taken ? " OK" : " ERROR");
@@ -224,6 +225,8 @@ std::vector<std::string> probeText(const ProbeReport& report) {
         text.push_back("MODEM LINES: none on this device (a pseudo-terminal or network modem): rings are counted from");
         text.push_back("  the modem's RING reports");
     }
+    // A probe cut short offers no string: what it would hold is not known.
+    if (!report.failure.empty()) return text;
     if (!report.initTaken) text.push_back("CHECK: the modem did not answer " + report.initString + " with 0");
     text.push_back("MODEM INITIALIZATION: " + report.initString);
     return text;

@@ -66,8 +66,9 @@ struct ProbeReport {
 // the report.
 ProbeReport probeModem(Serial& serial, Clock& clock, int port, const std::string& comDevice);
 
-// The report as lines of text for the user, ending with "MODEM INITIALIZATION: ...";
-// the modem's answers in it are its own bytes.
+// The report as lines of text for the user, ending with "MODEM INITIALIZATION: ..."
+// (none for a modem that did not answer; a probe cut short by a failure tells what
+// it had found, without the string); the modem's answers in it are its own bytes.
 std::vector<std::string> probeText(const ProbeReport& report);
 
 }  // namespace zv

@@ -158,6 +158,11 @@ TEST(ModemProbe, AModemThatVanishesHalfwayEndsTheProbeWithTheFailure) {
     EXPECT_NE(report.failure.find("receive failed"), std::string::npos) << report.failure;
     EXPECT_EQ(report.initString, "");
     EXPECT_FALSE(serial.channelOpen());
+    const Lines text = probeText(report);
+    ASSERT_FALSE(text.empty()) << "what was found is told";
+    EXPECT_EQ(text[0], "RESULT CODES: words (OK), echo off as the modem's stored profile has them");
+    for (const std::string& line : text)
+        EXPECT_FALSE(line.starts_with("MODEM INITIALIZATION")) << "no string from a probe that did not finish";
 }
 
 // A modem whose answer goes on and on (a line every second, at 300 bit/s or from a
@@ -180,6 +185,24 @@ TEST(ModemProbe, AnAnswerThatNeverEndsIsCutAfterItsLimit) {
     EXPECT_TRUE(report.identity[0].timedOut);
     EXPECT_EQ(report.initString, "ATE0V0+VCID=1") << "and the probe went on";
     EXPECT_LT(clock.monotonic() - start, 60);
+}
+
+// At 300 bit/s an answer comes a character at a time, longer than a command's
+// wait: the wait is for the modem's silence, so all of it is read.
+TEST(ModemProbe, ASlowAnswerIsReadToItsEnd) {
+    FakeClock clock(12 * 3600.0);
+    FakeSerial serial(clock);
+    serial.onLine = [&](const std::string& line) {
+        const std::string answer = (line == "ATI3" ? std::string("33600 DATA/FAX VOICE MODEM\r\n") : "") + "OK\r\n";
+        for (std::size_t i = 0; i < answer.size(); ++i) serial.reply(answer.substr(i, 1), 0.5 + 0.1 * i);
+    };
+    const ProbeReport report = probeModem(serial, clock, 1, "COM1:");
+    ASSERT_TRUE(report.answered) << report.failure;
+    ASSERT_GE(report.identity.size(), 2u);
+    EXPECT_EQ(report.identity[1].lines, Lines{"33600 DATA/FAX VOICE MODEM"});
+    EXPECT_FALSE(report.identity[1].timedOut);
+    EXPECT_EQ(report.initString, "ATE0V0+VCID=1");
+    EXPECT_TRUE(report.initTaken);
 }
 
 }  // namespace
