@@ -210,7 +210,7 @@ std::vector<std::string> probeText(const ProbeReport& report) {
             if (report.callerId.ends_with(c.command))
                 text.push_back("CALLER ID: AT" + report.callerId + " (" + std::string(c.family) + ")");
         if (report.callerIdIsRegister)
-            text.push_back("  an S register: many modems take any, so see the modem's manual that it is caller ID");
+            text.push_back("  an S register: many modems take any; the manual says if it is caller ID");
     }
     if (report.carriesModemLines) {
         const ModemLines& l = report.lines;
@@ -219,11 +219,11 @@ std::vector<std::string> probeText(const ProbeReport& report) {
         if (!l.dataSetReady || !l.clearToSend)
             text.push_back("  DSR or CTS is off: not wired in the cable, or the modem does not raise it");
         if (l.carrierDetect)
-            text.push_back("  DCD is on with no call: the modem holds it on (AT&C1 makes it follow the carrier)");
-        text.push_back("  RI comes on only while the phone rings; RING reports count the rings where it is not wired");
+            text.push_back("  DCD on with no call: the modem holds it so (AT&C1: it follows the carrier)");
+        text.push_back("  RI is on only while it rings; where it is not wired, RING reports count");
     } else {
-        text.push_back("MODEM LINES: none on this device (a pseudo-terminal or network modem): rings are counted from");
-        text.push_back("  the modem's RING reports");
+        text.push_back("MODEM LINES: none on this device (a pseudo-terminal, a network modem)");
+        text.push_back("  rings are counted from the modem's RING reports");
     }
     // A probe cut short offers no string: what it would hold is not known.
     if (!report.failure.empty()) return text;

@@ -84,8 +84,7 @@ TEST(ModemProbe, TellsWhatItFoundLineByLine) {
               "ERROR, AT+CLIP=1 ERROR, ATS40.2=1 OK");
     EXPECT_EQ(text[7], "CALLER ID: ATS40.2=1 (ZyXEL modems, bit 2 of S40)");
     EXPECT_NE(
-        std::find(text.begin(), text.end(),
-                  "MODEM LINES: none on this device (a pseudo-terminal or network modem): rings are counted from"),
+        std::find(text.begin(), text.end(), "MODEM LINES: none on this device (a pseudo-terminal, a network modem)"),
         text.end());
 }
 
