@@ -115,7 +115,7 @@ TEST(SimOptions, APersonalityIsChosenByNameAndTheHelpListsThemAll) {
     EXPECT_EQ(parse({"--personality=zyxel"}).options.personality->name, "zyxel");
     const Parsed bad = parse({"--personality", "hayes"});
     EXPECT_FALSE(bad.ok);
-    EXPECT_EQ(bad.error, "unknown --personality: hayes (one of standard, rockwell, usr, zyxel, elsa, gsm)");
+    EXPECT_EQ(bad.error, "option '--personality' takes one of standard, rockwell, usr, zyxel, elsa, gsm, not 'hayes'");
     EXPECT_FALSE(parse({"--personality"}).ok);
     const std::string help = usage();
     for (const Personality& p : personalities())

@@ -185,7 +185,7 @@ bool parseOptions(int argc, char** argv, SimOptions& options, std::string& error
         case PersonalityName:
             options.personality = findPersonality(value);
             if (!options.personality) {
-                error = "unknown --personality: " + value + " (one of " + personalityNames() + ")";
+                error = "option '--personality' takes one of " + personalityNames() + ", not '" + value + "'";
                 return false;
             }
             break;
