@@ -37,6 +37,7 @@ const std::vector<Case> cases{
      0,
      {},
      false},
+    {"words that only look like a ring", "RING?\r\nRING-\r\nKING\r\nBRING\r\n+CRINGE: VOICE\r\n", 0, {}, false},
     {"a ring not yet ended by CR or LF is not counted", "\r\nRING\r\n\r\nRING", 1, {}, false},
     {"blank and tab around the code", "  RING \t\r\n 2 \r", 2, {}, false},
 
