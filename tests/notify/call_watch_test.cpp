@@ -149,6 +149,25 @@ TEST(CallWatch, ACompleteCallerIsKnownAtOnceAfterItsRing) {
     }
 }
 
+// Where caller ID comes before the first ring (the UK), a complete caller is told as
+// it comes, and the call that then rings has it.
+TEST(CallWatch, ACallerBeforeTheFirstRingIsToldAtOnceAndIsThatCalls) {
+    CallWatchRig rig;
+    rig.modemAt(1.0, "\r\nDATE = 0115\r\nTIME = 1200\r\nNMBR = 01632960123\r\nNAME = JOHN DOE\r\n");
+    rig.modemAt(1.5, "\r\nRING\r\n");
+    rig.modemAt(5.5, "\r\nRING\r\n");
+    const auto said = rig.run(2, 30);
+    ASSERT_EQ(count(said, &CallWatch::Pass::callerKnown), 1);
+    for (const WatchedPass& p : said)
+        if (p.pass.callerKnown) {
+            EXPECT_NEAR(p.at, 1.0, 1e-6);
+        }
+    EXPECT_EQ(rig.events.lines, (std::vector<std::string>{"caller 01632960123 JOHN DOE", "ring 1", "ring 2"}));
+    ASSERT_TRUE(said.back().pass.finished);
+    EXPECT_EQ(said.back().pass.finished->rings, 2);
+    EXPECT_EQ(said.back().pass.finished->caller, (CallerId{"01632960123", "JOHN DOE", "0115", "1200"}));
+}
+
 TEST(CallWatch, ForgottenRingsAndFinishedCallsAreSaidWithTheCallsTimes) {
     struct Case {
         const char* name;
