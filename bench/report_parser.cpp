@@ -9,7 +9,8 @@
 // CR, LF or CR LF. It feeds the stream, in pieces of 4096 bytes as the channel reads
 // them, to the report parser and, beside it in the same run, to the parser as it was
 // before it knew the other families (kept below as the reference), taking the rings
-// and the caller every few lines as the ring monitor does. Best of the rounds each.
+// after every piece and the caller now and then, as the ring monitor does. Best of
+// the rounds each.
 // Target: the parser costs at most 1.1 times the reference.
 // Exit status 0 when the target is met, 1 when it is missed.
 #include <algorithm>

@@ -78,10 +78,13 @@ void CallWatch::heardFromModem(const RingSources::Heard& heard, double now, Pass
         preparation_.received(heard.bytes);
         if (nextCallRinging_) return;  // the next call's caller ID, whose rings are not counted
         for (const UnsolicitedEvent& report : heard.reports) {
-            if (report.kind == UnsolicitedEvent::Kind::Caller)
-                callerPending_ = true;
-            else if (callerPending_)
+            if (report.kind == UnsolicitedEvent::Kind::Caller) {
+                // The date and time are not told: they alone change nothing to tell.
+                if (report.caller.field == CallerField::Number || report.caller.field == CallerField::Name)
+                    callerPending_ = true;
+            } else if (callerPending_) {
                 tellCaller(pass);  // the ring after the caller ID: the fields are all there
+            }
         }
     }
     if (!callerPending_) return;

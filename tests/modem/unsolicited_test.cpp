@@ -37,6 +37,7 @@ const std::vector<Case> cases{
      0,
      {},
      false},
+    {"words that only look like a ring", "RING?\r\nRING-\r\nKING\r\nBRING\r\n+CRINGE: VOICE\r\n", 0, {}, false},
     {"a ring not yet ended by CR or LF is not counted", "\r\nRING\r\n\r\nRING", 1, {}, false},
     {"blank and tab around the code", "  RING \t\r\n 2 \r", 2, {}, false},
 
@@ -178,6 +179,7 @@ const std::vector<Case> cases{
      2,
      {"+441632960123", "JOHN, DOE", "", ""},
      true},
+    {"+CLIP of four items", "RING\r\n+CLIP: \"0123456789\",129,,\r\n", 1, {"0123456789", "", "", ""}, true},
     {"+CLIP of two items", "RING\r\n+CLIP: \"0123456789\",129\r\n", 1, {"0123456789", "", "", ""}, true},
     {"+CLIP withheld", "+CRING: VOICE\r\n+CLIP: \"\",128,,,,1\r\n", 1, {"PRIVATE", "", "", ""}, true},
     {"+CLIP not available", "+CRING: VOICE\r\n+CLIP: \"\",128,,,,2\r\n", 1, {"OUT OF AREA", "", "", ""}, true},
@@ -334,6 +336,22 @@ TEST(UnsolicitedParser, ReportsEventsInTheOrderTheLinesCame) {
     EXPECT_EQ(events[2].caller, (CallerFieldValue{CallerField::Name, "JOHN DOE"}));
     EXPECT_EQ(events[3].kind, UnsolicitedEvent::Kind::Ring);
     EXPECT_EQ(events[3].ringSuffix, "");
+}
+
+// RING;CALLER is the ring first, then its caller (whose first ring it is); a
+// distinctive ring's letter is shown in upper case.
+TEST(UnsolicitedParser, ARingWithTheCallersNumberIsTheRingAndThenTheCaller) {
+    UnsolicitedParser parser;
+    const auto events = parser.feed("ring z\r\nRING;08912345;08765\r\n+CRING: VOICE\r\n");
+    ASSERT_EQ(events.size(), 4u);
+    EXPECT_EQ(events[0].kind, UnsolicitedEvent::Kind::Ring);
+    EXPECT_EQ(events[0].ringSuffix, "Z");
+    EXPECT_EQ(events[1].kind, UnsolicitedEvent::Kind::Ring);
+    EXPECT_EQ(events[1].ringSuffix, "");
+    EXPECT_EQ(events[2].kind, UnsolicitedEvent::Kind::Caller);
+    EXPECT_EQ(events[2].caller, (CallerFieldValue{CallerField::Number, "08912345"}));
+    EXPECT_EQ(events[3].kind, UnsolicitedEvent::Kind::Ring);
+    EXPECT_EQ(parser.rings(), 3);
 }
 
 // Which caller fields begin a new caller: the ones after a ring that followed

@@ -114,6 +114,10 @@ TEST(CallWatch, ACompleteCallerIsKnownAtOnceAfterItsRing) {
          {{1.2, "RING\r\n"}, {2.0, "DATE = 0115\r\nTIME = 1200\r\nNMBR = 5551234\r\nNAME = JOHN DOE\r\n"}},
          2.0,
          "caller 5551234 JOHN DOE"},
+        {"a block whose date and time come after its name",
+         {{1.2, "RING\r\n"}, {2.0, "NMBR = 5551234\r\nNAME = JOHN DOE\r\n"}, {2.2, "TIME = 1200\r\nDATE = 0115\r\n"}},
+         2.0,
+         "caller 5551234 JOHN DOE"},
         {"a packet whole by its length",
          {{1.2, "RING\r\n"}, {2.0, "801D0108313232333137353202073535353132333407084A4F484E20444F451B\r\n"}},
          2.0,
@@ -143,6 +147,25 @@ TEST(CallWatch, ACompleteCallerIsKnownAtOnceAfterItsRing) {
         EXPECT_EQ(rig.events.lines[1], c.caller);
         EXPECT_EQ(std::count(rig.events.lines.begin(), rig.events.lines.end(), c.caller), 1);
     }
+}
+
+// Where caller ID comes before the first ring (the UK), a complete caller is told as
+// it comes, and the call that then rings has it.
+TEST(CallWatch, ACallerBeforeTheFirstRingIsToldAtOnceAndIsThatCalls) {
+    CallWatchRig rig;
+    rig.modemAt(1.0, "\r\nDATE = 0115\r\nTIME = 1200\r\nNMBR = 01632960123\r\nNAME = JOHN DOE\r\n");
+    rig.modemAt(1.5, "\r\nRING\r\n");
+    rig.modemAt(5.5, "\r\nRING\r\n");
+    const auto said = rig.run(2, 30);
+    ASSERT_EQ(count(said, &CallWatch::Pass::callerKnown), 1);
+    for (const WatchedPass& p : said)
+        if (p.pass.callerKnown) {
+            EXPECT_NEAR(p.at, 1.0, 1e-6);
+        }
+    EXPECT_EQ(rig.events.lines, (std::vector<std::string>{"caller 01632960123 JOHN DOE", "ring 1", "ring 2"}));
+    ASSERT_TRUE(said.back().pass.finished);
+    EXPECT_EQ(said.back().pass.finished->rings, 2);
+    EXPECT_EQ(said.back().pass.finished->caller, (CallerId{"01632960123", "JOHN DOE", "0115", "1200"}));
 }
 
 TEST(CallWatch, ForgottenRingsAndFinishedCallsAreSaidWithTheCallsTimes) {
