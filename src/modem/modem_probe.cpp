@@ -100,8 +100,8 @@ void findCallerId(ProbeLine& line, ProbeReport& report) {
         if (!taken) continue;
         report.callerId = std::string(c.command);
         report.callerIdIsRegister = c.sRegister;
-        // A GSM module reports a ring as +CRING: VOICE once told so: a ring the
-        // program counts however the module's plain RING is set.
+        // A GSM module told AT+CRC=1 reports a voice call's ring as +CRING: VOICE,
+        // which says that a call rings, not a fax or data; it counts as RING does.
         if (c.command == "+CLIP=1") {
             const bool cring = line.ask("AT+CRC=1", AnswerWait, false).result == Final::Ok;
             report.callerIdTried.emplace_back("AT+CRC=1", cring);
