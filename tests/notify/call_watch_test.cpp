@@ -168,6 +168,51 @@ TEST(CallWatch, ACallerBeforeTheFirstRingIsToldAtOnceAndIsThatCalls) {
     EXPECT_EQ(said.back().pass.finished->caller, (CallerId{"01632960123", "JOHN DOE", "0115", "1200"}));
 }
 
+// A call as each family reports it: its rings counted, its caller named.
+TEST(CallWatch, EachFamilysCallIsCountedAndNamed) {
+    struct Case {
+        const char* family;
+        std::string ring;    // each ring's report
+        std::string caller;  // after the first ring
+        bool repeated;       // and after every ring
+        CallerId want;
+    } cases[] = {
+        {"Rockwell/Conexant",
+         "\r\nRING\r\n",
+         "\r\nDATE = 0115\r\nTIME = 1200\r\nDDN_NMBR= 5551234\r\nNAME = JOHN DOE\r\n",
+         false,
+         {"5551234", "JOHN DOE", "0115", "1200"}},
+        {"ZyXEL",
+         "\r\nRING\r\n",
+         "TIME: 01-15 12:00\r\nCALLER NUMBER: 5551234\r\nCALLER NAME: JOHN DOE\r\n",
+         false,
+         {"5551234", "JOHN DOE", "0115", "1200"}},
+        {"ISDN, RING;CALLER;CALLED", "\r\nRING;08912345;08765\r\n", "", false, {"08912345", "", "", ""}},
+        {"ISDN, digits alone", "\r\nRING\r\n", "08912345\r\n", true, {"08912345", "", "", ""}},
+        {"ISDN, FM: TO:", "RING\r", "FM:08912345 TO:08765\r", true, {"08912345", "", "", ""}},
+        {"GSM", "\r\n+CRING: VOICE\r\n", "\r\n+CLIP: \"0123456789\",129,,,,0\r\n", true, {"0123456789", "", "", ""}},
+        {"unformatted",
+         "\r\nRING\r\n",
+         "\r\n801D0108313232333137353202073535353132333407084A4F484E20444F451B\r\n",
+         false,
+         {"5551234", "JOHN DOE", "1223", "1752"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.family);
+        CallWatchRig rig;
+        rig.modemAt(1.2, c.ring);
+        rig.modemAt(1.7, c.caller);
+        rig.modemAt(7.2, c.ring);
+        if (c.repeated) rig.modemAt(7.7, c.caller);
+        const auto said = rig.run(2, 40);
+        EXPECT_EQ(count(said, &CallWatch::Pass::callerKnown), c.want.empty() ? 0 : 1);
+        ASSERT_FALSE(said.empty());
+        ASSERT_TRUE(said.back().pass.finished);
+        EXPECT_EQ(said.back().pass.finished->rings, 2);
+        EXPECT_EQ(said.back().pass.finished->caller, c.want);
+    }
+}
+
 TEST(CallWatch, ForgottenRingsAndFinishedCallsAreSaidWithTheCallsTimes) {
     struct Case {
         const char* name;
