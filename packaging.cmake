@@ -22,7 +22,8 @@ install(FILES ${CMAKE_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
 # Below the prefix unless absolute (the Debian package puts them in
 # /lib/systemd/system, where its tools look for units).
 set(ZADOVAZI_UNIT_DIR lib/systemd/system CACHE STRING "Where the systemd units are installed (below the prefix unless absolute)")
-foreach(unit zadovazi.service zadovazi@.service zadovazi-purge.service zadovazi-purge.timer)
+foreach(unit zadovazi.service zadovazi@.service zadovazi-purge.service zadovazi-purge.timer zadovazi-purge@.service
+             zadovazi-purge@.timer)
   file(READ ${CMAKE_SOURCE_DIR}/contrib/${unit} ZADOVAZI_UNIT_TEXT)
   string(REPLACE "/usr/bin/zadovazi" "@BINDIR@/zadovazi" ZADOVAZI_UNIT_TEXT "${ZADOVAZI_UNIT_TEXT}")
   file(WRITE ${CMAKE_BINARY_DIR}/contrib/${unit}.in "${ZADOVAZI_UNIT_TEXT}")

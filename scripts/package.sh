@@ -74,9 +74,8 @@ sed 's/^/  /' "$out/lintian.log"
 # Each unit's exposure as systemd rates it, from the file alone (no running systemd
 # is needed); the template as one of its instances.
 mkdir -p "$out/unit"
-for name in zadovazi.service zadovazi@.service zadovazi-purge.service; do
-    shown=$name
-    [ "$name" = zadovazi@.service ] && shown=zadovazi@ttyUSB0.service
+for name in zadovazi.service zadovazi@.service zadovazi-purge.service zadovazi-purge@.service; do
+    shown=$(echo "$name" | sed 's/@\./@ttyUSB0./')
     unit="$out/unit/$shown"
     dpkg-deb --fsys-tarfile "$deb" | tar -xO "./lib/systemd/system/$name" >"$unit"
     rating=$(systemd-analyze security --offline=yes "$unit" 2>&1 | sed -n 's/.*Overall exposure level for [^:]*: \([0-9.]*\).*/\1/p')

@@ -3,10 +3,12 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <ostream>
+#include <string>
 
 #include "app/descriptor_output.hpp"
 
@@ -35,6 +37,19 @@ TEST(JournalStream, OnlyTheStreamSystemdNamesIsTheJournal) {
         SCOPED_TRACE(c.value ? c.value : "(unset)");
         EXPECT_EQ(namesJournalStream(c.value, 2049, 123456), c.journal);
     }
+    EXPECT_TRUE(namesJournalStream("0:7", 0, 7)) << "device 0 is a device";
+    EXPECT_TRUE(namesJournalStream("08:07", 8, 7));
+}
+
+// This process's own standard error is the journal exactly when the variable
+// names its device and inode.
+TEST(JournalStream, StandardErrorIsLookedAtItself) {
+    struct stat st {};
+    ASSERT_EQ(::fstat(2, &st), 0);
+    const std::string mine = std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
+    EXPECT_TRUE(standardErrorIsJournal(mine.c_str()));
+    const std::string other = std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino + 1);
+    EXPECT_FALSE(standardErrorIsJournal(other.c_str()));
     EXPECT_FALSE(standardErrorIsJournal(nullptr));
 }
 

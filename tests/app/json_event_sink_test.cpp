@@ -218,13 +218,17 @@ TEST(ServiceStatusSink, TheStatusLineFollowsTheEventsAndEveryEventGoesOn) {
 // A serial failure names its COM port beside the device, in the event and the
 // status line alike.
 TEST(ServiceStatusSink, ASerialFailureNamesItsComPort) {
-    const PortPathOf paths = [](int port) { return port == 2 ? std::string("/dev/ttyUSB0") : ""; };
+    const PortPathOf paths = [](int port) {
+        return port == 2 ? std::string("/dev/ttyUSB0") : port == 1 ? std::string("/dev/ttyS0") : "";
+    };
     struct Case {
         std::string detail, named;
     } cases[] = {
         {"/dev/ttyUSB0: Input/output error", "COM port 2 (/dev/ttyUSB0): Input/output error"},
         {"COM2: no such port", "COM port 2 (/dev/ttyUSB0): no such port"},
         {"COM3: no such port", "COM port 3: no such port"},
+        {"/dev/ttyS0: Permission denied", "COM port 1 (/dev/ttyS0): Permission denied"},
+        {"COM4: gone", "COM port 4: gone"},
         {"/dev/ttyUSB0x: gone", "/dev/ttyUSB0x: gone"},
         {"call not logged: CALLS.LOG: No space left on device", "call not logged: CALLS.LOG: No space left on device"},
     };

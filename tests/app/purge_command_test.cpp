@@ -22,6 +22,10 @@ std::string entry(const std::string& date, const std::string& who = "MOM") {
     return who + std::string(52 - who.size(), ' ') + date + "  10:00:00  3 RINGS\r\n";
 }
 
+long openDescriptors() {
+    return std::distance(std::filesystem::directory_iterator("/proc/self/fd"), std::filesystem::directory_iterator());
+}
+
 struct PurgeRig {
     WorkFolder folder;
     FakeClock clock{12 * 3600.0, 2027, 1, 4};
@@ -105,6 +109,14 @@ TEST(PurgeCommand, RefusalsAndFailuresLeaveTheLogAsItWas) {
              std::filesystem::create_directory(r.folder / "DIR.LOG");
          },
          1, "zadovazi: cannot purge the call log: DIR.LOG: is a directory (PATH/FILE ACCESS ERROR, error 75)"},
+        // Fails with the log open and its appends held off: both are let go.
+        {"no name free for the temporary file",
+         [](PurgeRig& r) {
+             for (const char* name : {"TEMP.LOG", "TEMP1.LOG", "TEMP2.LOG", "TEMP3.LOG", "TEMP4.LOG", "TEMP5.LOG",
+                                      "TEMP6.LOG", "TEMP7.LOG", "TEMP8.LOG", "TEMP9.LOG"})
+                 std::filesystem::create_directory(r.folder / name);
+         },
+         1, "zadovazi: cannot purge the call log: CALLS.LOG: no free name for the purge's temporary file"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -112,7 +124,9 @@ TEST(PurgeCommand, RefusalsAndFailuresLeaveTheLogAsItWas) {
         const std::string log = entry("01-01-90") + entry("01-01-27");
         rig.folder.write("CALLS.LOG", log);
         c.arrange(rig);
+        const long open = openDescriptors();
         EXPECT_EQ(rig.run({.before = "01-01-27"}), c.status);
+        EXPECT_EQ(openDescriptors(), open) << "no file is left open";
         const std::string said = rig.errors.str();
         EXPECT_EQ(said.rfind(c.says, 0), 0u) << said;
         EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;

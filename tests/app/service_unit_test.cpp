@@ -134,9 +134,17 @@ TEST(ServiceUnit, ThePurgeRunsMonthlyOnTheServicesLog) {
     EXPECT_EQ(only(purge, "UMask"), "0077");
     EXPECT_EQ(only(purge, "PrivateDevices"), "yes");
     EXPECT_EQ(only(purge, "PrivateNetwork"), "yes");
-    const auto timer = unitSettings("zadovazi-purge.timer", "[Timer]");
-    EXPECT_EQ(only(timer, "OnCalendar"), "monthly");
-    EXPECT_EQ(only(timer, "Persistent"), "true") << "a month missed while the machine was off comes at the boot";
+    for (const char* name : {"zadovazi-purge.timer", "zadovazi-purge@.timer"}) {
+        SCOPED_TRACE(name);
+        const auto timer = unitSettings(name, "[Timer]");
+        EXPECT_EQ(only(timer, "OnCalendar"), "monthly");
+        EXPECT_EQ(only(timer, "Persistent"), "true") << "a month missed while the machine was off comes at the boot";
+    }
+    // A line's purge works on that line's folder, as the line's unit does.
+    const auto linePurge = unitSettings("zadovazi-purge@.service");
+    EXPECT_EQ(only(linePurge, "WorkingDirectory"), only(unitSettings("zadovazi@.service"), "WorkingDirectory"));
+    EXPECT_EQ(only(linePurge, "ExecStart"), only(purge, "ExecStart"));
+    EXPECT_EQ(sandboxOf(linePurge), sandboxOf(purge));
 }
 
 }  // namespace

@@ -21,6 +21,7 @@ for f in ./usr/bin/zadovazi ./usr/bin/zadovazi-hayes-sim \
          ./usr/share/man/man1/zadovazi.1.gz ./usr/share/man/man1/zadovazi-hayes-sim.1.gz \
          ./lib/systemd/system/zadovazi.service ./lib/systemd/system/zadovazi@.service \
          ./lib/systemd/system/zadovazi-purge.service ./lib/systemd/system/zadovazi-purge.timer \
+         ./lib/systemd/system/zadovazi-purge@.service ./lib/systemd/system/zadovazi-purge@.timer \
          ./usr/share/doc/zadovazi/README.Debian.gz \
          ./usr/share/doc/zadovazi/examples/60-zadovazi.rules \
          ./usr/lib/sysusers.d/zadovazi.conf ./usr/lib/tmpfiles.d/zadovazi.conf \

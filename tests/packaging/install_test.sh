@@ -19,6 +19,7 @@ for prefix in /usr /opt/zadovazi; do
     for f in bin/zadovazi bin/zadovazi-hayes-sim share/man/man1/zadovazi.1 share/man/man1/zadovazi-hayes-sim.1 \
              lib/systemd/system/zadovazi.service lib/systemd/system/zadovazi@.service \
              lib/systemd/system/zadovazi-purge.service lib/systemd/system/zadovazi-purge.timer \
+             lib/systemd/system/zadovazi-purge@.service lib/systemd/system/zadovazi-purge@.timer \
              share/doc/zadovazi/README.md \
              share/doc/zadovazi/examples/notify-desktop.sh share/doc/zadovazi/examples/push-http.sh \
              share/doc/zadovazi/examples/zadovazi.default share/doc/zadovazi/examples/60-zadovazi.rules; do
