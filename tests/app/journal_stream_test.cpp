@@ -80,6 +80,32 @@ TEST(DescriptorOutput, AClosedPipeFailsTheStreamAndEndsNothing) {
     ::close(fds[1]);
 }
 
+// A SIGPIPE that was already waiting (sent by another process while the signal
+// was held back) is not the write's to take away: it stays for its handler.
+TEST(DescriptorOutput, ASigpipeFromOutsideIsNotTakenAway) {
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    ::close(fds[0]);
+    sigset_t pipe, old;
+    sigemptyset(&pipe);
+    sigaddset(&pipe, SIGPIPE);
+    ::pthread_sigmask(SIG_BLOCK, &pipe, &old);
+    ::raise(SIGPIPE);
+    DescriptorOutput output(fds[1]);
+    std::ostream out(&output);
+    out << "x\n";
+    out.flush();
+    EXPECT_EQ(output.error(), EPIPE);
+    sigset_t pending;
+    sigemptyset(&pending);
+    ::sigpending(&pending);
+    EXPECT_TRUE(sigismember(&pending, SIGPIPE)) << "the outside SIGPIPE is still there";
+    const timespec none{};
+    ::sigtimedwait(&pipe, nullptr, &none);  // taken here, so that it ends nothing
+    ::pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    ::close(fds[1]);
+}
+
 TEST(DescriptorOutput, WhatIsWrittenArrivesWhole) {
     int fds[2];
     ASSERT_EQ(::pipe(fds), 0);
