@@ -51,7 +51,9 @@ def sh(*cmd, **kw):
 
 def changed_lines(since):
     """{file: set of line numbers} of the lines under src/ changed since `since`."""
-    diff = sh("git", "diff", "--unified=0", since, "--", "src").stdout
+    # From where this branch left `since` (its own changes, committed or not).
+    base = sh("git", "merge-base", since, "HEAD").stdout.strip() or since
+    diff = sh("git", "diff", "--unified=0", base, "--", "src").stdout
     lines, name = {}, None
     for row in diff.splitlines():
         if row.startswith("+++ "):
