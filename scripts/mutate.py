@@ -117,7 +117,8 @@ def main():
     for name, number, new, what in chosen:
         saved = BACKUP / name.replace("/", "__")
         shutil.copy2(name, saved)
-        restore = lambda *_: (shutil.copy2(saved, name), sys.exit(130))
+        # Put back with a new time stamp, so that the next build compiles it again.
+        restore = lambda *_: (shutil.copyfile(saved, name), sys.exit(130))
         signal.signal(signal.SIGINT, restore)
         signal.signal(signal.SIGTERM, restore)
         try:
@@ -126,7 +127,7 @@ def main():
             Path(name).write_text("\n".join(text))
             passed = tests_pass(args.build, args.tests)
         finally:
-            shutil.copy2(saved, name)
+            shutil.copyfile(saved, name)
             saved.unlink()
         verdict = "does not compile" if passed is None else "SURVIVED" if passed else "noticed"
         print(f"{verdict:16} {name}:{number}: {what}", flush=True)
