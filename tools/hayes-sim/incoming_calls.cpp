@@ -31,7 +31,7 @@ bool parseCall(const std::string& text, IncomingCall& call, std::string& error) 
     call.after = std::strtod(fields[0].c_str(), &end);
     if (fields[0].empty() || *end != '\0' || call.after < 0 || call.after > 86400 ||
         !parseRings(fields[1], call.rings)) {
-        error = "bad --call (AFTER:RINGS[:NUMBER[:NAME]]): " + text;
+        error = "option '--call' takes AFTER:RINGS[:NUMBER[:NAME]], not '" + text + "'";
         return false;
     }
     call.number = fields[2];

@@ -159,7 +159,7 @@ int main(int argc, char** argv) {
     hayes::SimOptions options;
     std::string error;
     if (!hayes::parseOptions(argc, argv, options, error)) {
-        std::fprintf(stderr, "hayes-sim: %s (see hayes-sim --help)\n", error.c_str());
+        std::fprintf(stderr, "hayes-sim: %s (see --help)\n", error.c_str());
         return 2;
     }
     if (options.help) {

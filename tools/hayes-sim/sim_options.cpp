@@ -15,7 +15,7 @@ const char* const UsageHead =
     "usage: hayes-sim [--dial LIST] [--delay SECONDS] [--link PATH] [--transcript FILE]\n"
     "                 [--call AFTER:RINGS[:NUMBER[:NAME]]]... [--cadence SECONDS]\n"
     "                 [--control FIFO] [--personality FAMILY]\n"
-    "       hayes-sim --help | --version\n"
+    "       hayes-sim -h | --help | -V | --version\n"
     "\n"
     "A Hayes-compatible modem on a pseudo-terminal. The first line of output is the\n"
     "pseudo-terminal's path; point a COM port at it (ZADOVAZI_COM1=PATH).\n"
@@ -104,7 +104,7 @@ bool parseOutcome(std::string item, DialOutcome& o, bool& ownDelay, std::string&
     auto at = item.find('@');
     if (at != std::string::npos) {
         if (!parseSeconds(item.substr(at + 1), o.delay)) {
-            error = "bad delay in dial outcome: " + item;
+            error = "option '--dial' takes a delay in seconds after '@', not '" + item + "'";
             return false;
         }
         ownDelay = true;
@@ -120,7 +120,7 @@ bool parseOutcome(std::string item, DialOutcome& o, bool& ownDelay, std::string&
     } else if (!item.empty() && item.size() < 4 && item.find_first_not_of("0123456789") == std::string::npos) {
         o.code = std::atoi(item.c_str());
     } else {
-        error = "unknown dial outcome: " + item;
+        error = "option '--dial' takes outcomes such as connect or busy@0.5, not '" + item + "'";
         return false;
     }
     return true;
@@ -129,7 +129,7 @@ bool parseOutcome(std::string item, DialOutcome& o, bool& ownDelay, std::string&
 }  // namespace
 
 bool parseOptions(int argc, char** argv, SimOptions& options, std::string& error) {
-    enum Id : int { Dial = 1000, Delay, Link, TranscriptFile, Call, Cadence, Control, PersonalityName, Version };
+    enum Id : int { Dial = 1000, Delay, Link, TranscriptFile, Call, Cadence, Control, PersonalityName };
     static constexpr option Long[] = {
         {"dial", required_argument, nullptr, Dial},
         {"delay", required_argument, nullptr, Delay},
@@ -140,7 +140,7 @@ bool parseOptions(int argc, char** argv, SimOptions& options, std::string& error
         {"control", required_argument, nullptr, Control},
         {"personality", required_argument, nullptr, PersonalityName},
         {"help", no_argument, nullptr, 'h'},
-        {"version", no_argument, nullptr, Version},
+        {"version", no_argument, nullptr, 'V'},
         {nullptr, 0, nullptr, 0},
     };
     std::string dialList = "connect";
@@ -150,7 +150,7 @@ bool parseOptions(int argc, char** argv, SimOptions& options, std::string& error
     optind = 0;
     for (;;) {
         optopt = 0;
-        const int id = getopt_long(argc, argv, ":h", Long, nullptr);
+        const int id = getopt_long(argc, argv, ":hV", Long, nullptr);
         if (id == -1) break;
         // The argument getopt just looked at, as written, for the messages.
         const std::string seen = optopt > 0 && optopt < Dial     ? std::string("-") + static_cast<char>(optopt)
@@ -159,11 +159,11 @@ bool parseOptions(int argc, char** argv, SimOptions& options, std::string& error
         const std::string value = optarg ? optarg : "";
         switch (id) {
         case 'h': options.help = true; break;
-        case Version: options.version = true; break;
+        case 'V': options.version = true; break;
         case Dial: dialList = value; break;
         case Delay:
             if (!parseSeconds(value, delay)) {
-                error = "bad --delay: " + value;
+                error = "option '--delay' takes seconds from 0 to 86400, not '" + value + "'";
                 return false;
             }
             break;
@@ -177,7 +177,7 @@ bool parseOptions(int argc, char** argv, SimOptions& options, std::string& error
         }
         case Cadence:
             if (!parseSeconds(value, options.cadence) || options.cadence <= 0) {
-                error = "bad --cadence: " + value;
+                error = "option '--cadence' takes seconds above 0, not '" + value + "'";
                 return false;
             }
             break;
@@ -189,12 +189,13 @@ bool parseOptions(int argc, char** argv, SimOptions& options, std::string& error
                 return false;
             }
             break;
-        case ':': error = seen + " needs a value"; return false;
-        default: error = "unknown option: " + seen; return false;
+        // Worded as zadovazi words its refusals.
+        case ':': error = "option '" + seen + "' needs a value"; return false;
+        default: error = "unknown option '" + seen + "'"; return false;
         }
     }
     if (optind < argc) {
-        error = std::string("unexpected argument: ") + argv[optind];
+        error = std::string("unexpected argument '") + argv[optind] + "'";
         return false;
     }
     std::istringstream items(dialList);
@@ -207,7 +208,7 @@ bool parseOptions(int argc, char** argv, SimOptions& options, std::string& error
         options.dials.push_back(o);
     }
     if (options.dials.empty()) {
-        error = "--dial needs at least one outcome";
+        error = "option '--dial' needs at least one outcome";
         return false;
     }
     std::stable_sort(options.calls.begin(), options.calls.end(),
