@@ -97,11 +97,13 @@ int watch(const zv::Options& options) {
     int status = 1;
     try {
         zv::SignalStopRequest stop;  // first, so that a SIGTERM from now on is a request
-        zv::SystemClock clock;
+        zv::SystemClock systemClock;
         zv::NotifySocketManager manager(::getenv);
-        zv::Heartbeat heartbeat(clock, manager, zv::heartbeatInterval(manager.watchdogSeconds()));
         zv::JsonEventSink json(std::cout, std::cerr);
         zv::ServiceStatusSink events(json, manager);
+        zv::Heartbeat heartbeat(systemClock, manager, zv::heartbeatInterval(manager.watchdogSeconds()), &events);
+        // Every pause of the run, the modem's settling too, feeds the watchdog.
+        zv::WatchClock clock(systemClock, stop, heartbeat);
         zv::WatchTrap trap(clock, events, stop, heartbeat);
         zv::PosixFiles files;
         zv::PosixSerial serial;
