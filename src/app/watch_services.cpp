@@ -58,9 +58,14 @@ bool waitUnlessStopped(StopRequest& stop, Heartbeat& heartbeat, double seconds, 
 }
 
 void WatchTrap::handle(const PlatformError& failure) {
-    // Told once per fault, not once per retry.
-    if (!failing_) events_.error(failure.code(), errorMessage(failure.code()), failure.what());
+    // Told once per fault, not once per retry; a retry that fails for another
+    // reason (the device back at its name, but another one) tells that reason.
+    const std::string detail = failure.what();
+    if (!failing_ || failure.code() != toldCode_ || detail != toldDetail_)
+        events_.error(failure.code(), errorMessage(failure.code()), detail);
     failing_ = true;
+    toldCode_ = failure.code();
+    toldDetail_ = detail;
     const double pause = nextPause_;
     nextPause_ = std::min(nextPause_ * 2, LongestPause);
     // The pause in waits that a stop ends and that are short enough to feed the watchdog.

@@ -14,9 +14,10 @@
 // and reply pauses) are waits that feed the watchdog and attend to the on-call and
 // on-ring programs, so a pause of seconds is no gap in the pings.
 //
-// WatchTrap asks nobody: it reports a failure once, then runs the operation again
-// after a pause that grows from 5 s to 5 min, until it goes through, which it
-// reports as recovered. A stop request during a pause gives up (BackToMainMenu).
+// WatchTrap asks nobody: it reports a failure once (and again only when a retry
+// fails for another reason), then runs the operation again after a pause that
+// grows from 5 s to 5 min, until it goes through, which it reports as recovered. A stop request during a pause gives up
+// (BackToMainMenu).
 //
 // WatchPagerConsole is the pager call's console: it shows nothing (the modem's echo
 // is dropped), NO DIALTONE waits for nobody, and a stop request ends the call with
@@ -104,6 +105,8 @@ private:
     StopRequest& stop_;
     Heartbeat& heartbeat_;
     bool failing_ = false;
+    int toldCode_ = 0;  // of the failure told last
+    std::string toldDetail_;
     double nextPause_ = FirstPause;
 };
 

@@ -704,3 +704,25 @@ TEST(WatchMode, AConfigurationThatCannotBeReadEndsAtOnce) {
 
 }  // namespace
 }  // namespace zv
+
+namespace zv {
+namespace {
+
+// A fault is told once however often its retry fails the same way; a retry that
+// fails for another reason (the modem's name back, but for another device) tells
+// that reason.
+TEST(WatchTrap, ARetryThatFailsForAnotherReasonTellsIt) {
+    FakeClock clock(Noon);
+    StopAt stop(clock);
+    CountingManager manager;
+    Heartbeat heartbeat(clock, manager, 0);
+    RecordingSink events;
+    WatchTrap trap(clock, events, stop, heartbeat);
+    const PlatformError gone(err::DeviceIoError, "/dev/ttyUSB0: No such file or directory");
+    const PlatformError other(err::DeviceIoError, "/dev/ttyUSB0: still gone: the name now stands for another device");
+    for (const PlatformError* failure : {&gone, &gone, &other, &other}) trap.handle(*failure);
+    EXPECT_EQ(events.lines, (Lines{"error 57", "error 57"})) << "the first failure, then the other reason";
+}
+
+}  // namespace
+}  // namespace zv

@@ -166,8 +166,36 @@ ModemLines modemLinesOf(int tiocmBits) {
 
 bool releasesChannel(int errorCode) { return errorCode == err::DeviceIoError || errorCode == err::DeviceTimeout; }
 
-PosixSerial::PosixSerial(EnvLookup getenv, std::string sysRoot, SerialTimeouts timeouts)
-    : getenv_(std::move(getenv)), sysRoot_(std::move(sysRoot)), timeouts_(timeouts), lockDir_(lockDirectory(getenv_)) {}
+PosixSerial::PosixSerial(EnvLookup getenv, std::string sysRoot, SerialTimeouts timeouts, std::string procRoot)
+    : getenv_(std::move(getenv)),
+      sysRoot_(std::move(sysRoot)),
+      procRoot_(std::move(procRoot)),
+      timeouts_(timeouts),
+      lockDir_(lockDirectory(getenv_)) {}
+
+void PosixSerial::markVanished(int port) {
+    if (port >= 1 && port <= 4) vanished_[port] = true;
+}
+
+// Before a vanished port's device is touched again: it must be the one it was.
+void PosixSerial::checkCameBack(int port, const std::string& path) {
+    if (port < 1 || port > 4 || !vanished_[port]) return;
+    if (const long holder = controllingSessionOf(path, procRoot_))
+        raise(err::DeviceIoError, path +
+                                      ": still gone: the name now stands for the controlling terminal of "
+                                      "another session (process " +
+                                      std::to_string(holder) + "), not the modem");
+    const DeviceIdentity now = deviceIdentity(ttyNameOf(path), sysRoot_);
+    if (known_[port].usb() && !known_[port].sameAdapter(now))
+        raise(err::DeviceIoError, path + ": still gone: the name now stands for another device (" + now.text() +
+                                      "), not the modem's adapter (" + known_[port].text() + ")");
+}
+
+void PosixSerial::remember(int port, const std::string& path) {
+    if (port < 1 || port > 4) return;
+    known_[port] = deviceIdentity(ttyNameOf(path), sysRoot_);
+    vanished_[port] = false;
+}
 
 // Runs an operation on the open channel. A failure that means the modem is gone
 // gives the channel up (descriptor closed, locks dropped) before it is reported, so
@@ -179,6 +207,7 @@ decltype(auto) PosixSerial::onChannel(Op&& op) {
         return op();
     } catch (const PlatformError& failure) {
         if (releasesChannel(failure.code()) && channelOpen()) {
+            if (failure.code() == err::DeviceIoError) markVanished(channel_.port);
             lostDevice_ = channel_.device;
             releaseChannel();
         }
@@ -194,7 +223,10 @@ void PosixSerial::reopenIfLost() {
     // A device that is still gone is still the vanished device (57), not one that
     // never was there.
     const std::string path = devicePath(comPortOfDeviceName(device));
-    if (::access(path.c_str(), F_OK) != 0) vanished(path, errno);
+    if (::access(path.c_str(), F_OK) != 0) {
+        markVanished(comPortOfDeviceName(device));
+        vanished(path, errno);
+    }
     try {
         openChannel(device);
     } catch (...) {
@@ -245,13 +277,20 @@ int PosixSerial::statusDescriptor(int port) {
     releaseStatusLine();
     const std::string path = devicePath(port);
     if (isSystemConsole(path, sysRoot_)) raise(err::DeviceUnavailable, path + ": the system console");
+    checkCameBack(port, path);
     UucpLock lock;
     lock.acquire(lockDir_, path);
     // An exclusive lock, as the modem channel takes: a program that holds the port
     // is reported when watching begins, not first at the pager call, none can take
     // the port while we watch it, and of two copies of the program started together
     // only one gets it (the lock files' check and creation are no single step).
-    int fd = openSerialDevice(path, O_RDONLY, LOCK_EX, /*goneIsVanished=*/true);
+    int fd = -1;
+    try {
+        fd = openSerialDevice(path, O_RDONLY, LOCK_EX, /*goneIsVanished=*/true);
+    } catch (const PlatformError& failure) {
+        if (failure.code() == err::DeviceIoError) markVanished(port);
+        throw;
+    }
     termios original{};
     if (::tcgetattr(fd, &original) != 0) {
         const int e = errno;
@@ -272,6 +311,7 @@ int PosixSerial::statusDescriptor(int port) {
     statusPort_ = port;
     statusOriginal_ = original;
     statusLock_ = std::move(lock);
+    remember(port, path);
     return fd;
 }
 
@@ -295,6 +335,7 @@ ModemLines PosixSerial::modemLines(int port) {
     if (lacksModemLines(e)) return NoModemLines;
     if (fd == channel_.fd) onChannel([&] { vanished(channel_.path, e); });
     releaseStatusLine();
+    markVanished(port);
     vanished(devicePath(port), e);
 }
 
@@ -321,6 +362,7 @@ void PosixSerial::openChannel(const std::string& device) {
 
     const std::string path = devicePath(port);
     if (isSystemConsole(path, sysRoot_)) raise(err::DeviceUnavailable, path + ": the system console, never a modem");
+    checkCameBack(port, path);
 
     if (!watched) lock.acquire(lockDir_, path);
     int fd = openSerialDevice(path, O_RDWR, LOCK_EX, /*goneIsVanished=*/false);
@@ -347,6 +389,7 @@ void PosixSerial::openChannel(const std::string& device) {
         throw;
     }
     channel_ = std::move(ch);
+    remember(port, path);
 }
 
 // Waits for the modem's DSR and CTS; a device without modem lines has them.

@@ -18,6 +18,12 @@
 // the modem channel opens, at every closeChannel (also when no channel is open, so
 // the main menu's closing of everything releases it), when the device fails, and
 // when the serial layer ends.
+//
+// A port whose device vanished is used again only when what has come back at its
+// name is the device it had: not some session's controlling terminal (a pty
+// number a new login took), and, where it was a USB adapter, the same adapter
+// (see device_identity.hpp). Otherwise the port counts as still gone (57), the
+// reason in the error.
 #include <cstddef>
 #include <cstdlib>
 #include <memory>
@@ -25,6 +31,7 @@
 
 #include <termios.h>
 
+#include "platform/serial/device_identity.hpp"
 #include "platform/serial/serial.hpp"
 #include "platform/serial/serial_port_table.hpp"
 #include "platform/serial/uucp_lock.hpp"
@@ -51,7 +58,8 @@ public:
     // Characters the receive buffer holds before it overflows (error 69).
     static constexpr std::size_t ReceiveLimit = 64 * 1024;
 
-    explicit PosixSerial(EnvLookup getenv = ::getenv, std::string sysRoot = "/sys", SerialTimeouts timeouts = {});
+    explicit PosixSerial(EnvLookup getenv = ::getenv, std::string sysRoot = "/sys", SerialTimeouts timeouts = {},
+                         std::string procRoot = "/proc");
     ~PosixSerial() override;
     PosixSerial(const PosixSerial&) = delete;
     PosixSerial& operator=(const PosixSerial&) = delete;
@@ -91,6 +99,9 @@ private:
     };
 
     int statusDescriptor(int port);
+    void markVanished(int port);
+    void checkCameBack(int port, const std::string& path);
+    void remember(int port, const std::string& path);
     void releaseStatusLine();
     void waitForHandshake(const Channel& ch, double seconds, const char* what);
     void reopenIfLost();
@@ -102,6 +113,7 @@ private:
 
     EnvLookup getenv_;
     std::string sysRoot_;
+    std::string procRoot_;
     SerialTimeouts timeouts_;
     Channel channel_;
     std::string lockDir_;
@@ -110,6 +122,9 @@ private:
     int statusPort_ = 0;
     termios statusOriginal_{};
     UucpLock statusLock_;
+    // Per port (1..4): the device it had when last opened, and whether it vanished since.
+    DeviceIdentity known_[5];
+    bool vanished_[5] = {};
 };
 
 }  // namespace zv
