@@ -107,6 +107,9 @@ int watch(const zv::Options& options) {
         zv::WatchTrap trap(clock, events, stop, heartbeat);
         zv::PosixFiles files;
         zv::PosixSerial serial;
+        // The serial layer's waits for the modem (its handshake, a hang-up's pulse)
+        // feed the watchdog and reap the programs as every other wait does.
+        serial.pauseWith([&clock](double seconds) { clock.sleep(seconds); });
         zv::PosixProcesses processes(clock);
         zv::PosixProcesses ringProcesses(clock);
         zv::WatchServices services{clock,         files, serial,  trap,      events,     processes,

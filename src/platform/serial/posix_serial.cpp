@@ -33,7 +33,7 @@ using Steady = std::chrono::steady_clock;
 constexpr double ReleaseDtrLowSeconds = 0.1;
 constexpr double CharactersPerSecond = 30;  // 300 bit/s, 10 bits a character in 7E1
 
-void nap(double seconds) { std::this_thread::sleep_for(std::chrono::duration<double>(seconds)); }
+void sleepFor(double seconds) { std::this_thread::sleep_for(std::chrono::duration<double>(seconds)); }
 constexpr double PollStep = 0.02;
 
 double secondsFrom(Steady::time_point start) { return std::chrono::duration<double>(Steady::now() - start).count(); }
@@ -65,7 +65,7 @@ std::string describe(const std::string& path, int e) { return path + ": " + std:
 
 // Lets the output the device still holds go out, but never waits on a device that
 // has stopped sending; what is left then is thrown away.
-void drainOutput(int fd) {
+void drainOutput(int fd, const SerialPause& nap) {
     int pending = 0;
     if (::ioctl(fd, TIOCOUTQ, &pending) != 0) return;  // gone or not a serial device
     const double bound = std::min(10.0, 1.0 + pending / CharactersPerSecond);
@@ -105,8 +105,8 @@ int openSerialDevice(const std::string& path, int access, int lockOperation, boo
 // Gives the device up: output drained, DTR and RTS dropped, the port's own settings
 // put back, exclusive use and lock released. Never fails; a vanished device is
 // simply closed.
-void releasePort(int fd, bool withModemLines, const termios& original) {
-    drainOutput(fd);
+void releasePort(int fd, bool withModemLines, const termios& original, const SerialPause& nap) {
+    drainOutput(fd, nap);
     int lines = TIOCM_DTR | TIOCM_RTS;
     if (withModemLines && ::ioctl(fd, TIOCMBIC, &lines) == 0) nap(ReleaseDtrLowSeconds);
     ::tcsetattr(fd, TCSANOW, &original);
@@ -171,7 +171,10 @@ PosixSerial::PosixSerial(EnvLookup getenv, std::string sysRoot, SerialTimeouts t
       sysRoot_(std::move(sysRoot)),
       procRoot_(std::move(procRoot)),
       timeouts_(timeouts),
-      lockDir_(lockDirectory(getenv_)) {}
+      lockDir_(lockDirectory(getenv_)),
+      pause_(sleepFor) {}
+
+void PosixSerial::pauseWith(SerialPause pause) { pause_ = pause ? std::move(pause) : SerialPause(sleepFor); }
 
 void PosixSerial::markVanished(int port) {
     if (port >= 1 && port <= 4) vanished_[port] = true;
@@ -237,7 +240,7 @@ void PosixSerial::reopenIfLost() {
 
 void PosixSerial::releaseChannel() {
     Channel ch = std::exchange(channel_, Channel{});
-    releasePort(ch.fd, ch.modemLines, ch.original);
+    releasePort(ch.fd, ch.modemLines, ch.original, pause_);
     ch.lock.release();
 }
 
@@ -385,7 +388,7 @@ void PosixSerial::openChannel(const std::string& device) {
         }
         waitForHandshake(ch, timeouts_.open, "no DSR or CTS from the modem");
     } catch (...) {
-        releasePort(fd, ch.modemLines, ch.original);
+        releasePort(fd, ch.modemLines, ch.original, pause_);
         throw;
     }
     channel_ = std::move(ch);
@@ -405,7 +408,7 @@ void PosixSerial::waitForHandshake(const Channel& ch, double seconds, const char
         }
         if ((bits & TIOCM_DSR || !ch.dsr) && (bits & TIOCM_CTS)) return;
         if (secondsFrom(start) >= seconds) raise(err::DeviceTimeout, ch.path + ": " + what);
-        nap(PollStep);
+        pause_(PollStep);
     }
 }
 
@@ -431,8 +434,9 @@ void PosixSerial::writeBytes(const std::string& bytes) {
         double left = timeouts_.write - secondsFrom(start);
         if (left <= 0) raise(err::DeviceTimeout, channel_.path + ": write blocked");
         pollfd p{channel_.fd, POLLOUT, 0};
-        int r = ::poll(&p, 1, std::max(1, static_cast<int>(left * 1000)));
+        int r = ::poll(&p, 1, 0);
         if (r > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL))) vanished(channel_.path, EIO);
+        if (r == 0) pause_(std::min(left, PollStep));
     }
 }
 
@@ -494,11 +498,11 @@ void PosixSerial::hangUp(double seconds) {
     if (!channelOpen()) raise(err::BadFileNumber, "the modem channel is not open");
     onChannel([&] {
         const int fd = channel_.fd;
-        drainOutput(fd);
+        drainOutput(fd, pause_);
         if (channel_.modemLines) {
             int dtr = TIOCM_DTR;
             if (::ioctl(fd, TIOCMBIC, &dtr) != 0) vanished(channel_.path, errno);
-            nap(seconds);
+            pause_(seconds);
             if (::ioctl(fd, TIOCMBIS, &dtr) != 0) vanished(channel_.path, errno);
             return;
         }
@@ -507,7 +511,7 @@ void PosixSerial::hangUp(double seconds) {
         termios hungUp = line;
         ::cfsetospeed(&hungUp, B0);
         if (::tcsetattr(fd, TCSANOW, &hungUp) != 0) vanished(channel_.path, errno);
-        nap(seconds);
+        pause_(seconds);
         if (::tcsetattr(fd, TCSANOW, &line) != 0) vanished(channel_.path, errno);
     });
 }

@@ -26,6 +26,7 @@
 // reason in the error.
 #include <cstddef>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -37,6 +38,12 @@
 #include "platform/serial/uucp_lock.hpp"
 
 namespace zv {
+
+// How the layer pauses while it waits for the modem (DSR and CTS after the open,
+// room for a write, the DTR pulse of a hang-up, the output's drain): a plain sleep,
+// or the caller's own wait, which keeps its other duties (a watchdog) meanwhile.
+// Each pause is short but for the hang-up's pulse.
+using SerialPause = std::function<void(double seconds)>;
 
 // How long the modem channel waits for the modem (seconds).
 struct SerialTimeouts {
@@ -63,6 +70,8 @@ public:
     ~PosixSerial() override;
     PosixSerial(const PosixSerial&) = delete;
     PosixSerial& operator=(const PosixSerial&) = delete;
+    // Every pause from now on goes through this (none: a plain sleep).
+    void pauseWith(SerialPause pause);
 
     bool portAvailable(int port) override;
     ModemLines modemLines(int port) override;
@@ -125,6 +134,7 @@ private:
     // Per port (1..4): the device it had when last opened, and whether it vanished since.
     DeviceIdentity known_[5];
     bool vanished_[5] = {};
+    SerialPause pause_;
 };
 
 }  // namespace zv
