@@ -16,8 +16,8 @@
 // nothing after READY=1: the program must go on at the same cost, tell the warning
 // once, and end within a second of SIGTERM.
 //
-// Targets: for every watchdog time the program's pings come at least as often as
-// the reference's, no gap between two is longer than half the watchdog time, its
+// Targets: for every watchdog time the program's pings come as often as the
+// reference's (one fewer in the window at most), no gap between two is longer than half the watchdog time, its
 // wake-ups are at most twice the reference's plus 1 a second, and it uses under 5%
 // of a core; with the manager that reads nothing the same wake-up target, one
 // warning, and SIGTERM answered in under a second.
@@ -223,7 +223,8 @@ int main(int argc, char** argv) {
                     run.usec, run.reads ? "" : " (manager reads nothing)", s.wakeUps, s.cpu,
                     run.reads ? s.pings : 0.0, s.longestGap, r.wakeUps, r.cpu, r.pings, r.longestGap, ratio);
         bool ok = s.wakeUps <= 2 * r.wakeUps + 1 && s.cpu < 5;
-        if (run.reads) ok = ok && s.pings >= r.pings * 0.95 && s.longestGap <= run.usec / 2e6;
+        // A window of a few seconds may hold one ping more of either.
+        if (run.reads) ok = ok && (s.pings - r.pings) * seconds >= -1.5 && s.longestGap <= run.usec / 2e6;
         if (!run.reads) {
             drain(w, 50, 500);
             std::size_t warnings = 0;
