@@ -113,9 +113,9 @@ bool isOrphan(const ProcessEntry& entry) noexcept {
 void endEveryTree(ProcessSnapshot& snapshot) noexcept {
     snapshot.take();
     for (std::size_t i = 0; i < MaxGroups; ++i)
-        if (const pid_t group = startedGroups[i]; group > 0) killTree(snapshot, group);
+        if (const pid_t group = startedGroups[i]; group > 0) killTree(snapshot, group, true);
     for (std::size_t i = 0; i < snapshot.size(); ++i)
-        if (snapshot[i].state != 'Z' && isOrphan(snapshot[i])) killTree(snapshot, snapshot[i].pid);
+        if (snapshot[i].state != 'Z' && isOrphan(snapshot[i])) killTree(snapshot, snapshot[i].pid, false);
 }
 
 extern "C" void endChildrenOnSignal(int sig) {
@@ -260,10 +260,10 @@ PosixProcesses::PosixProcesses(Clock& clock)
 PosixProcesses::~PosixProcesses() {
     // Every tree at once, then the reaping: nothing gets away meanwhile.
     snapshot_->take();
-    for (const Child& child : children_) killTree(*snapshot_, child.pid);
-    for (const Lingering& group : lingering_) killTree(*snapshot_, group.group);
+    for (const Child& child : children_) killTree(*snapshot_, child.pid, true);
+    for (const Lingering& group : lingering_) killTree(*snapshot_, group.group, true);
     for (std::size_t i = 0; i < snapshot_->size(); ++i)
-        if ((*snapshot_)[i].state != 'Z' && isOrphan((*snapshot_)[i])) killTree(*snapshot_, (*snapshot_)[i].pid);
+        if ((*snapshot_)[i].state != 'Z' && isOrphan((*snapshot_)[i])) killTree(*snapshot_, (*snapshot_)[i].pid, false);
     for (Child& child : children_) {
         int status = 0;
         waitBriefly(child.pid, child.pidfd, status);
@@ -281,7 +281,7 @@ PosixProcesses::~PosixProcesses() {
         bool left = false;
         for (std::size_t i = 0; i < snapshot_->size(); ++i)
             if (isOrphan((*snapshot_)[i])) {
-                killTree(*snapshot_, (*snapshot_)[i].pid);
+                killTree(*snapshot_, (*snapshot_)[i].pid, false);
                 left = waitpid((*snapshot_)[i].pid, nullptr, WNOHANG) == 0 || left;
             }
         if (!left) break;
@@ -365,7 +365,7 @@ std::vector<ProcessEnd> PosixProcesses::reap() {
         // all it started, in its group or out of it.
         if (r == 0 && !it->killed && now >= it->deadline) {
             snapshot_->take();
-            killTree(*snapshot_, it->pid);
+            killTree(*snapshot_, it->pid, true);
             it->killed = true;
             changed = true;
             killedAt(now);
@@ -401,7 +401,7 @@ bool PosixProcesses::killLingering(double now) {
     std::erase_if(lingering_, [&](const Lingering& group) {
         if (now >= group.deadline) {
             snapshot_->take();
-            killTree(*snapshot_, group.group);
+            killTree(*snapshot_, group.group, true);
             killed = true;
         } else if (kill(-group.group, 0) == 0) {
             return false;
@@ -448,7 +448,7 @@ void PosixProcesses::lookAfterOrphans(double now, bool somethingEnded) {
     }
     for (const OrphanCare::Orphan& orphan : care.known)
         if (orphan.deadline <= now) {
-            killTree(*snapshot_, orphan.pid);
+            killTree(*snapshot_, orphan.pid, false);
             killedAt(now);
         }
     // Zombies handed to us that nobody knew of (a killed program's setsid child).
@@ -497,7 +497,8 @@ double PosixProcesses::secondsUntilDue() {
     }
     for (const Lingering& group : lingering_) due = std::min(due, group.deadline - now);
     for (const OrphanCare::Orphan& orphan : care.known) {
-        due = std::min(due, orphan.deadline - now);
+        // One killed already is reaped when its pidfd says it is gone.
+        if (orphan.deadline > now) due = std::min(due, orphan.deadline - now);
         if (orphan.pidfd < 0) due = std::min(due, 1.0);
     }
     return std::max(due, 0.0);

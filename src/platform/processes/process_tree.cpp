@@ -121,14 +121,30 @@ bool ProcessSnapshot::descendsFrom(const ProcessEntry& entry, pid_t rootGroup) c
     return false;
 }
 
-void killTree(const ProcessSnapshot& snapshot, pid_t group) noexcept {
+bool ProcessSnapshot::hasAncestor(const ProcessEntry& entry, pid_t ancestor) const noexcept {
+    const ProcessEntry* at = &entry;
+    for (std::size_t steps = 0; at && steps <= size_; ++steps) {
+        if (at->parent == ancestor) return true;
+        if (at->parent <= 1) return false;
+        at = find(at->parent);
+    }
+    return false;
+}
+
+void killTree(const ProcessSnapshot& snapshot, pid_t group, bool ourGroup) noexcept {
     if (group <= 1) return;
-    // The group first: its members start nothing more meanwhile.
-    ::kill(-group, SIGKILL);
+    const pid_t self = ::getpid();
+    // The group first: its members start nothing more meanwhile. Only while one of
+    // its members is ours, so that a group id the system has given to others since
+    // is left alone.
+    bool groupIsOurs = false;
+    for (std::size_t i = 0; ourGroup && !groupIsOurs && i < snapshot.size(); ++i)
+        groupIsOurs = snapshot[i].group == group && snapshot.hasAncestor(snapshot[i], self);
+    if (groupIsOurs && group != ::getpgrp()) ::kill(-group, SIGKILL);
     for (std::size_t i = 0; i < snapshot.size(); ++i) {
         const ProcessEntry& entry = snapshot[i];
-        if (entry.state != 'Z' && entry.pid != ::getpid() && snapshot.descendsFrom(entry, group))
-            ::kill(entry.pid, SIGKILL);
+        if (entry.state == 'Z' || entry.pid <= 1 || entry.pid == self) continue;
+        if (snapshot.descendsFrom(entry, group) && snapshot.hasAncestor(entry, self)) ::kill(entry.pid, SIGKILL);
     }
 }
 

@@ -36,14 +36,18 @@ public:
     // True when the entry's chain of parents (itself included) reaches a process
     // that is the root or a member of the root's group.
     bool descendsFrom(const ProcessEntry& entry, pid_t rootGroup) const noexcept;
+    // True when the process of that pid is among the entry's parents, however far up.
+    bool hasAncestor(const ProcessEntry& entry, pid_t ancestor) const noexcept;
 
 private:
     ProcessEntry entries_[Capacity];
     std::size_t size_ = 0;
 };
 
-// SIGKILL to the group and to every process of the snapshot that descends from it
-// (left the group with setsid, started by one that did), zombies aside.
-void killTree(const ProcessSnapshot& snapshot, pid_t group) noexcept;
+// SIGKILL to every process of the snapshot that descends from the group (left the
+// group with setsid, started by one that did), zombies aside, and to the group as
+// a whole when it is one we started (`ourGroup`). Only ever a descendant of this
+// process: whatever the group is said to be, nothing else on the machine is hit.
+void killTree(const ProcessSnapshot& snapshot, pid_t group, bool ourGroup) noexcept;
 
 }  // namespace zv
