@@ -10,11 +10,11 @@
 
 #include <sys/stat.h>
 
-#include <nlohmann/json.hpp>
 #include <chrono>
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <thread>
 
@@ -243,12 +243,13 @@ TEST(WatchE2E, NoWayOutLeavesAnOnRingProgramRunning) {
     for (Run& run : runs) {
         WorkingFolder& folder = *run.folder;
         folder.write("VIVARIZ.CFG", configText({"1", "ATE0V0", "1", "2", "T", "5551234", "CALLS.LOG"}));
-        folder.write("announce.sh", "#!/bin/sh\nsleep 1000 &\nin_group=$!\nsetsid sleep 1000 &\n"
-                                    "echo $$ $in_group $! > pids.tmp\nmv pids.tmp pids\nexec sleep 1000\n");
+        folder.write("announce.sh",
+                     "#!/bin/sh\nsleep 1000 &\nin_group=$!\nsetsid sleep 1000 &\n"
+                     "echo $$ $in_group $! > pids.tmp\nmv pids.tmp pids\nexec sleep 1000\n");
         ::chmod((folder / "announce.sh").c_str(), 0755);
         run.sim = std::make_unique<BackgroundProgram>(
             HAYES_SIM_BINARY,
-            std::vector<std::string>{"--link", (folder / "modem").string(), "--call", "1:3:5551234:JOHN DOE"},
+            std::vector<std::string>{"--link", (folder / "modem").string(), "--control", (folder / "control").string(), "--cadence", "2"},
             folder.path());
         ASSERT_TRUE(run.sim->waitForOutput("/dev/pts/"));
         const ScopedEnv com1("ZADOVAZI_COM1", (folder / "modem").string());
@@ -256,6 +257,12 @@ TEST(WatchE2E, NoWayOutLeavesAnOnRingProgramRunning) {
         run.program = std::make_unique<BackgroundProgram>(
             ZADOVAZI_BINARY, std::vector<std::string>{"--watch", "--no-pager", "--on-ring", "./announce.sh"},
             folder.path());
+    }
+    // A call as soon as each is ready, its rings 2 s apart: the on-ring program
+    // starts at the second.
+    for (Run& run : runs) {
+        ASSERT_TRUE(run.program->waitForOutput("\"event\":\"ready\"", 10s)) << run.program->output();
+        std::ofstream(*run.folder / "control") << "call 3 5551234 JOHN DOE\n";
     }
     for (std::size_t i = 0; i < runs.size(); ++i) {
         SCOPED_TRACE(strsignal(signals[i]));
