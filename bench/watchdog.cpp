@@ -97,8 +97,8 @@ Sim startSim(const fs::path& folder) {
     return sim;
 }
 
-Child startWatch(const std::string& program, const fs::path& folder, const std::string& com1,
-                 const std::string& socket, long watchdogUsec) {
+Child startWatch(const std::string& program, const fs::path& folder, const std::string& com1, const std::string& socket,
+                 long watchdogUsec) {
     return onPty([&] {
         if (::chdir(folder.c_str()) != 0) ::_exit(126);
         ::setenv("ZADOVAZI_COM1", com1.c_str(), 1);
@@ -121,7 +121,8 @@ Child startReference(const std::string& socket, double interval) {
         sockaddr_un to{};
         to.sun_family = AF_UNIX;
         std::strncpy(to.sun_path, socket.c_str(), sizeof to.sun_path - 1);
-        const timespec step{static_cast<time_t>(interval), static_cast<long>((interval - static_cast<long>(interval)) * 1e9)};
+        const timespec step{static_cast<time_t>(interval),
+                            static_cast<long>((interval - static_cast<long>(interval)) * 1e9)};
         for (;;) {
             ::sendto(fd, "WATCHDOG=1", 10, MSG_DONTWAIT | MSG_NOSIGNAL, reinterpret_cast<sockaddr*>(&to), sizeof to);
             ::ppoll(nullptr, 0, &step, nullptr);
@@ -218,10 +219,11 @@ int main(int argc, char** argv) {
         Child reference = startReference(referenceManager.path, interval);
         const auto [s, r] = measure(w, manager, run.reads, reference, referenceManager, seconds);
         const double ratio = r.wakeUps > 0 ? s.wakeUps / r.wakeUps : 0;
-        std::printf("WATCHDOG_USEC=%7ld%s: program %6.1f wake-ups/s %6.2f%% of a core %6.1f pings/s, longest gap %.3f s"
-                    " | reference %6.1f wake-ups/s %5.2f%% %6.1f pings/s, gap %.3f s | wake-up ratio %.2f\n",
-                    run.usec, run.reads ? "" : " (manager reads nothing)", s.wakeUps, s.cpu,
-                    run.reads ? s.pings : 0.0, s.longestGap, r.wakeUps, r.cpu, r.pings, r.longestGap, ratio);
+        std::printf(
+            "WATCHDOG_USEC=%7ld%s: program %6.1f wake-ups/s %6.2f%% of a core %6.1f pings/s, longest gap %.3f s"
+            " | reference %6.1f wake-ups/s %5.2f%% %6.1f pings/s, gap %.3f s | wake-up ratio %.2f\n",
+            run.usec, run.reads ? "" : " (manager reads nothing)", s.wakeUps, s.cpu, run.reads ? s.pings : 0.0,
+            s.longestGap, r.wakeUps, r.cpu, r.pings, r.longestGap, ratio);
         bool ok = s.wakeUps <= 2 * r.wakeUps + 1 && s.cpu < 5;
         // A window of a few seconds may hold one ping more of either.
         if (run.reads) ok = ok && (s.pings - r.pings) * seconds >= -1.5 && s.longestGap <= run.usec / 2e6;
@@ -235,9 +237,10 @@ int main(int argc, char** argv) {
             for (int i = 0; i < 200 && stillRunning(w); ++i) drain(w, 10, 20);
             const double stopMs = msBetween(stopAsked, SteadyClock::now());
             // The warning goes to standard output and, with its priority, to standard error: both are the pty here.
-            std::printf("  the warning told %zu time(s) on the terminal (once as an event, once on standard error);"
-                        " SIGTERM answered in %.0f ms (%s)\n",
-                        warnings, stopMs, stillRunning(w) ? "still running" : statusText(w.status).c_str());
+            std::printf(
+                "  the warning told %zu time(s) on the terminal (once as an event, once on standard error);"
+                " SIGTERM answered in %.0f ms (%s)\n",
+                warnings, stopMs, stillRunning(w) ? "still running" : statusText(w.status).c_str());
             ok = ok && warnings >= 1 && warnings <= 2 && stopMs < 1000 && !stillRunning(w);
         }
         std::printf("  %s\n", ok ? "target met" : "TARGET MISSED");

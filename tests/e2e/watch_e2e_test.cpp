@@ -249,7 +249,8 @@ TEST(WatchE2E, NoWayOutLeavesAnOnRingProgramRunning) {
         ::chmod((folder / "announce.sh").c_str(), 0755);
         run.sim = std::make_unique<BackgroundProgram>(
             HAYES_SIM_BINARY,
-            std::vector<std::string>{"--link", (folder / "modem").string(), "--control", (folder / "control").string(), "--cadence", "2"},
+            std::vector<std::string>{"--link", (folder / "modem").string(), "--control", (folder / "control").string(),
+                                     "--cadence", "2"},
             folder.path());
         ASSERT_TRUE(run.sim->waitForOutput("/dev/pts/"));
         const ScopedEnv com1("ZADOVAZI_COM1", (folder / "modem").string());
