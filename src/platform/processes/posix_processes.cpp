@@ -173,10 +173,6 @@ void forgetGroup(pid_t group) {
         if (startedGroups[i] == group) startedGroups[i] = 0;
 }
 
-// The orphans that reach us, shared by every PosixProcesses of the program: the
-// subreaper is the process, and an orphan's program may be any of theirs. Each
-// is ended when the latest limit of the programs then known is over (a program
-// that leaves one, by setsid or as a daemon, is at most that old), and reaped.
 }  // namespace
 
 // The latest limit of a program this service started that is not over yet; none
@@ -191,6 +187,10 @@ std::optional<double> PosixProcesses::latestLimit() const {
 
 namespace {
 
+// The orphans that reach us, shared by every PosixProcesses of the program: the
+// subreaper is the process, and an orphan's program may be any of theirs. Each
+// is ended when the latest limit of the programs then known is over (a program
+// that leaves one, by setsid or as a daemon, is at most that old), and reaped.
 struct OrphanCare {
     struct Orphan {
         pid_t pid;
