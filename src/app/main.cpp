@@ -118,9 +118,8 @@ int watch(const zv::Options& options, bool toJournal) {
     int status = 1;
     try {
         zv::SignalStopRequest stop;  // first, so that a SIGTERM from now on is a request
-        zv::SystemClock clock;
+        zv::SystemClock systemClock;
         zv::NotifySocketManager manager(::getenv);
-        zv::Heartbeat heartbeat(clock, manager, zv::heartbeatInterval(manager.watchdogSeconds()));
         zv::PosixSerial serial;
         // The events' stream: a reader that went away ends the events, not the run.
         zv::DescriptorOutput eventOutput(1);
@@ -128,8 +127,14 @@ int watch(const zv::Options& options, bool toJournal) {
         zv::JsonEventSink json(eventStream, std::cerr, toJournal,
                                [&] { return std::string(std::strerror(eventOutput.error())); });
         zv::ServiceStatusSink events(json, manager, [&](int port) { return serial.portPath(port); });
+        zv::Heartbeat heartbeat(systemClock, manager, zv::heartbeatInterval(manager.watchdogSeconds()), &events);
+        // Every pause of the run, the modem's settling too, feeds the watchdog.
+        zv::WatchClock clock(systemClock, stop, heartbeat);
         zv::WatchTrap trap(clock, events, stop, heartbeat);
         zv::PosixFiles files;
+        // The serial layer's waits for the modem (its handshake, a hang-up's pulse)
+        // feed the watchdog and reap the programs as every other wait does.
+        serial.pauseWith([&clock](double seconds) { clock.sleep(seconds); });
         zv::PosixProcesses processes(clock);
         zv::PosixProcesses ringProcesses(clock);
         zv::WatchServices services{clock,         files, serial,  trap,      events,     processes,

@@ -4,8 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <optional>
 #include <sstream>
 
@@ -454,6 +461,91 @@ TEST(Heartbeat, WaitsAreCutToTheNextPing) {
     }
 }
 
+// A watchdog of under 3 s (a third of it under a second) is fed at a third of its
+// time, and the loop at rest wakes once for each ping: no wait cut to nothing, no
+// ping held back to one a second.
+TEST(WatchMode, AShortWatchdogIsFedAtAThirdOfItsTimeWithoutSpinning) {
+    for (const double watchdogUsec : {2'900'000.0, 1'000'000.0, 300'000.0, 100'000.0}) {
+        const double interval = heartbeatInterval(watchdogUsec / 1e6);
+        SCOPED_TRACE(interval);
+        WatchRig rig(interval);
+        rig.answersAll = true;
+        rig.stop.at = Noon + 30;
+        // A loop that spins would never reach the stop on this clock: it is stopped.
+        rig.stop.onWait = [&] {
+            if (rig.stop.limits.size() > 100'000) rig.stop.at = 0;
+        };
+        EXPECT_EQ(rig.run(), 0);
+        EXPECT_EQ(rig.events.lines, (Lines{"ready COM1:", "stopped"}));
+        std::vector<double> resting;  // pings from the moment the modem was ready
+        for (double at : rig.manager.aliveAt)
+            if (at >= rig.manager.readyAt) resting.push_back(at);
+        const double restingTime = Noon + 30 - rig.manager.readyAt;
+        double gap = 0;
+        for (std::size_t i = 1; i < resting.size(); ++i) gap = std::max(gap, resting[i] - resting[i - 1]);
+        EXPECT_LE(gap, interval + 1e-6) << "a ping each third of the watchdog's time";
+        EXPECT_GE(static_cast<double>(resting.size()), restingTime / interval - 1);
+        EXPECT_EQ(std::count_if(rig.stop.limits.begin(), rig.stop.limits.end(), [](double s) { return !(s > 0); }), 0)
+            << "no wait is cut to nothing";
+        EXPECT_LE(static_cast<double>(rig.stop.limits.size()), restingTime / interval + 20)
+            << "one wake-up for each ping, and a few for the modem";
+    }
+}
+
+// The watch mode's sleeps (the modem's settling) are waits that feed the watchdog:
+// a pause of seconds leaves no gap in the pings, and it lasts its whole time, also
+// with a stop requested.
+TEST(WatchClock, ASleepFeedsTheWatchdogAndLastsItsTime) {
+    for (const bool stopped : {false, true}) {
+        SCOPED_TRACE(stopped);
+        FakeClock clock(Noon);
+        StopAt stop(clock);
+        if (stopped) stop.at = 0;
+        CountingManager manager;
+        manager.clock = &clock;
+        Heartbeat heartbeat(clock, manager, 0.1);
+        WatchClock watchClock(clock, stop, heartbeat);
+        watchClock.sleep(3);
+        EXPECT_NEAR(clock.elapsed(), Noon + 3, 1e-6);
+        EXPECT_LE(manager.longestGap(), 0.1 + 1e-6);
+        EXPECT_GE(manager.alives, 30);
+        EXPECT_NEAR(watchClock.monotonic(), clock.monotonic(), 1e-9);
+    }
+}
+
+// A service manager that stops reading its socket fills the socket's queue: the loop
+// goes on (the stop is taken, every event told) and says so once, as a warning.
+TEST(WatchMode, ANotifySocketNobodyReadsHoldsNothingUpAndIsToldOnce) {
+    TempFolder socketFolder("zv-notify-");
+    const std::string socketPath = (socketFolder / "notify").string();
+    const int listener = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_un at{};
+    at.sun_family = AF_UNIX;
+    std::memcpy(at.sun_path, socketPath.c_str(), socketPath.size() + 1);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&at), sizeof at), 0);
+    const std::map<std::string, std::string> env{{"NOTIFY_SOCKET", socketPath}, {"WATCHDOG_USEC", "300000"}};
+    NotifySocketManager manager([&env](const char* name) -> const char* {
+        auto it = env.find(name);
+        return it == env.end() ? nullptr : it->second.c_str();
+    });
+    WatchRig rig;
+    Heartbeat heartbeat(rig.clock, manager, heartbeatInterval(manager.watchdogSeconds()), &rig.events);
+    WatchServices watch{rig.clock,         rig.files, rig.serial, rig.trap,  rig.events, rig.processes,
+                        rig.ringProcesses, rig.stop,  manager,    heartbeat, rig.errors};
+    rig.answersAll = true;
+    rig.ringAt(20);
+    rig.stop.at = Noon + 120;
+    alarm(30);  // a send that waits for the reader would hang the loop: the test ends instead
+    EXPECT_EQ(runWatch(watch, rig.state, rig.options), 0);
+    alarm(0);
+    EXPECT_GT(manager.dropped(), 0) << "the socket's queue was full";
+    EXPECT_EQ(std::count(rig.events.lines.begin(), rig.events.lines.end(), "warning SERVICE MANAGER NOT READING"), 1);
+    EXPECT_EQ(rig.events.calls.size(), 1u) << "the call during the full socket is told";
+    EXPECT_EQ(rig.events.lines.back(), "stopped");
+    EXPECT_LT(rig.clock.elapsed(), Noon + 121);
+    ::close(listener);
+}
+
 TEST(Heartbeat, TheIntervalIsAThirdOfTheWatchdogTheServiceManagerAskedFor) {
     EXPECT_DOUBLE_EQ(heartbeatInterval(60.0), 20);
     EXPECT_DOUBLE_EQ(heartbeatInterval(3.0), 1);
@@ -628,6 +720,28 @@ TEST(WatchMode, AConfigurationThatCannotBeReadEndsAtOnce) {
     EXPECT_NE(rig.errors.str().find("cannot read the configuration file HOME.CFG"), std::string::npos)
         << rig.errors.str();
     EXPECT_TRUE(rig.events.lines.empty());
+}
+
+}  // namespace
+}  // namespace zv
+
+namespace zv {
+namespace {
+
+// A fault is told once however often its retry fails the same way; a retry that
+// fails for another reason (the modem's name back, but for another device) tells
+// that reason.
+TEST(WatchTrap, ARetryThatFailsForAnotherReasonTellsIt) {
+    FakeClock clock(Noon);
+    StopAt stop(clock);
+    CountingManager manager;
+    Heartbeat heartbeat(clock, manager, 0);
+    RecordingSink events;
+    WatchTrap trap(clock, events, stop, heartbeat);
+    const PlatformError gone(err::DeviceIoError, "/dev/ttyUSB0: No such file or directory");
+    const PlatformError other(err::DeviceIoError, "/dev/ttyUSB0: still gone: the name now stands for another device");
+    for (const PlatformError* failure : {&gone, &gone, &other, &other}) trap.handle(*failure);
+    EXPECT_EQ(events.lines, (Lines{"error 57", "error 57"})) << "the first failure, then the other reason";
 }
 
 }  // namespace

@@ -9,9 +9,15 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include <nlohmann/json.hpp>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <fstream>
+#include <iterator>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <sstream>
+#include <thread>
 
 #include "e2e/app_steps.hpp"
 
@@ -220,6 +226,70 @@ TEST(WatchE2E, NoWayOutLeavesALockFile) {
         SCOPED_TRACE(strsignal(cases[i].signal));
         EXPECT_EQ(runs[i].program->waitExit(15s), cases[i].status);
         EXPECT_EQ(locksIn(*runs[i].folder), std::vector<std::string>{});
+    }
+}
+
+// The process is there and not a zombie.
+bool processRuns(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    const std::string stat((std::istreambuf_iterator<char>(in)), {});
+    const auto close = stat.rfind(')');
+    return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] != 'Z';
+}
+
+// However a watch run ends, the on-ring program ends with it: its group, and what
+// left the group with setsid. The program here starts both and then waits.
+TEST(WatchE2E, NoWayOutLeavesAnOnRingProgramRunning) {
+    const int signals[] = {SIGTERM, SIGHUP, SIGPIPE};
+    struct Run {
+        std::unique_ptr<WorkingFolder> folder = std::make_unique<WorkingFolder>();
+        std::unique_ptr<BackgroundProgram> sim, program;
+    };
+    std::vector<Run> runs(std::size(signals));
+    for (Run& run : runs) {
+        WorkingFolder& folder = *run.folder;
+        folder.write("VIVARIZ.CFG", configText({"1", "ATE0V0", "1", "2", "T", "5551234", "CALLS.LOG"}));
+        folder.write("announce.sh",
+                     "#!/bin/sh\nsleep 1000 &\nin_group=$!\nsetsid sleep 1000 &\n"
+                     "echo $$ $in_group $! > pids.tmp\nmv pids.tmp pids\nexec sleep 1000\n");
+        ::chmod((folder / "announce.sh").c_str(), 0755);
+        run.sim = std::make_unique<BackgroundProgram>(
+            HAYES_SIM_BINARY,
+            std::vector<std::string>{"--link", (folder / "modem").string(), "--control", (folder / "control").string(),
+                                     "--cadence", "2"},
+            folder.path());
+        ASSERT_TRUE(run.sim->waitForOutput("/dev/pts/"));
+        const ScopedEnv com1("ZADOVAZI_COM1", (folder / "modem").string());
+        const ScopedEnv lock("ZADOVAZI_LOCK_DIR", folder.path().string());
+        run.program = std::make_unique<BackgroundProgram>(
+            ZADOVAZI_BINARY, std::vector<std::string>{"--watch", "--no-pager", "--on-ring", "./announce.sh"},
+            folder.path());
+    }
+    // A call as soon as each is ready, its rings 2 s apart: the on-ring program
+    // starts at the second.
+    for (Run& run : runs) {
+        ASSERT_TRUE(run.program->waitForOutput("\"event\":\"ready\"", 10s)) << run.program->output();
+        std::ofstream(*run.folder / "control") << "call 3 5551234 JOHN DOE\n";
+    }
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        SCOPED_TRACE(strsignal(signals[i]));
+        Run& run = runs[i];
+        for (int wait = 0; wait < 1000 && !run.folder->exists("pids"); ++wait)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ASSERT_TRUE(run.folder->exists("pids")) << run.program->output();
+        ::kill(run.program->pid(), signals[i]);
+    }
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        SCOPED_TRACE(strsignal(signals[i]));
+        runs[i].program->waitExit(15s);
+        std::istringstream in(runs[i].folder->read("pids"));
+        for (pid_t pid; in >> pid;) {
+            bool ended = false;
+            for (int wait = 0; wait < 1000 && !(ended = !processRuns(pid)); ++wait)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            EXPECT_TRUE(ended) << "process " << pid << " outlives the watch run";
+            if (!ended) ::kill(pid, SIGKILL);
+        }
     }
 }
 
