@@ -28,12 +28,14 @@ public:
     void remove(const std::string& name) override;
     void rename(const std::string& from, const std::string& to) override;
     std::optional<FileStamp> stamp(const std::string& name) override;
+    FileStamp stampOf(FileHandle h) override;
     FileHandle openReplacement(const std::string& name) override;
     void commitReplacement(FileHandle h) override;
     std::string_view readBlock(FileHandle h) override;
     std::optional<FileHandle> createNew(const std::string& name) override;
     void keepOwnerAndMode(FileHandle from, FileHandle to) override;
-    void holdOffAppends(FileHandle h) override;
+    bool lockForChange(FileHandle h, double waitSeconds) override;
+    bool appendNow(const std::string& name, const std::vector<std::string>& lines) override;
     FileStatus statusOf(FileHandle h) override;
     FileStatus statusAt(const std::string& name) override;
 
