@@ -216,7 +216,7 @@ TEST(ReceivedCallLog, ActivateGoesOnWhileTheLogIsLockedAndLogsTheCallsOnceItIsFr
 
     EXPECT_EQ(rig.calls.callCount, 2);
     EXPECT_EQ(rig.dials(), 2);
-    EXPECT_LT(events.timeOf("call") - origin, 12) << "the first call is told on time";
+    EXPECT_LT(events.timeOf("call 1") - origin, 12) << "the first call is told on time";
     EXPECT_EQ(row4At75, std::string(CallsWaitForLogText) + ".");
     EXPECT_EQ(row4At85, ".") << "cleared once the calls are in";
     const std::string log = folder.read("CALLS.LOG");
