@@ -26,9 +26,6 @@ constexpr std::size_t WriteBlock = 1 << 20;
 // A text at least this long is written as it is, not copied into the write buffer first.
 constexpr std::size_t WriteThrough = 1 << 16;
 constexpr char CtrlZ = 0x1A;
-// How long an append opened with openAppend waits for another copy of the program
-// (its purge or append) to let go of the log.
-constexpr double AppendLockWait = 10;
 
 bool directoryExists(const std::string& dir) {
     struct stat st{};
@@ -79,8 +76,10 @@ struct PosixFiles::Open {
     std::string out;
     bool written = false;
     off_t writtenBytes = 0;
-    // appending: whether the file could be opened for reading too (see openAppend)
+    // appending: whether the file could be opened for reading too (see openAppend),
+    // and how long close waits for the file's lock
     bool readable = true;
+    double lockWait = 0;
     // replacing
     std::string target;
     bool closed = false;
@@ -167,7 +166,7 @@ struct PosixFiles::Open {
     }
 
     void flush() {
-        if (mode == Mode::Append) return flushAppend();
+        if (mode == Mode::Append) return flushAppend(lockWait);
         while (!out.empty()) {
             ssize_t n = ::write(fd, out.data(), out.size());
             if (n < 0 && errno == EINTR) continue;
@@ -185,9 +184,9 @@ struct PosixFiles::Open {
     // the lines stay here for the operation to be run again. Another copy of the
     // program (the watch mode, the DIALER) may append to the same log meanwhile, or
     // purge it: one at a time, each looking at the file anew once it has it.
-    void flushAppend(double lockWait = AppendLockWait) {
+    void flushAppend(double wait) {
         if (out.empty()) return;
-        if (posix::appendLines(fd, name, readable, out, lockWait) == posix::Appended::Locked)
+        if (posix::appendLines(fd, name, readable, out, wait) == posix::Appended::Locked)
             raise(err::PermissionDenied, name + ": locked by another program");
         out.clear();
     }
@@ -221,7 +220,7 @@ struct PosixFiles::Open {
     }
 };
 
-PosixFiles::PosixFiles() = default;
+PosixFiles::PosixFiles(double appendLockWait) : appendLockWait_(appendLockWait) {}
 PosixFiles::~PosixFiles() {
     // Leaving without committing a replacement must not leave its temporary file.
     for (auto& [h, f] : open_)
@@ -273,13 +272,15 @@ FileHandle PosixFiles::openOutput(const std::string& name) {
 FileHandle PosixFiles::openAppend(const std::string& name) {
     // Read and write, to find where the text ends; a log this user may only write
     // (mode 200) is opened for writing alone and appended to at its very end.
+    std::unique_ptr<Open> f;
     try {
-        return add(openByName(Open::Mode::Append, name, O_RDWR | O_CREAT));
+        f = openByName(Open::Mode::Append, name, O_RDWR | O_CREAT);
     } catch (const PlatformError& failure) {
         if (failure.code() != err::PermissionDenied) throw;
+        f = openByName(Open::Mode::Append, name, O_WRONLY | O_CREAT | O_APPEND);
+        f->readable = false;
     }
-    auto f = openByName(Open::Mode::Append, name, O_WRONLY | O_CREAT | O_APPEND);
-    f->readable = false;
+    f->lockWait = appendLockWait_;
     return add(std::move(f));
 }
 

@@ -14,6 +14,7 @@
 
 #include "base/error_trap.hpp"
 #include "platform/files/files.hpp"
+#include "platform/files/posix_files.hpp"
 #include "platform/files/posix_io.hpp"
 
 namespace zv::posix {
@@ -247,7 +248,10 @@ FileBeside makeFileBeside(const std::string& target) {
     std::vector<char> path(pattern.begin(), pattern.end());
     path.push_back('\0');
     const int fd = ::mkostemp(path.data(), O_CLOEXEC);
-    if (fd < 0) fail(errno, target);
+    if (fd < 0) {
+        const int e = errno;
+        raise(errorCodeFor(e, target), target + ": no new file can be made beside it (" + std::strerror(e) + ")");
+    }
     // Locked while the save runs: only a save whose program is gone is unlocked.
     ::flock(fd, LOCK_EX | LOCK_NB);
     return {fd, path.data()};

@@ -145,20 +145,49 @@ TEST(LogAppend, AKillAtAnyStepLeavesTheLogOldOrNew) {
 
 // Another program holds a lock on the log (any user who can read it may): an append
 // at once writes nothing and says so, and goes in once the lock is free; an append
-// opened and closed waits for it and then fails in words.
+// opened and closed (the DIALER's) waits for it, then fails in words and writes
+// nothing, and goes in when run again once the lock is free.
 TEST(LogAppend, ALockAnotherProgramHoldsIsWaitedOutNeverWrittenPast) {
+    for (const bool atOnce : {true, false}) {
+        SCOPED_TRACE(atOnce ? "at once" : "opened and closed");
+        WorkFolder folder;
+        folder.write("CALLS.LOG", "OLD\r\n\x1A");
+        const int other = ::open("CALLS.LOG", O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(other, 0);
+        ASSERT_EQ(::flock(other, LOCK_SH), 0);
+        PosixFiles files(0);  // close tries the lock once, instead of for ten seconds
+        FileHandle h = 0;
+        if (atOnce) {
+            EXPECT_FALSE(files.appendNow("CALLS.LOG", {Line, "SECOND"}));
+        } else {
+            h = files.openAppend("CALLS.LOG");
+            files.writeLine(h, Line);
+            files.writeLine(h, "SECOND");
+            EXPECT_EQ(codeOf([&] { files.close(h); }), err::PermissionDenied);
+        }
+        EXPECT_EQ(folder.read("CALLS.LOG"), "OLD\r\n\x1A");
+        ::flock(other, LOCK_UN);
+        if (atOnce) {
+            EXPECT_TRUE(files.appendNow("CALLS.LOG", {Line, "SECOND"}));
+        } else {
+            files.close(h);
+        }
+        EXPECT_EQ(folder.read("CALLS.LOG"), "OLD\r\n" + Line + "\r\nSECOND\r\n\x1A");
+        ::close(other);
+    }
+}
+
+// A log that is not there is made, with the permissions the user's umask gives.
+TEST(LogAppend, AMissingLogIsMadeWithTheUsersPermissions) {
     WorkFolder folder;
-    folder.write("CALLS.LOG", "OLD\r\n\x1A");
-    const int other = ::open("CALLS.LOG", O_RDONLY | O_CLOEXEC);
-    ASSERT_GE(other, 0);
-    ASSERT_EQ(::flock(other, LOCK_SH), 0);
+    const mode_t mask = ::umask(027);
     PosixFiles files;
-    EXPECT_FALSE(files.appendNow("CALLS.LOG", {Line, "SECOND"}));
-    EXPECT_EQ(folder.read("CALLS.LOG"), "OLD\r\n\x1A");
-    ::flock(other, LOCK_UN);
-    EXPECT_TRUE(files.appendNow("CALLS.LOG", {Line, "SECOND"}));
-    EXPECT_EQ(folder.read("CALLS.LOG"), "OLD\r\n" + Line + "\r\nSECOND\r\n\x1A");
-    ::close(other);
+    const bool done = files.appendNow("CALLS.LOG", {Line});
+    ::umask(mask);
+    ASSERT_TRUE(done);
+    EXPECT_EQ(folder.read("CALLS.LOG"), Line + "\r\n");
+    EXPECT_EQ(fs::status("CALLS.LOG").permissions(),
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
 }
 
 // The lines go to the file that has the log's name when they are written: one
