@@ -41,9 +41,14 @@ FileHandle openLockedLog(Files& files, const std::string& logPath, double lockWa
             files.close(log);
             raise(err::PermissionDenied, logPath + ": locked by another program");
         }
-        const FileStamp opened = files.stampOf(log);
-        const std::optional<FileStamp> named = files.stamp(logPath);
-        if (named && named->device == opened.device && named->inode == opened.inode) return log;
+        try {
+            const FileStamp opened = files.stampOf(log);
+            const std::optional<FileStamp> named = files.stamp(logPath);
+            if (named && named->device == opened.device && named->inode == opened.inode) return log;
+        } catch (const PlatformError&) {
+            files.abandon(log);  // its lock would hold off the purge run again
+            throw;
+        }
         files.close(log);
         if (reopened == MostReopens) raise(err::PathFileAccessError, logPath + ": replaced again and again");
     }
@@ -51,7 +56,7 @@ FileHandle openLockedLog(Files& files, const std::string& logPath, double lockWa
 
 // The log's name no longer holds the file that was read, as it was read.
 struct LogChangedMeanwhile {
-    PlatformError failure;
+    PlatformError failure{err::PathFileAccessError, ""};
 };
 
 // What a purge has open, let go of when a failure ends it where nobody is to be
@@ -122,22 +127,24 @@ PurgeCount purgeOnce(Files& files, ErrorTrap& trap, const std::string& logFileNa
 
     // What another program put at the log's name meanwhile, or wrote into the log
     // without its lock, is left as it stands: it would be lost under the purged log.
-    const bool asRead = trapped(trap, [&] { return files.stamp(logPath) == read && files.stampOf(log) == read; });
-    if (!asRead) {
+    // One step: until the rename succeeds the log keeps its old contents. A name
+    // given to another file since (a link swapped in) is never put in the log's place.
+    try {
+        trapped(trap, [&] {
+            if (files.stamp(logPath) != read || files.stampOf(log) != read) throw LogChangedMeanwhile{};
+            if (!files.statusAt(temp.name).sameFileAs(written))
+                raise(err::PathFileAccessError, temp.name + ": no longer the purge's file");
+            files.rename(temp.name, logPath);
+        });
+    } catch (const LogChangedMeanwhile&) {
         trapped(trap, [&] { files.remove(temp.name); });
         held.tempGone();
         trapped(trap, [&] { files.close(log); });
         throw LogChangedMeanwhile{PlatformError(
-            err::PathFileAccessError,
-            logFileName + ": changed by another program while it was purged; left as it is, " + temp.name + " removed")};
+            err::PathFileAccessError, logFileName +
+                                          ": changed by another program while it was purged; left as it is, " +
+                                          temp.name + " removed")};
     }
-    // One step: until the rename succeeds the log keeps its old contents. A name
-    // given to another file since (a link swapped in) is never put in the log's place.
-    trapped(trap, [&] {
-        if (!files.statusAt(temp.name).sameFileAs(written))
-            raise(err::PathFileAccessError, temp.name + ": no longer the purge's file");
-        files.rename(temp.name, logPath);
-    });
     held.tempGone();
     trapped(trap, [&] { files.close(log); });  // lets the appends held off go to the purged log
     return scan.count();

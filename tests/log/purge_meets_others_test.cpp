@@ -135,6 +135,34 @@ INSTANTIATE_TEST_SUITE_P(Purge, OtherProgramDuringThePurge,
                                                      Before + L91 + "\r\n", "", dosText({L90, L91, L91})}),
                          test::caseName<OtherCase>);
 
+// The rename fails, and while the error screen asks TRY AGAIN? an editor saves the
+// log: YES looks again before it renames, and leaves the saved log as it stands.
+TEST(PurgeMeetsOthers, ALogSavedWhileTheErrorScreenIsUpIsLeftAsItStands) {
+    struct RenameFailsOnce : PosixFiles {
+        bool failed = false;
+        void rename(const std::string& from, const std::string& to) override {
+            if (!std::exchange(failed, true)) raise(err::PermissionDenied, to + ": rename refused");
+            PosixFiles::rename(from, to);
+        }
+    };
+    TestProgram t;
+    t.folder.write("CALLS.LOG", Before);
+    RenameFailsOnce files;
+    t.trap.answer(true);
+    t.trap.answer(false);
+    t.trap.beforeEach = [&] {
+        if (t.trap.codes.size() == 1 && !fs::exists("SAVED")) {
+            t.folder.write("SAVED", dosText({L89}));
+            fs::rename("SAVED", "CALLS.LOG");
+            t.folder.write("SAVED", "");
+        }
+    };
+    EXPECT_THROW(purgeLogFile(files, t.trap, "CALLS.LOG", Cutoff), BackToMainMenu);
+    EXPECT_EQ(t.trap.codes, (std::vector<int>{err::PermissionDenied, err::PathFileAccessError}));
+    EXPECT_EQ(t.folder.read("CALLS.LOG"), dosText({L89}));
+    EXPECT_FALSE(fs::exists("TEMP.LOG"));
+}
+
 // Another program keeps the log locked (any user who can read it may): the purge
 // does not write past the lock, and says PERMISSION DENIED; YES once it is free purges.
 TEST(PurgeMeetsOthers, ALogAnotherProgramKeepsLockedIsPermissionDenied) {

@@ -88,6 +88,34 @@ TEST(ReceivedCallLog, AMinutesWaitIsToldOnceAndTheLineIsStillKept) {
     lock.release();
     EXPECT_EQ(log.retry(files, 201).logged, 1u);
     EXPECT_EQ(folder.read("CALLS.LOG"), "OLD\r\nA CALL\r\n");
+
+    // The next line that waits a minute is told in its turn, also after a line that
+    // waited was dropped for another failure.
+    for (const bool dropped : {false, true}) {
+        SCOPED_TRACE(dropped ? "after a dropped line" : "after a logged line");
+        OtherProgramsLock again("CALLS.LOG");
+        const double from = 1000 * (dropped ? 2 : 1);
+        log.append(files, "CALLS.LOG", "WAITS", from);
+        int toldNow = 0;
+        for (double t = from + 1; t <= from + 61; t += 1) toldNow += log.retry(files, t).waitedLong;
+        EXPECT_EQ(toldNow, 1);
+        if (!dropped) {
+            again.release();
+            EXPECT_EQ(log.retry(files, from + 62).logged, 1u);
+            continue;
+        }
+        std::filesystem::rename("CALLS.LOG", "CALLS.OLD");
+        std::filesystem::create_directory("CALLS.LOG");  // no file to write now
+        EXPECT_TRUE(log.retry(files, from + 62).failure);
+        EXPECT_EQ(log.waiting(), 0u);
+        std::filesystem::remove("CALLS.LOG");
+        std::filesystem::rename("CALLS.OLD", "CALLS.LOG");
+        OtherProgramsLock onceMore("CALLS.LOG");
+        log.append(files, "CALLS.LOG", "WAITS TOO", from + 100);
+        toldNow = 0;
+        for (double t = from + 101; t <= from + 161; t += 1) toldNow += log.retry(files, t).waitedLong;
+        EXPECT_EQ(toldNow, 1);
+    }
 }
 
 TEST(ReceivedCallLog, ALineThatFailsOtherwiseIsDroppedWithWhy) {
