@@ -219,7 +219,9 @@ int runWatch(WatchServices& watch, ProgramState& state, const Options& options) 
     CallerNames names(watch.files, state.derived.dialerFileName);
     // Ready (to the service manager and the event sink) comes once the modem has been
     // made ready for calls: from then on a call's every ring is counted.
-    Watching w{watch, state, notifier, CallNotes(notifier, watch.files, watch.clock, state.derived.logFileName, state.calls.waitingLines), names};
+    Watching w{watch, state, notifier,
+               CallNotes(notifier, watch.files, watch.clock, state.derived.logFileName, state.calls.waitingLines),
+               names};
     watchUntilStopped(w);
 
     // Stopping: the modem channel is closed (DTR drops, the locks go) by now.
