@@ -10,11 +10,13 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "base/blank_text.hpp"
 #include "fakes/fake_processes.hpp"
+#include "fakes/file_size_limit.hpp"
 #include "fakes/recording_sink.hpp"
 #include "fakes/test_program.hpp"
 #include "notify/finished_call.hpp"
@@ -253,6 +255,46 @@ TEST(ReceivedCallLog, ActivateGoesOnWhileTheLogIsLockedAndLogsTheCallsOnceItIsFr
     for (const std::string& l : events.lines)
         if (l.starts_with("error") || l == "recovered") got.push_back(l);
     EXPECT_EQ(got, (Lines{"error 70", "recovered"}));
+}
+
+// A line that waited for the lock and then cannot go in (the disk is full by then)
+// is shown on row 4 as any call not logged is, while ACTIVATE goes on waiting.
+TEST(ReceivedCallLog, ActivateShowsWhyALineThatWaitedCouldNotGoIn) {
+    test::WorkFolder folder;
+    folder.write("CALLS.LOG", "OLD\r\n");
+    test::RingRig rig;
+    rig.derived.logFileName = "CALLS.LOG";
+    rig.derived.callWait = 0;
+    test::RecordingSink events;
+    test::FakeProcesses processes;
+    NotifyOptions options;
+    options.logCalls = true;
+    options.pager = false;
+    OtherProgramsLock lock("CALLS.LOG");
+    std::optional<test::FileSizeLimit> disk;
+    rig.ringAt(0.5);
+    std::string row4At19, row4At25;
+    rig.watch.setDeadline(100);
+    rig.watch.escWhen([&](const TextScreen& s, double t) {
+        if (t >= 19 && row4At19.empty()) row4At19 = test::trimmed(s.rowText(4)) + ".";
+        if (t >= 20 && !disk) {
+            disk.emplace(5);  // no room for another byte
+            lock.release();
+        }
+        if (t >= 25 && row4At25.empty()) row4At25 = test::trimmed(s.rowText(4)) + ".";
+        return t >= 26;
+    });
+    OnCallRunner runner(processes, events, "", ProgramOutput::Dropped);
+    NoProcesses none;
+    OnCallRunner noRing(none, events, "", ProgramOutput::Dropped, CallProgram::OnRing);
+    Notifier notifier{events, runner, noRing, options};
+    ringMonitor(rig.sys, rig.derived, rig.calls, notifier);
+    disk.reset();
+
+    EXPECT_EQ(row4At19, ".") << "waiting for the lock is not shown before a minute";
+    EXPECT_EQ(row4At25, "CALL NOT LOGGED: THE DISK IS FULL.");
+    EXPECT_EQ(folder.read("CALLS.LOG"), "OLD\r\n");
+    EXPECT_EQ(events.lines, (Lines{"ring 1", "call 1", "error 61"}));
 }
 
 }  // namespace
