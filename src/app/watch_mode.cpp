@@ -6,6 +6,7 @@
 #include "app/base_name.hpp"
 #include "app/error_screen.hpp"
 #include "base/cp437.hpp"
+#include "base/error_messages.hpp"
 #include "modem/modem_session.hpp"
 #include "notify/call_watch.hpp"
 #include "notify/caller_names.hpp"
@@ -28,8 +29,10 @@ public:
     void handle(const PlatformError& failure) override { throw failure; }
 };
 
+// The cause (the file and the system's reason), then the error table's words.
 std::string failureText(const PlatformError& failure) {
-    return errorMessage(failure.code()) + " (" + cp437ToUtf8(failure.what()) + ")";
+    return cp437ToUtf8(failure.what()) + " (" + errorWords(failure.code()) + ", error " +
+           std::to_string(failure.code()) + ")";
 }
 
 void closeEverything(WatchServices& watch) {
@@ -39,20 +42,54 @@ void closeEverything(WatchServices& watch) {
 
 ModemLine modemLine(WatchServices& watch) { return {watch.serial, watch.trap, watch.clock}; }
 
+// The cause in a failure's detail, without the device or port it begins with.
+std::string causeOf(const PlatformError& failure, const std::string& path, int port) {
+    const std::string detail = cp437ToUtf8(failure.what());
+    for (const std::string& start : {path, "COM" + std::to_string(port)})
+        if (!start.empty() && detail.rfind(start + ": ", 0) == 0) return detail.substr(start.size() + 2);
+    return detail;
+}
+
+// "COM port 1 (/dev/ttyUSB0)", as the refusals name a port.
+std::string portShown(int port, const std::string& path) {
+    return "COM port " + std::to_string(port) + (path.empty() ? "" : " (" + path + ")");
+}
+
+std::string wordsOf(int code) { return " (" + errorWords(code) + ", error " + std::to_string(code) + ")"; }
+
 // The port can be used: it is in the port table and its modem lines can be read.
-bool portUsable(WatchServices& watch, const DerivedSettings& derived) {
+// Otherwise the refusal names the port, its device and the system's reason.
+bool portUsable(WatchServices& watch, const DerivedSettings& derived, int& status) {
     Serial& serial = watch.serial;
     const int port = derived.comPort;
+    status = WatchStartFailed;
+    if (port < 1 || port > 4) {
+        watch.errors << "zadovazi: COM port " << port << ": no such port" << wordsOf(err::DeviceUnavailable)
+                     << ": set COMM PORT to 1-4 in the settings\n";
+        return false;
+    }
+    const std::string path = serial.portPath(port);
     if (!serial.portAvailable(port)) {
-        watch.errors << "zadovazi: COM port " << port
-                     << " is not available: set COMM PORT to 1-4 in the settings and point "
-                        "ZADOVAZI_COMn at the modem's device\n";
+        // Reading its lines says why (missing, not a terminal, the console).
+        std::string why = "not a serial port that can be used";
+        try {
+            serial.modemLines(port);
+        } catch (const PlatformError& failure) {
+            why = causeOf(failure, path, port);
+        }
+        closeEverything(watch);
+        watch.errors << "zadovazi: " << portShown(port, path) << ": " << why << wordsOf(err::DeviceUnavailable)
+                     << ": point ZADOVAZI_COM" << port << " at the modem's device, or set COMM PORT in the settings\n";
         return false;
     }
     try {
         serial.modemLines(port);
     } catch (const PlatformError& failure) {
-        watch.errors << "zadovazi: COM port " << port << " cannot be used: " << failureText(failure) << "\n";
+        // A port another program holds may be free at the next start; one this user
+        // may not open is not.
+        if (failure.code() != err::PermissionDenied) status = WatchPortBusy;
+        watch.errors << "zadovazi: " << portShown(port, path) << ": " << causeOf(failure, path, port)
+                     << wordsOf(failure.code()) << "\n";
         return false;
     }
     return true;
@@ -195,9 +232,9 @@ int runWatch(WatchServices& watch, ProgramState& state, const Options& options) 
                      << " names none: set LOG FILE NAME in SETTINGS, or leave --log-calls out\n";
         return WatchStartFailed;
     }
-    if (!portUsable(watch, state.derived)) {
+    if (int status = 0; !portUsable(watch, state.derived, status)) {
         closeEverything(watch);
-        return WatchStartFailed;
+        return status;
     }
     // The port is held now (its modem lines are watched), with its lock files if the
     // lock folder took them; without, only the exclusive open keeps other programs out.

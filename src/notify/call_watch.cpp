@@ -73,19 +73,29 @@ CallWatch::Pass CallWatch::pass(bool keyRing) {
 }
 
 void CallWatch::heardFromModem(const RingSources::Heard& heard, double now, Pass& pass) {
-    if (heard.bytes.empty()) {
-        // Readings are hundredths; half of one keeps a difference of two from falling short.
-        if (callerPending_ && secondsBetween(lastByteAt_, now) > CallerQuiet - CallDetector::Tick / 2) tellCaller(pass);
-        return;
+    if (!heard.bytes.empty()) {
+        lastByteAt_ = now;
+        preparation_.received(heard.bytes);
+        if (nextCallRinging_) return;  // the next call's caller ID, whose rings are not counted
+        for (const UnsolicitedEvent& report : heard.reports) {
+            if (report.kind == UnsolicitedEvent::Kind::Caller) {
+                // The date and time are not told: they alone change nothing to tell.
+                if (report.caller.field == CallerField::Number || report.caller.field == CallerField::Name)
+                    callerPending_ = true;
+            } else if (callerPending_) {
+                tellCaller(pass);  // the ring after the caller ID: the fields are all there
+            }
+        }
     }
-    lastByteAt_ = now;
-    preparation_.received(heard.bytes);
-    if (nextCallRinging_) return;  // the next call's caller ID, whose rings are not counted
-    for (const UnsolicitedEvent& report : heard.reports) {
-        if (report.kind == UnsolicitedEvent::Kind::Caller)
-            callerPending_ = true;
-        else if (callerPending_)
-            tellCaller(pass);  // the ring after the caller ID: the fields are all there
+    if (!callerPending_) return;
+    if (sources_.callerComplete()) {
+        // It can grow no more: told at once, but after a ring heard with it, which
+        // this pass tells next; then in the next pass, which waitLimit() brings at once.
+        if (!heard.ring) tellCaller(pass);
+    } else if (secondsBetween(lastByteAt_, now) > CallerQuiet - CallDetector::Tick / 2) {
+        // A block that may still grow, once the modem is quiet. Readings are
+        // hundredths; half of one keeps a difference of two from falling short.
+        tellCaller(pass);
     }
 }
 
@@ -147,7 +157,8 @@ void CallWatch::sendPreparation(double now, Pass& pass) {
 double CallWatch::waitLimit() {
     const double now = dayClock(line_.clock);
     double limit = std::min(detector_.secondsToNext(now), preparation_.secondsToNext(now));
-    if (callerPending_) limit = std::min(limit, CallerQuiet - secondsBetween(lastByteAt_, now));
+    if (callerPending_)
+        limit = std::min(limit, sources_.callerComplete() ? 0.0 : CallerQuiet - secondsBetween(lastByteAt_, now));
     // The clock counts hundredths: a shorter wait could not move it on.
     return std::max(limit, CallDetector::Tick);
 }

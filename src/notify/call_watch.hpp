@@ -14,9 +14,11 @@
 //   - prepared: the modem answered ATS0=0 (or had its time) in this pass;
 //   - rang: a ring was heard (told as a ring event), with the tally it makes;
 //   - callerKnown: the caller ID of the call in progress is complete, while it still
-//     rings (told as a caller event, with the DIALER list's name for the number): a
-//     ring came after the fields, or the modem has been quiet for CallerQuiet
-//     seconds since;
+//     rings (told as a caller event, with the DIALER list's name for the number):
+//     the report parser says it can grow no more (a packet by its length, a block
+//     with both number and name, a form that is all its family sends), a ring came
+//     after the fields, or, for a block that might still have grown, the modem has
+//     been quiet for CallerQuiet seconds since;
 //   - forgotten: rings that made no call were forgotten, with their caller: at the
 //     stale limit, or as a ring begins a new call before the limit came;
 //   - finished: the call is over; the loop leaves the waiting phase with it.
@@ -41,7 +43,8 @@ namespace zv {
 
 class CallWatch {
 public:
-    // Seconds of silence from the modem after which caller ID fields are complete.
+    // Seconds of silence from the modem after which caller ID fields that might
+    // still have grown are taken as complete.
     static constexpr double CallerQuiet = 0.5;
 
     CallWatch(ModemLine line, std::uint16_t uartBase, long ringCount, const std::string& comDevice,

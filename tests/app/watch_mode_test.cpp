@@ -482,26 +482,46 @@ TEST(WatchMode, APortThatIsNotAvailableEndsAtOnce) {
         rig.serial.present[1] = false;
         rig.writeConfig(port);
         EXPECT_EQ(rig.run(), WatchStartFailed);
-        EXPECT_NE(rig.errors.str().find("COM port " + port + " is not available"), std::string::npos)
-            << rig.errors.str();
+        const std::string named = port == "1" ? "COM port 1 (/dev/ttyS0): " : "COM port " + port + ": no such port";
+        EXPECT_NE(rig.errors.str().find(named), std::string::npos) << rig.errors.str();
+        EXPECT_NE(rig.errors.str().find("(DEVICE UNAVAILABLE, error 68)"), std::string::npos) << rig.errors.str();
         EXPECT_TRUE(rig.events.lines.empty());
         EXPECT_EQ(rig.manager.readies, 0);
     }
 }
 
+// A port that is not there is refused with the system's reason for it, which a
+// look at its lines gives, beside its name and device.
+TEST(WatchMode, APortThatIsNotThereIsRefusedWithTheSystemsReason) {
+    WatchRig rig;
+    rig.serial.present[1] = false;
+    rig.serial.failLines = err::DeviceIoError;  // the fake's reason: "COM1: in use by another program"
+    EXPECT_EQ(rig.run(), WatchStartFailed);
+    EXPECT_EQ(rig.errors.str().rfind("zadovazi: COM port 1 (/dev/ttyS0): in use by another program (DEVICE "
+                                     "UNAVAILABLE, error 68): point ZADOVAZI_COM1 at the modem's device",
+                                     0),
+              0u)
+        << rig.errors.str();
+}
+
 // A port whose modem lines cannot be read (another program holds it, it may not be
-// opened) is refused before anything is told, naming why.
+// opened) is refused before anything is told, naming why. One that may not be
+// opened stays refused; one that is held may be free at the next start.
 TEST(WatchMode, APortWhoseLinesCannotBeReadEndsAtOnce) {
     WatchRig rig;
     rig.serial.failLines = err::DeviceUnavailable;
     rig.writeConfig("1");
     rig.stop.at = Noon + 30;  // a run that starts after all ends
-    EXPECT_EQ(rig.run(), WatchStartFailed);
-    EXPECT_NE(rig.errors.str().find("COM port 1 cannot be used: "), std::string::npos) << rig.errors.str();
-    EXPECT_NE(rig.errors.str().find("in use by another program"), std::string::npos) << rig.errors.str();
+    EXPECT_EQ(rig.run(), WatchPortBusy) << "another program may let go of it: a later start may work";
+    EXPECT_EQ(rig.errors.str(), "zadovazi: COM port 1 (/dev/ttyS0): in use by another program (DEVICE UNAVAILABLE, error 68)\n");
     EXPECT_TRUE(rig.events.lines.empty());
     EXPECT_EQ(rig.manager.readies, 0);
     EXPECT_TRUE(rig.serial.opened.empty()) << "the modem is not touched";
+
+    WatchRig denied;
+    denied.serial.failLines = err::PermissionDenied;
+    EXPECT_EQ(denied.run(), WatchStartFailed);
+    EXPECT_NE(denied.errors.str().find("(PERMISSION DENIED, error 70)"), std::string::npos) << denied.errors.str();
 }
 
 // Without a ring count every quiet spell would be a call, each one paged: nobody

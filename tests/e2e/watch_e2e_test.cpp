@@ -4,6 +4,7 @@
 // modem: tests/app/watch_story_test.cpp.)
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <stdlib.h>
 #include <string.h>
@@ -82,7 +83,7 @@ TEST(WatchE2E, HelpVersionAndRefusedOptionsNeedNoTerminalAndMakeNoFile) {
         {{"--bogus"}, 2, "unknown option '--bogus'"},
         {{"/HOME", "--on-call"}, 2, "needs a value"},
         {{"--on-call", "/nonexistent/page-me", "--watch"}, 2,
-         "<3>zadovazi: --on-call program '/nonexistent/page-me' is not an executable file"},
+         "zadovazi: --on-call program '/nonexistent/page-me' is not an executable file"},
         {{"--on-call", "/nonexistent/page-me"}, 2, "zadovazi: --on-call program '/nonexistent/page-me'"},
         {{"--bogus\x1b]0;owned\x07\x9b" "2J"}, 2, "unknown option '--bogus\u2190]0;owned\u2022\u00a2" "2J'"},
         {{"--on-call", "/nonexistent/\x1b[2J\x9b" "1m", "--watch"}, 2, "'/nonexistent/\u2190[2J\u00a2" "1m' is not"},
@@ -109,11 +110,11 @@ TEST(WatchE2E, AStartThatCannotWorkEndsAtOnceWithOneErrorLine) {
         std::vector<std::string> args;
         std::string says;
     } cases[] = {
-        {"an empty folder", {}, {"--watch"}, "<3>zadovazi: there is no configuration file VIVARIZ.CFG in this folder"},
+        {"an empty folder", {}, {"--watch"}, "zadovazi: there is no configuration file VIVARIZ.CFG in this folder"},
         {"a port that is not there", {"1", "ATV0", "1", "2", "T", "5551234", "CALLS.LOG"}, {"--watch"},
-         "<3>zadovazi: COM port 1 is not available"},
+         "zadovazi: COM port 1 (/nonexistent/com1): No such file or directory (DEVICE UNAVAILABLE, error 68)"},
         {"a call log without a name", {"1", "ATV0", "1", "2", "T", "5551234", ""}, {"--watch", "--log-calls"},
-         "<3>zadovazi: --log-calls (ZADOVAZI_LOG_CALLS=1) needs a call log"},
+         "zadovazi: --log-calls (ZADOVAZI_LOG_CALLS=1) needs a call log"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -122,7 +123,7 @@ TEST(WatchE2E, AStartThatCannotWorkEndsAtOnceWithOneErrorLine) {
         ScopedEnv com1("ZADOVAZI_COM1", "/nonexistent/com1");
         const test::TempFolder errors("zv-e2e-errors-");
         BackgroundProgram program(ZADOVAZI_BINARY, c.args, folder.path(), errors / "stderr");
-        EXPECT_EQ(program.waitExit(5s), 1);
+        EXPECT_EQ(program.waitExit(5s), 78) << "the settings refuse it: a service manager does not start it again";
         EXPECT_EQ(program.output(), "") << "standard output carries events only";
         const std::string said = errors.read("stderr");
         EXPECT_EQ(said.rfind(c.says, 0), 0u) << said;
@@ -136,7 +137,7 @@ TEST(WatchE2E, AConfigurationThatCannotBeReadEndsAtOnceWithAMessage) {
     WorkingFolder folder;
     std::filesystem::create_directory(folder / "HOME.CFG");
     BackgroundProgram program(ZADOVAZI_BINARY, {"--watch", "/home"}, folder.path());
-    EXPECT_EQ(program.waitExit(5s), 1);
+    EXPECT_EQ(program.waitExit(5s), 78);
     EXPECT_NE(program.output().find("cannot read the configuration file HOME.CFG"), std::string::npos)
         << program.output();
 }
@@ -153,6 +154,11 @@ TEST(WatchE2E, ReadyOnTheSimulatedModemThenSigtermStopsWithStatusZero) {
     ScopedEnv com1("ZADOVAZI_COM1", modem);
     ScopedEnv lock("ZADOVAZI_LOCK_DIR", "/nonexistent/zadovazi-e2e/lock");
     const test::TempFolder errors("zv-e2e-errors-");
+    // Standard error is the journal, as systemd names it: the lines carry priorities.
+    errors.write("stderr", "");
+    struct stat journal {};
+    ASSERT_EQ(::stat((errors / "stderr").c_str(), &journal), 0);
+    ScopedEnv stream("JOURNAL_STREAM", std::to_string(journal.st_dev) + ":" + std::to_string(journal.st_ino));
     BackgroundProgram program(ZADOVAZI_BINARY, {"--watch", "--log-calls"}, folder.path(), errors / "stderr");
     ASSERT_TRUE(program.waitForOutput("{\"event\":\"ready\",\"device\":\"COM1:\",\"path\":\"" + modem + "\"}\n", 5s))
         << program.output();

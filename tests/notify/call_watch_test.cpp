@@ -33,7 +33,7 @@ struct CallWatchRig {
     test::RecordingSink events;
     PosixFiles files;
     CallerNames names{files, ""};  // no DIALER list
-    std::vector<double> keyRs;  // R pressed at these times (seconds from noon)
+    std::vector<double> keyRs;     // R pressed at these times (seconds from noon)
 
     CallWatchRig() {
         serial.onLine = [this](const std::string& line) {
@@ -83,12 +83,13 @@ TEST(CallWatch, PreparedIsSaidInOnePassOnceTheModemHasAnswered) {
     EXPECT_EQ(rig.serial.sent, "ATZ0\r\rATV0\r\rATS0=0\r");
 }
 
-// The caller is known half a second after the modem's last byte: the loop's wait is
+// A block that may still grow (a number without a name, as a line without names
+// sends it) is known half a second after the modem's last byte: the loop's wait is
 // cut for it, so nothing else need wake it.
 TEST(CallWatch, TheCallerIsKnownOnceAndItsWaitIsCutForIt) {
     CallWatchRig rig;
     rig.modemAt(1.2, "RING\r\n");
-    rig.modemAt(2.0, "\r\nDATE = 0115\r\nTIME = 1200\r\nNMBR = 5551234\r\nNAME = JOHN DOE\r\n");
+    rig.modemAt(2.0, "\r\nDATE = 0115\r\nTIME = 1200\r\nNMBR = 5551234\r\n");
     rig.keyRs = {2.2};  // wakes the loop in between (the ring's settling time takes it)
     const auto said = rig.run(2, 30);
     ASSERT_EQ(count(said, &CallWatch::Pass::callerKnown), 1);
@@ -96,7 +97,120 @@ TEST(CallWatch, TheCallerIsKnownOnceAndItsWaitIsCutForIt) {
         if (p.pass.callerKnown) {
             EXPECT_NEAR(p.at, 2.5, 1e-6);
         }
-    EXPECT_EQ(rig.events.lines, (std::vector<std::string>{"ring 1", "caller 5551234 JOHN DOE"}));
+    EXPECT_EQ(rig.events.lines, (std::vector<std::string>{"ring 1", "caller 5551234 "}));
+}
+
+// A caller that can grow no more is known as its last line comes, without the
+// half second; told after the ring that came with it, and once however often the
+// modem repeats it.
+TEST(CallWatch, ACompleteCallerIsKnownAtOnceAfterItsRing) {
+    struct Case {
+        const char* what;
+        std::vector<std::pair<double, std::string>> modem;
+        double knownAt;
+        std::string caller;
+    } cases[] = {
+        {"a block with number and name",
+         {{1.2, "RING\r\n"}, {2.0, "DATE = 0115\r\nTIME = 1200\r\nNMBR = 5551234\r\nNAME = JOHN DOE\r\n"}},
+         2.0,
+         "caller 5551234 JOHN DOE"},
+        {"a block whose date and time come after its name",
+         {{1.2, "RING\r\n"}, {2.0, "NMBR = 5551234\r\nNAME = JOHN DOE\r\n"}, {2.2, "TIME = 1200\r\nDATE = 0115\r\n"}},
+         2.0,
+         "caller 5551234 JOHN DOE"},
+        {"a packet whole by its length",
+         {{1.2, "RING\r\n"}, {2.0, "801D0108313232333137353202073535353132333407084A4F484E20444F451B\r\n"}},
+         2.0,
+         "caller 5551234 JOHN DOE"},
+        {"+CLIP in the burst of its ring, again after the next",
+         {{1.2, "\r\nRING\r\n\r\n+CLIP: \"0123456789\",129,,,,0\r\n"},
+          {6.2, "\r\nRING\r\n\r\n+CLIP: \"0123456789\",129,,,,0\r\n"}},
+         1.21,
+         "caller 0123456789 "},
+        {"RING;CALLER;CALLED with every ring",
+         {{1.2, "RING;08912345;08765\r\n"}, {6.2, "RING;08912345;08765\r\n"}},
+         1.21,
+         "caller 08912345 "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CallWatchRig rig;
+        for (const auto& [at, bytes] : c.modem) rig.modemAt(at, bytes);
+        const auto said = rig.run(2, 30);
+        ASSERT_EQ(count(said, &CallWatch::Pass::callerKnown), 1);
+        for (const WatchedPass& p : said)
+            if (p.pass.callerKnown) {
+                EXPECT_NEAR(p.at, c.knownAt, 1e-6);
+            }
+        ASSERT_GE(rig.events.lines.size(), 2u);
+        EXPECT_EQ(rig.events.lines[0], "ring 1");
+        EXPECT_EQ(rig.events.lines[1], c.caller);
+        EXPECT_EQ(std::count(rig.events.lines.begin(), rig.events.lines.end(), c.caller), 1);
+    }
+}
+
+// Where caller ID comes before the first ring (the UK), a complete caller is told as
+// it comes, and the call that then rings has it.
+TEST(CallWatch, ACallerBeforeTheFirstRingIsToldAtOnceAndIsThatCalls) {
+    CallWatchRig rig;
+    rig.modemAt(1.0, "\r\nDATE = 0115\r\nTIME = 1200\r\nNMBR = 01632960123\r\nNAME = JOHN DOE\r\n");
+    rig.modemAt(1.5, "\r\nRING\r\n");
+    rig.modemAt(5.5, "\r\nRING\r\n");
+    const auto said = rig.run(2, 30);
+    ASSERT_EQ(count(said, &CallWatch::Pass::callerKnown), 1);
+    for (const WatchedPass& p : said)
+        if (p.pass.callerKnown) {
+            EXPECT_NEAR(p.at, 1.0, 1e-6);
+        }
+    EXPECT_EQ(rig.events.lines, (std::vector<std::string>{"caller 01632960123 JOHN DOE", "ring 1", "ring 2"}));
+    ASSERT_TRUE(said.back().pass.finished);
+    EXPECT_EQ(said.back().pass.finished->rings, 2);
+    EXPECT_EQ(said.back().pass.finished->caller, (CallerId{"01632960123", "JOHN DOE", "0115", "1200"}));
+}
+
+// A call as each family reports it: its rings counted, its caller named.
+TEST(CallWatch, EachFamilysCallIsCountedAndNamed) {
+    struct Case {
+        const char* family;
+        std::string ring;    // each ring's report
+        std::string caller;  // after the first ring
+        bool repeated;       // and after every ring
+        CallerId want;
+    } cases[] = {
+        {"Rockwell/Conexant",
+         "\r\nRING\r\n",
+         "\r\nDATE = 0115\r\nTIME = 1200\r\nDDN_NMBR= 5551234\r\nNAME = JOHN DOE\r\n",
+         false,
+         {"5551234", "JOHN DOE", "0115", "1200"}},
+        {"ZyXEL",
+         "\r\nRING\r\n",
+         "TIME: 01-15 12:00\r\nCALLER NUMBER: 5551234\r\nCALLER NAME: JOHN DOE\r\n",
+         false,
+         {"5551234", "JOHN DOE", "0115", "1200"}},
+        {"ISDN, RING;CALLER;CALLED", "\r\nRING;08912345;08765\r\n", "", false, {"08912345", "", "", ""}},
+        {"ISDN, digits alone", "\r\nRING\r\n", "08912345\r\n", true, {"08912345", "", "", ""}},
+        {"ISDN, FM: TO:", "RING\r", "FM:08912345 TO:08765\r", true, {"08912345", "", "", ""}},
+        {"GSM", "\r\n+CRING: VOICE\r\n", "\r\n+CLIP: \"0123456789\",129,,,,0\r\n", true, {"0123456789", "", "", ""}},
+        {"unformatted",
+         "\r\nRING\r\n",
+         "\r\n801D0108313232333137353202073535353132333407084A4F484E20444F451B\r\n",
+         false,
+         {"5551234", "JOHN DOE", "1223", "1752"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.family);
+        CallWatchRig rig;
+        rig.modemAt(1.2, c.ring);
+        rig.modemAt(1.7, c.caller);
+        rig.modemAt(7.2, c.ring);
+        if (c.repeated) rig.modemAt(7.7, c.caller);
+        const auto said = rig.run(2, 40);
+        EXPECT_EQ(count(said, &CallWatch::Pass::callerKnown), c.want.empty() ? 0 : 1);
+        ASSERT_FALSE(said.empty());
+        ASSERT_TRUE(said.back().pass.finished);
+        EXPECT_EQ(said.back().pass.finished->rings, 2);
+        EXPECT_EQ(said.back().pass.finished->caller, c.want);
+    }
 }
 
 TEST(CallWatch, ForgottenRingsAndFinishedCallsAreSaidWithTheCallsTimes) {

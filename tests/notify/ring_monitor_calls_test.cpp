@@ -224,19 +224,24 @@ TEST(RingMonitorCalls, RingsAndTheCallerAreToldAsTheyAreHeardAndTheCallWithBothI
         Lines events;
         std::vector<double> at;
     } cases[] = {
-        {"formatted caller ID, told once the modem is quiet",
+        {"formatted caller ID, told once its name has come",
          {{1.2, "RING\r\n"}, {2.0, "\r\nDATE = 0115\r\nTIME = 1200\r\nNMBR = 5551234\r\n"},
           {2.3, "NAME = JOHN DOE\r\n"}, {7.2, "RING\r\n"}},
          {"ring 1", "caller 5551234 JOHN DOE", "ring 2", "call 2"},
-         {1.2, 2.8, 7.2, 17.01}},
+         {1.2, 2.3, 7.2, 17.01}},
+        {"formatted caller ID without a name, told once the modem is quiet",
+         {{1.2, "RING\r\n"}, {2.0, "\r\nDATE = 0115\r\nTIME = 1200\r\nNMBR = 5551234\r\n"}, {7.2, "RING\r\n"}},
+         {"ring 1", "caller 5551234 ", "ring 2", "call 2"},
+         {1.2, 2.5, 7.2, 17.01}},
         {"caller ID told by the next ring when the modem is never quiet long enough",
          {{1.2, "RING\r\n"}, {2.0, "NMBR = 5551234\r\n"}, {2.4, "X\r\n"}, {2.8, "X\r\n"}, {3.2, "X\r\n"},
           {3.6, "X\r\n"}, {4.0, "X\r\n"}, {4.4, "X\r\n"}, {4.6, "RING\r\n"}},
          {"ring 1", "caller 5551234 ", "ring 2", "call 2"},
          {1.2, 4.6, 4.6, 15.01}},
-        {"an MDMF packet", {{1.2, "RING\r\n"}, {2.0, "\r\n80090207353535313233349B\r\n"}, {7.2, "RING\r\n"}},
+        {"an MDMF packet, told as it has come",
+         {{1.2, "RING\r\n"}, {2.0, "\r\n80090207353535313233349B\r\n"}, {7.2, "RING\r\n"}},
          {"ring 1", "caller 5551234 ", "ring 2", "call 2"},
-         {1.2, 2.5, 7.2, 17.01}},
+         {1.2, 2.0, 7.2, 17.01}},
         {"no caller ID, no caller event", {{1.2, "RING\r\n"}, {7.2, "RING\r\n"}}, {"ring 1", "ring 2", "call 2"},
          {1.2, 7.2, 17.01}},
     };

@@ -298,6 +298,12 @@ ModemLines PosixSerial::modemLines(int port) {
     vanished(devicePath(port), e);
 }
 
+bool PosixSerial::carriesModemLines(int port) {
+    if (port < 1 || port > 4) return false;
+    int bits = 0;
+    return !lacksModemLines(readLines(statusDescriptor(port), bits));
+}
+
 long PosixSerial::ringIndicatorChanges(int port) {
     if (port < 1 || port > 4) return 0;
     const int fd = statusDescriptor(port);

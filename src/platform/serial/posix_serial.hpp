@@ -58,6 +58,8 @@ public:
 
     bool portAvailable(int port) override;
     ModemLines modemLines(int port) override;
+    // Read like the modem lines: false where TIOCMGET is not known (a pty).
+    bool carriesModemLines(int port) override;
     // TIOCGICOUNT's ring count, read like the modem lines; 0 for a driver without it.
     long ringIndicatorChanges(int port) override;
 

@@ -239,6 +239,8 @@ TEST_F(SerialTest, APtysLinesAreNoModemsAndItsRingIndicatorCannotBeWatched) {
     s.openChannel("COM1:");
     EXPECT_EQ(s.watchRingIndicator(), nullptr) << "a pty has no ring indicator to watch";
     EXPECT_EQ(s.modemLines(1), NoModemLines) << "read through the channel";
+    EXPECT_FALSE(s.carriesModemLines(1)) << "its readings say nothing of a modem";
+    EXPECT_FALSE(s.carriesModemLines(5)) << "no port";
 }
 
 TEST_F(SerialTest, OnlyPortsOneToFourAreAvailable) {
