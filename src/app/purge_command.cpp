@@ -70,16 +70,19 @@ int runPurgeCommand(Files& files, Clock& clock, const Options& options, std::ost
     }
 
     const std::string date = purgeCutoffDate(*options.purge, clock.now());
-    try {
-        const PurgeCount count = purgeLogFile(files, failAtOnce, logName, cutoffKey(date));
-        out << cp437ToUtf8(logName) << ": " << count.kept << (count.kept == 1 ? " line" : " lines") << " kept, "
-            << count.read - count.kept << " removed (entries dated before " << date << ")\n";
-        return 0;
-    } catch (const PlatformError& failure) {
+    // The purge without the error screen: a failure leaves the log as it was and
+    // no TEMP.LOG beside it.
+    const PurgeOutcome outcome = purgeLogFile(files, logName, cutoffKey(date));
+    if (outcome.failure) {
         files.closeAll();
-        errors << "zadovazi: cannot purge the call log: " << causeAndWords(failure) << "; the log is as it was\n";
+        errors << "zadovazi: cannot purge the call log: " << causeAndWords(*outcome.failure)
+               << "; the log is as it was\n";
         return 1;
     }
+    const PurgeCount& count = outcome.count;
+    out << cp437ToUtf8(logName) << ": " << count.kept << (count.kept == 1 ? " line" : " lines") << " kept, "
+        << count.read - count.kept << " removed (entries dated before " << date << ")\n";
+    return 0;
 }
 
 }  // namespace zv

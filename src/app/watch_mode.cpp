@@ -130,7 +130,9 @@ bool waitForCall(Watching& w, CallWatch& calls, FinishedCall& call) {
             call = *pass.finished;
             return true;
         }
-        if (waitUnlessStopped(watch.stop, watch.heartbeat, calls.waitLimit(), calls.wakeFds())) return false;
+        w.notes.retryLog();  // lines that wait for a log another program holds
+        const double limit = std::min(calls.waitLimit(), w.notes.secondsToLogRetry());
+        if (waitUnlessStopped(watch.stop, watch.heartbeat, limit, calls.wakeFds())) return false;
     }
 }
 
@@ -254,11 +256,14 @@ int runWatch(WatchServices& watch, ProgramState& state, const Options& options) 
     CallerNames names(watch.files, state.derived.dialerFileName);
     // Ready (to the service manager and the event sink) comes once the modem has been
     // made ready for calls: from then on a call's every ring is counted.
-    Watching w{watch, state, notifier, CallNotes(notifier, watch.files, state.derived.logFileName), names};
+    Watching w{watch, state, notifier,
+               CallNotes(notifier, watch.files, watch.clock, state.derived.logFileName, state.calls.waitingLines),
+               names};
     watchUntilStopped(w);
 
     // Stopping: the modem channel is closed (DTR drops, the locks go) by now.
     watch.manager.stopping();
+    w.notes.giveUpLog();
     onCall.poll();
     onRing.poll();
     watch.events.stopped();

@@ -97,7 +97,7 @@ void statusRows(TextScreen& screen, long ringTally) {
 // modem's input, a change of the ring indicator, or the moment the call watch next
 // has something to do. ESC leaves at once, whenever it comes; every key but R and
 // ESC is thrown away, and an R during a ring's settling time is that ring.
-bool waitForCall(Services& sys, CallWatch& watch, Notifier& notifier, const CallNotes& notes, long callNumber,
+bool waitForCall(Services& sys, CallWatch& watch, Notifier& notifier, CallNotes& notes, long callNumber,
                  FinishedCall& call) {
     const WaitingPhase phase(watch);
     RingingCall ringing(notifier);
@@ -113,8 +113,9 @@ bool waitForCall(Services& sys, CallWatch& watch, Notifier& notifier, const Call
             return true;
         }
         statusRows(sys.screen, watch.tally());
-        if (callerChanged) drawCallerRow(sys.screen, ringing.callerText(), notes.logStatus());
-        double limit = watch.waitLimit();
+        const bool logChanged = notes.retryLog();  // lines that wait for a log another program holds
+        if (callerChanged || logChanged) drawCallerRow(sys.screen, ringing.callerText(), notes.logStatus());
+        double limit = std::min(watch.waitLimit(), notes.secondsToLogRetry());
         if (notifier.onCall.running() || notifier.onRing.running()) limit = std::min(limit, OnCallLook);
         const WakeSources wake(sys.keyboard, watch.wakeFds());
         const std::string key = sys.keyboard.waitKey(limit);
@@ -175,7 +176,7 @@ void ringMonitor(Services& sys, DerivedSettings& derived, CallList& calls, Notif
     // The port check, once on entry.
     const std::uint16_t uartBase = checkedPortBase(sys, derived.comPort);
     if (uartBase == 0) return;
-    CallNotes notes(notifier, sys.files, derived.logFileName);
+    CallNotes notes(notifier, sys.files, sys.clock, derived.logFileName, calls.waitingLines);
     // The DIALER list is read afresh on each visit, and again whenever it changes.
     CallerNames names(sys.files, derived.dialerFileName);
     CallWatch watch(modemLineOf(sys), uartBase, derived.ringCount, derived.comDevice, derived.initString,

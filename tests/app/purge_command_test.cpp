@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <sstream>
 
+#include "fakes/file_size_limit.hpp"
 #include "fakes/fake_clock.hpp"
 #include "fakes/test_program.hpp"
 #include "platform/files/posix_files.hpp"
@@ -133,6 +134,24 @@ TEST(PurgeCommand, RefusalsAndFailuresLeaveTheLogAsItWas) {
         EXPECT_EQ(rig.out.str(), "");
         EXPECT_EQ(rig.folder.read("CALLS.LOG"), log);
     }
+}
+
+// Nobody answers TRY AGAIN? here, so a purge that fails half-way takes its
+// temporary file away again: the folder holds the log as it was and nothing else.
+TEST(PurgeCommand, ADiskThatFillsHalfWayLeavesNoTemporaryFile) {
+    PurgeRig rig;
+    std::string log;
+    for (int i = 0; i < 200; ++i) log += entry("01-01-27");
+    rig.folder.write("CALLS.LOG", log);
+    int status = 0;
+    {
+        test::FileSizeLimit limit(4096);
+        status = rig.run({.before = "01-01-27"});
+    }
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(rig.folder.read("CALLS.LOG"), log);
+    EXPECT_FALSE(rig.folder.exists("TEMP.LOG"));
+    EXPECT_NE(rig.errors.str().find("the log is as it was"), std::string::npos) << rig.errors.str();
 }
 
 }  // namespace

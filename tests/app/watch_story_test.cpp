@@ -5,6 +5,9 @@
 #include "app/watch_mode.hpp"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -101,6 +104,37 @@ bool hasEntry(const std::vector<std::string>& environment, const std::string& en
 // on-call program have the listed name, and the on-ring program is started once for
 // each call: at the second ring without caller ID, as the caller event is told with
 // it.
+// Another program keeps the call log locked (`flock -s CALLS.LOG sleep 120`): the
+// call is told and paged on time, the wait is told after a minute, and the line goes
+// in once the lock is free.
+TEST(WatchStory, ALogAnotherProgramKeepsLockedDelaysNoEventAndLosesNoCall) {
+    WatchStory s;
+    s.folder.write("CALLS.LOG", "OLD\r\n");
+    const int other = ::open("CALLS.LOG", O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ(::flock(other, LOCK_SH), 0);
+    double readyAt = 0;
+    s.events.told = [&](const std::string& event) {
+        if (event == "ready COM1:") {
+            readyAt = s.clock.elapsed();
+            s.stop.in(10, [&] { s.modem.call(0, 3, "5551234", "JOHN DOE"); });
+            s.stop.in(150, [&] { ::flock(other, LOCK_UN); });
+            s.stop.in(160, [&] { s.stop.asked = true; });
+        }
+    };
+    EXPECT_EQ(s.run(), 0) << s.errors.str();
+    ::close(other);
+    Lines got;
+    for (const std::string& l : s.events.lines)
+        if (!l.starts_with("on-call")) got.push_back(l);
+    EXPECT_EQ(got, (Lines{"ready COM1:", "ring 1", "caller 5551234 JOHN DOE", "ring 2", "ring 3", "call 3",
+                          "pager CONNECT", "error 70", "recovered", "stopped"}));
+    EXPECT_LT(s.events.timeOf("call 3") - readyAt, 30) << "the call is told as it ends";
+    EXPECT_NEAR(s.events.timeOf("error") - s.events.timeOf("call 3"), 60, 1.5) << "a minute's wait is told";
+    EXPECT_NEAR(s.events.timeOf("recovered") - readyAt, 150, 1.5) << "the line goes in once the lock is free";
+    const std::string log = s.folder.read("CALLS.LOG");
+    EXPECT_TRUE(log.starts_with("OLD\r\nJOHN DOE ")) << log;
+}
+
 TEST(WatchStory, AListedCallerIsNamedWhileItRingsAndTheOnRingProgramStartsOnceACall) {
     WatchStory s;
     s.folder.write("PHONE.DIR", dialerLine({"Mom", "555-1234", ""}) + "\r\n");
