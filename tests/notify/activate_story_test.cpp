@@ -232,7 +232,7 @@ TEST(ActivateStory, AListedCallerShowsOnRow4WhileItRingsAndIsListedByItsNameAfte
     EXPECT_EQ(row4WhileRinging, "CALLER: MOM  17085551234");
     EXPECT_EQ(row4Colour.fg, 7) << "drawn as the list's rows are";
     EXPECT_EQ(row4Colour.bg, 0);
-    EXPECT_EQ(row1ThenRinging, Waiting + " 0") << "the caller ID came before the first ring was counted";
+    EXPECT_EQ(row1ThenRinging, Waiting + " 1") << "the modem's RING is counted as it comes, before the caller ID";
     EXPECT_EQ(eventsThen, (Lines{"ring 1", "caller 17085551234 WIRELESS CALLER = Mom"}));
     EXPECT_EQ(onRingsThen, 1u) << "the on-ring program starts as the caller is known";
     EXPECT_EQ(row4InTheCountdown, "") << "the call is recorded: the row is blank again";

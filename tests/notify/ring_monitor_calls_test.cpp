@@ -216,7 +216,8 @@ private:
 
 // A ring is told as it is heard, with the tally it makes; the caller as soon as its
 // fields are all there, while it still rings; the call with its first ring's time
-// beside the time it was judged over.
+// beside the time it was judged over, a little over 7 s after the last ring the
+// modem reported (no settling for a report).
 TEST(RingMonitorCalls, RingsAndTheCallerAreToldAsTheyAreHeardAndTheCallWithBothItsTimes) {
     struct Case {
         const char* name;
@@ -228,17 +229,17 @@ TEST(RingMonitorCalls, RingsAndTheCallerAreToldAsTheyAreHeardAndTheCallWithBothI
          {{1.2, "RING\r\n"}, {2.0, "\r\nDATE = 0115\r\nTIME = 1200\r\nNMBR = 5551234\r\n"},
           {2.3, "NAME = JOHN DOE\r\n"}, {7.2, "RING\r\n"}},
          {"ring 1", "caller 5551234 JOHN DOE", "ring 2", "call 2"},
-         {1.2, 2.8, 7.2, 17.01}},
+         {1.2, 2.8, 7.2, 14.01}},
         {"caller ID told by the next ring when the modem is never quiet long enough",
          {{1.2, "RING\r\n"}, {2.0, "NMBR = 5551234\r\n"}, {2.4, "X\r\n"}, {2.8, "X\r\n"}, {3.2, "X\r\n"},
           {3.6, "X\r\n"}, {4.0, "X\r\n"}, {4.4, "X\r\n"}, {4.6, "RING\r\n"}},
          {"ring 1", "caller 5551234 ", "ring 2", "call 2"},
-         {1.2, 4.6, 4.6, 15.01}},
+         {1.2, 4.6, 4.6, 12.01}},
         {"an MDMF packet", {{1.2, "RING\r\n"}, {2.0, "\r\n80090207353535313233349B\r\n"}, {7.2, "RING\r\n"}},
          {"ring 1", "caller 5551234 ", "ring 2", "call 2"},
-         {1.2, 2.5, 7.2, 17.01}},
+         {1.2, 2.5, 7.2, 14.01}},
         {"no caller ID, no caller event", {{1.2, "RING\r\n"}, {7.2, "RING\r\n"}}, {"ring 1", "ring 2", "call 2"},
-         {1.2, 7.2, 17.01}},
+         {1.2, 7.2, 14.01}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -86,7 +86,7 @@ TEST(RingSources, EachChangeTheDriverCountsIsOneRing) {
     std::vector<bool> rings;
     for (double t : {0.5, 1.5, 2.0, 3.5, 4.0}) {
         rig.clock.advance(start + t - rig.clock.elapsed());
-        rings.push_back(sources.look().ring);
+        rings.push_back(sources.look().lineRing);
     }
     EXPECT_EQ(rings, (std::vector<bool>{false, true, false, true, false}));
 }
