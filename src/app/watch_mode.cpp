@@ -80,11 +80,11 @@ void tellReady(Watching& w) {
 // One waiting phase: true with the finished call, false when a stop was requested.
 // Each pass is followed by a wait for the modem, the ring line, the call watch's
 // next deadline or a stop, and nothing else (the on-call and on-ring programs are
-// attended to in every wait of the stop request).
-bool waitForCall(Watching& w, CallWatch& calls, FinishedCall& call) {
+// attended to in every wait of the stop request). modemUsedSince: see
+// CallWatch::begin(); a call that began as the last phase ended rings on here.
+bool waitForCall(Watching& w, CallWatch& calls, RingingCall& ringing, bool modemUsedSince, FinishedCall& call) {
     WatchServices& watch = w.watch;
-    const WaitingPhase phase(calls);
-    RingingCall ringing(w.notifier);
+    const WaitingPhase phase(calls, modemUsedSince);
     for (;;) {
         CallWatch::Pass pass = calls.pass(false);
         if (pass.prepared) tellReady(w);
@@ -122,10 +122,13 @@ void watchCalls(Watching& w, std::uint16_t uartBase) {
     const DerivedSettings& derived = w.state.derived;
     CallWatch calls(modemLine(w.watch), uartBase, derived.ringCount, derived.comDevice, derived.initString,
                     w.watch.events, w.names);
+    RingingCall ringing(w.notifier);
+    bool modemUsed = true;
     for (;;) {
         FinishedCall call;
-        if (!waitForCall(w, calls, call)) return;
+        if (!waitForCall(w, calls, ringing, modemUsed, call)) return;
         w.notes.note(w.state.calls, call);
+        modemUsed = w.notifier.options.pager;
         if (!w.notifier.options.pager) continue;
         if (!callWaitOver(w.watch, w.state.derived.callWait)) return;
         if (!pagerCall(w.watch, w.state.derived)) return;
