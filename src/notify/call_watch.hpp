@@ -85,6 +85,8 @@ public:
     std::vector<int> wakeFds() const { return sources_.wakeFds(); }
     // The rings counted for the call in progress, as the screen shows them.
     long tally() const { return detector_.tally(); }
+    // A call rings: rings are counted for it, or its first ring settles.
+    bool ringing() const { return detector_.ringing(); }
     bool prepared() const { return prepared_; }
     // The caller of the call in progress as far as it was reported.
     const CallerId& caller() const { return sources_.caller(); }

@@ -122,8 +122,15 @@ void statusRows(TextScreen& screen, long ringTally) {
     screen.printLine(EscHelp);
 }
 
-// The waiting phase. True with the finished call, false when the user pressed ESC.
-// The status rows show as soon as the modem channel is open; the modem is made
+// How a waiting phase ended.
+enum class Waited {
+    Call,      // with a finished call
+    PagerDue,  // the call that rang on after a recorded call made no call: that call's pager call is due
+    Esc,
+};
+
+// The waiting phase, until a call is finished, ESC is pressed, or (pagerOwed) the
+// line is quiet again for a pager call that waited. The status rows show as soon as the modem channel is open; the modem is made
 // ready for calls meanwhile (unless nothing used it since the last phase), and
 // rings (R among them) count from the start. A call that began as the last phase
 // ended rings on here, with its count and its caller on row 4. Each pass draws the
@@ -132,8 +139,8 @@ void statusRows(TextScreen& screen, long ringTally) {
 // ring indicator, or the moment the call watch next has something to do. ESC
 // leaves at once, whenever it comes; every key but R and ESC is thrown away, and an
 // R during a ring's settling time is that ring.
-bool waitForCall(Services& sys, CallWatch& watch, RingingCall& ringing, Notifier& notifier, const RowNotices& row4,
-                 long callNumber, bool modemUsedSince, FinishedCall& call) {
+Waited waitForCall(Services& sys, CallWatch& watch, RingingCall& ringing, Notifier& notifier, const RowNotices& row4,
+                   long callNumber, bool modemUsedSince, bool pagerOwed, FinishedCall& call) {
     const WaitingPhase phase(watch, modemUsedSince);
     statusRows(sys.screen, watch.tally());
     if (!ringing.callerText().empty()) drawCallerRow(sys.screen, ringing.callerText(), row4.text());
@@ -145,15 +152,16 @@ bool waitForCall(Services& sys, CallWatch& watch, RingingCall& ringing, Notifier
         const bool callerChanged = ringing.passed(watch, pass, callNumber);
         if (pass.finished) {
             call = *pass.finished;
-            return true;
+            return Waited::Call;
         }
+        if (pagerOwed && !watch.ringing()) return Waited::PagerDue;
         statusRows(sys.screen, watch.tally());
         if (callerChanged) drawCallerRow(sys.screen, ringing.callerText(), row4.text());
         double limit = watch.waitLimit();
         if (notifier.onCall.running() || notifier.onRing.running()) limit = std::min(limit, OnCallLook);
         const WakeSources wake(sys.keyboard, watch.wakeFds());
         const std::string key = sys.keyboard.waitKey(limit);
-        if (isEsc(key)) return false;
+        if (isEsc(key)) return Waited::Esc;
         keyR = upperCased(key) == "R";
     }
 }
@@ -222,20 +230,31 @@ void ringMonitor(Services& sys, DerivedSettings& derived, CallList& calls, Notif
     RingingCall ringing(notifier);
     RowNotices row4{notes, {}};
     bool modemUsed = true;
+    bool pagerOwed = false;
     for (;;) {
         listScreen(sys.screen, calls, row4.text());
         FinishedCall call;
-        if (!waitForCall(sys, watch, ringing, notifier, row4, calls.callCount + 1, modemUsed, call)) return;
+        const Waited waited =
+            waitForCall(sys, watch, ringing, notifier, row4, calls.callCount + 1, modemUsed, pagerOwed, call);
+        if (waited == Waited::Esc) return;
         recordCall(sys.screen);
-        // Row 4: the caller who rang gives way to the log status, as the call left it;
-        // the last pager call's notice is of the call before.
-        notes.note(calls, call);
-        row4.pager.clear();
+        if (waited == Waited::Call) {
+            // Row 4: the caller who rang gives way to the log status, as the call left
+            // it; the last pager call's notice is of the call before.
+            notes.note(calls, call);
+            row4.pager.clear();
+        }
         drawCallerRow(sys.screen, "", row4.text());
-        modemUsed = notifier.options.pager;
+        modemUsed = false;
         if (!notifier.options.pager) continue;
+        // The pager is called once the line is quiet: dialling while a call rings
+        // would answer it. While a call that began as this one ended rings on, the
+        // pager call waits for it, and one pager call tells of both.
+        pagerOwed = watch.ringing();
+        if (pagerOwed) continue;
         if (!countdown(sys, derived.callWait)) return;
         row4.pager = pagerCall(sys, derived, notifier.events);
+        modemUsed = true;
     }
 }
 
