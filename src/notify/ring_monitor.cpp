@@ -130,15 +130,16 @@ enum class Waited {
 };
 
 // The waiting phase, until a call is finished, ESC is pressed, or (pagerOwed) the
-// line is quiet again for a pager call that waited. The status rows show as soon as the modem channel is open; the modem is made
-// ready for calls meanwhile (unless nothing used it since the last phase), and
-// rings (R among them) count from the start. A call that began as the last phase
-// ended rings on here, with its count and its caller on row 4. Each pass draws the
-// status rows (cells that did not change send nothing to the terminal), and row 4
-// when who rings changed, then waits for a key, the modem's input, a change of the
-// ring indicator, or the moment the call watch next has something to do. ESC
-// leaves at once, whenever it comes; every key but R and ESC is thrown away, and an
-// R during a ring's settling time is that ring.
+// line is quiet again for a pager call that waited. The status rows show as soon as
+// the modem channel is open; the modem is made ready for calls meanwhile (unless
+// nothing used it since the last phase), and rings (R among them) count from the
+// start. A call that began as the last phase ended rings on here, with its count
+// and its caller on row 4. Each pass draws the status rows (cells that did not
+// change send nothing to the terminal), and row 4 when who rings changed, then
+// waits for a key, the modem's input, a change of the ring indicator, or the moment
+// the call watch next has something to do. ESC leaves at once, whenever it comes;
+// every key but R and ESC is thrown away, and an R during a ring's settling time is
+// that ring.
 Waited waitForCall(Services& sys, CallWatch& watch, RingingCall& ringing, Notifier& notifier, const RowNotices& row4,
                    long callNumber, bool modemUsedSince, bool pagerOwed, FinishedCall& call) {
     const WaitingPhase phase(watch, modemUsedSince);
