@@ -367,5 +367,28 @@ TEST(ActivateStory, ForgottenRingsTakeTheirCallerWithThem) {
     EXPECT_TRUE(hasEntry(a.ringProcesses.started[1].environment, "ZADOVAZI_LISTED_NAME="));
 }
 
+// A caller who hangs up on the answering machine and dials again rings 8.5 to 9.5 s
+// after the last ring: without the pager, waiting resumes at once, and the second
+// call is listed with all its rings and its own caller.
+TEST(ActivateStory, ACallThatRingsRightAfterTheLastIsCountedFromItsFirstRing) {
+    for (double gap : {8.5, 9.0, 9.5}) {
+        SCOPED_TRACE(std::to_string(gap) + " s after the last ring");
+        ActivateStory a({"1", "ATE0V0+VCID=1", "2", "1", "T", "5551234", "CALLS.LOG", ""}, "connect");
+        a.options.pager = false;
+        StoryKeyboard& user = a.w.user;
+        user.on(waiting(0)).then([&] {
+            a.w.modem.call(1, 3, "5551234", "MOM");
+            // The rings come 6 s apart: the first call's last is 13 s from now.
+            a.w.modem.call(13 + gap, 3, "5559999", "STRANGER");
+        });
+        user.on(rowShows(7, " 2  ")).press(Esc);
+        ASSERT_TRUE(a.run()) << screenText(a.w.screen);
+        EXPECT_TRUE(rowUtf8(a.w.screen, 6).ends_with("   3 Rings  5551234  MOM")) << rowUtf8(a.w.screen, 6);
+        EXPECT_TRUE(rowUtf8(a.w.screen, 7).ends_with("   3 Rings  5559999  STRANGER")) << rowUtf8(a.w.screen, 7);
+        EXPECT_EQ(a.events.lines, (Lines{"ring 1", "caller 5551234 MOM", "ring 2", "ring 3", "call 3", "ring 1",
+                                         "caller 5559999 STRANGER", "ring 2", "ring 3", "call 3"}));
+    }
+}
+
 }  // namespace
 }  // namespace zv
