@@ -1,7 +1,6 @@
 #include "notify/call_detector.hpp"
 
 #include <algorithm>
-#include <utility>
 
 #include "platform/clock/clock.hpp"
 
@@ -23,7 +22,6 @@ void CallDetector::begin(double dayClock) {
     lastRingStamp_ = clockStamp(dayClock);
     settling_ = false;
     deaf_ = false;
-    forgottenShown_ = false;
     firstRing_ = dayClock;
 }
 
@@ -47,7 +45,6 @@ void CallDetector::endCall(Change& change) {
 
 void CallDetector::count(long tally, std::int32_t stamp, std::int32_t heardStamp, double heardAt, Change& change) {
     tally_ = tally;
-    forgottenShown_ = false;
     if (tally == 1) firstRing_ = heardAt;
     lastRingStamp_ = stamp;
     lastHeardStamp_ = heardStamp;
@@ -68,7 +65,6 @@ CallDetector::Change CallDetector::ringHeard(double dayClock, Source source) {
         // looks at nothing would.
         if (change.tally == 1 && tally_ > 0 && tally_ < ringCount_) {
             change.forgotten = true;
-            forgottenShown_ = true;
         } else if (change.tally == 1) {
             endCall(change);
         }
@@ -98,11 +94,9 @@ CallDetector::Change CallDetector::otherCaller(double dayClock) {
     Change change;
     if (settling_) {
         // The ring that settles is the new call's first; the rings counted before
-        // it are the call before.
-        if (std::exchange(forgottenShown_, false))
-            tally_ = 0;
-        else
-            endCall(change);
+        // it are the call before (forgotten once more when that ring began a new
+        // call already and they were forgotten as it was heard).
+        endCall(change);
         firstRing_ = heardAt_;
         change.tally = 1;
         return change;

@@ -121,10 +121,9 @@ private:
     std::int32_t lastRingStamp_ = 0;   // the quiet window and the stale limit run from it
     std::int32_t lastHeardStamp_ = 0;  // when the last counted ring was heard
     bool settling_ = false;
-    std::int32_t ringStamp_ = 0;   // the stamp of the ring that is settling
-    double heardAt_ = 0;           // when it was heard
-    bool forgottenShown_ = false;  // the tally is of rings forgotten as the settling ring was heard
-    bool deaf_ = false;            // the line is deaf from deafStamp_ for the settling time
+    std::int32_t ringStamp_ = 0;  // the stamp of the ring that is settling
+    double heardAt_ = 0;          // when it was heard
+    bool deaf_ = false;           // the line is deaf from deafStamp_ for the settling time
     std::int32_t deafStamp_ = 0;
     double lastHeardAt_ = 0;  // when the last counted ring was heard
     double firstRing_ = 0;

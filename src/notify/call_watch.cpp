@@ -19,12 +19,16 @@ CallWatch::CallWatch(ModemLine line, std::uint16_t uartBase, long ringCount, con
 void CallWatch::begin(bool modemUsedSince) {
     const LocalTime now = line_.clock.now();
     // A call that began as the last waiting phase ended rings on in this one, with
-    // its rings and its caller; otherwise nothing is counted yet.
+    // its rings and its caller; otherwise nothing is counted yet. With nothing in
+    // between, caller ID that came for the next call before its first ring is
+    // still that call's.
     if (!detector_.ringing()) {
         detector_.begin(dayClockOf(now));
         firstRing_ = now;
-        callerPending_ = false;
-        listedName_.clear();
+        if (modemUsedSince) {
+            callerPending_ = false;
+            listedName_.clear();
+        }
     }
     if (modemUsedSince || !prepared_) {
         prepared_ = false;

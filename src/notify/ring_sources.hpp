@@ -52,7 +52,6 @@ public:
         int reportedRings = 0;                  // the rings the modem reported, each one ring
         std::string bytes;                      // what the modem sent since the last look
         std::vector<UnsolicitedEvent> reports;  // the rings and caller ID fields in them, in order
-        bool ring() const { return lineRing || reportedRings > 0; }
     };
     Heard look();
 

@@ -15,6 +15,8 @@
 #include "fakes/fake_serial.hpp"
 #include "fakes/fake_trap.hpp"
 #include "fakes/recording_sink.hpp"
+#include "fakes/temp_folder.hpp"
+#include "phonelist/dialer_list.hpp"
 #include "platform/files/posix_files.hpp"
 
 namespace zv {
@@ -33,10 +35,11 @@ struct CallWatchRig {
     test::FakeTrap trap;
     test::RecordingSink events;
     PosixFiles files;
-    CallerNames names{files, ""};  // no DIALER list
-    std::vector<double> keyRs;     // R pressed at these times (seconds from noon)
+    std::string listFile;  // the DIALER list; none when empty
+    CallerNames names{files, listFile};
+    std::vector<double> keyRs;  // R pressed at these times (seconds from noon)
 
-    CallWatchRig() {
+    explicit CallWatchRig(std::string list = {}) : listFile(std::move(list)) {
         serial.onLine = [this](const std::string& line) {
             if (line.rfind("AT", 0) == 0) serial.reply("0\r", 0.05);
         };
@@ -294,6 +297,68 @@ TEST(CallWatch, BackToBackCallsAreTwoCallsEachWithItsCaller) {
             SCOPED_TRACE("call " + std::to_string(i + 1));
             EXPECT_EQ(calls[i].rings, c.calls[i].rings);
             EXPECT_EQ(calls[i].caller.number, c.calls[i].number);
+            EXPECT_NEAR(dayClockOf(calls[i].firstRing) - Noon, c.calls[i].firstRing, 1e-6);
+            EXPECT_NEAR(dayClockOf(calls[i].ended) - Noon, c.calls[i].ended, 1e-6);
+        }
+    }
+}
+
+// Caller ID of another caller than the rings had ends the call before at once, with
+// its own caller; ring count 2. As some countries send it, before the first ring:
+// it comes more than 5 s after the last ring, and every ring before it is the call
+// before's. After a call's first ring, as most do: the ring just before it is the
+// new call's first (told again as ring 1), here in a burst with the new call's next
+// ring, whose caller is then told in the same pass, under the DIALER list's name.
+TEST(CallWatch, AnotherCallersCallerIdEndsTheCallBeforeAtOnce) {
+    struct Call {
+        long rings;
+        std::string number, listedName;
+        double firstRing, ended;
+    };
+    struct Case {
+        const char* name;
+        std::vector<std::pair<double, std::string>> modem;
+        std::vector<std::string> events;
+        std::vector<Call> calls;
+    } cases[] = {
+        {"caller ID before each call's first ring",
+         {{0.8, "NMBR = 5559999\r\nNAME = STRANGER\r\n"},
+          {1.2, "RING\r\n"},
+          {7.2, "RING\r\n"},
+          {13.0, "NMBR = 17085551234\r\nNAME = WIRELESS CALLER\r\n"},
+          {13.5, "RING\r\n"},
+          {19.5, "RING\r\n"}},
+         {"caller 5559999 STRANGER", "ring 1", "ring 2", "caller 17085551234 WIRELESS CALLER = Mom", "ring 1",
+          "ring 2"},
+         {{2, "5559999", "", 1.2, 13.0}, {2, "17085551234", "Mom", 13.5, 27.01}}},
+        {"caller ID after the first ring, in a burst with the next ring",
+         {{1.2, "RING\r\n"},
+          {2.0, "NMBR = 5559999\r\nNAME = STRANGER\r\n"},
+          {7.2, "RING\r\n"},
+          {13.2, "RING\r\n"},
+          {15.0, "NMBR = 17085551234\r\nNAME = WIRELESS CALLER\r\nRING\r\n"},
+          {21.0, "RING\r\n"}},
+         {"ring 1", "caller 5559999 STRANGER", "ring 2", "ring 3", "caller 17085551234 WIRELESS CALLER = Mom", "ring 1",
+          "ring 2", "ring 3"},
+         {{2, "5559999", "", 1.2, 15.0}, {3, "17085551234", "Mom", 13.2, 28.01}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const test::TempFolder folder("zv-call-watch");
+        folder.write("PHONE.DIR", dialerLine({"Mom", "555-1234", ""}) + "\r\n");
+        CallWatchRig rig((folder / "PHONE.DIR").string());
+        for (const auto& [at, bytes] : c.modem) rig.modemAt(at, bytes);
+        const auto said = rig.run(2, 60, 2);
+        EXPECT_EQ(rig.events.lines, c.events);
+        std::vector<FinishedCall> calls;
+        for (const WatchedPass& p : said)
+            if (p.pass.finished) calls.push_back(*p.pass.finished);
+        ASSERT_EQ(calls.size(), c.calls.size());
+        for (std::size_t i = 0; i < calls.size(); ++i) {
+            SCOPED_TRACE("call " + std::to_string(i + 1));
+            EXPECT_EQ(calls[i].rings, c.calls[i].rings);
+            EXPECT_EQ(calls[i].caller.number, c.calls[i].number);
+            EXPECT_EQ(calls[i].listedName, c.calls[i].listedName);
             EXPECT_NEAR(dayClockOf(calls[i].firstRing) - Noon, c.calls[i].firstRing, 1e-6);
             EXPECT_NEAR(dayClockOf(calls[i].ended) - Noon, c.calls[i].ended, 1e-6);
         }
