@@ -229,10 +229,14 @@ TEST(WatchMode, WithoutThePagerNothingIsDialled) {
     WatchRig rig;
     rig.options.notify.pager = false;
     rig.ringAt(10);
+    rig.ringAt(30);
     rig.stop.at = Noon + 60;
     EXPECT_EQ(rig.run(), 0);
-    EXPECT_EQ(rig.events.lines, (Lines{"ready COM1:", "ring 1", "call 1", "stopped"}));
+    EXPECT_EQ(rig.events.lines, (Lines{"ready COM1:", "ring 1", "call 1", "ring 1", "call 1", "stopped"}));
     EXPECT_EQ(rig.serial.sent.find("ATD"), std::string::npos);
+    // Nothing used the modem between the calls: it is not reset (a call that rings
+    // as the last one ends would lose its caller ID).
+    EXPECT_EQ(rig.serial.sent.find("ATZ0", 1), std::string::npos) << rig.serial.sent;
 }
 
 // The modem is gone for a while: one error, retries after 5, 10, 20 ... seconds up

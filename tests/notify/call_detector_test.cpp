@@ -20,6 +20,7 @@ struct Story {
     std::vector<std::pair<double, long>> counted;
     std::vector<std::pair<double, long>> calls;  // when each call was over, with its rings
     std::vector<double> forgottenAt;
+    std::vector<long> otherCallerTallies;  // what each otherCaller() said of the last ring
     double finishedAt() const { return calls.empty() ? -1 : calls.front().first; }
     long finishedRings() const { return calls.empty() ? -1 : calls.front().second; }
 };
@@ -66,7 +67,9 @@ Story drive(long ringCount, double start, const std::vector<Happening>& happenin
         for (; next < happenings.size() && start + happenings[next].at <= now + 1e-9; ++next) {
             const Happening& h = happenings[next];
             if (h.otherCaller) {
-                note(story, detector.otherCaller(reading(now)), detector, now - start);
+                const CallDetector::Change change = detector.otherCaller(reading(now));
+                story.otherCallerTallies.push_back(change.tally);
+                note(story, change, detector, now - start);
                 continue;
             }
             const CallDetector::Change change = detector.ringHeard(reading(now), h.source);
@@ -367,13 +370,15 @@ TEST(CallDetector, AnotherCallerBeginsANewCallAtTheLastRing) {
         std::vector<std::pair<double, long>> calls;
         std::vector<double> forgottenAt;
         std::vector<std::pair<double, long>> counted;
+        long lastRingMoved;  // 1: the last ring heard became the new call's first
     } cases[] = {
         {"three reported rings, then another caller: two rings are a call, the third the next call's first",
          2,
          {{0.6, Source::Report}, {6.6, Source::Report}, {12.6, Source::Report}, {13.4, Source::Report, true}},
          {{13.4, 2}},
          {21.01},
-         {{0.6, 1}, {6.6, 2}, {12.6, 3}}},
+         {{0.6, 1}, {6.6, 2}, {12.6, 3}},
+         1},
         {"too few rings before it are forgotten",
          3,
          {{0.6, Source::Report},
@@ -383,13 +388,15 @@ TEST(CallDetector, AnotherCallerBeginsANewCallAtTheLastRing) {
           {18.6, Source::Report}},
          {{26.01, 3}},
          {7.4},
-         {{0.6, 1}, {6.6, 2}, {12.6, 2}, {18.6, 3}}},
+         {{0.6, 1}, {6.6, 2}, {12.6, 2}, {18.6, 3}},
+         1},
         {"while the line's ring settles, it is the new call's",
          1,
          {{0.6, Source::Line}, {6.6, Source::Line}, {7.4, Source::Line, true}},
          {{7.4, 1}, {17.01, 1}},
          {},
-         {{4, 1}, {10, 1}}},
+         {{4, 1}, {10, 1}},
+         1},
         // 5.4 s after the last ring: caller ID sent before the first ring.
         {"long after the last ring, every ring before is the call before's",
          2,
@@ -400,13 +407,15 @@ TEST(CallDetector, AnotherCallerBeginsANewCallAtTheLastRing) {
           {18.6, Source::Report}},
          {{12.0, 2}, {26.01, 2}},
          {},
-         {{0.6, 1}, {6.6, 2}, {12.6, 1}, {18.6, 2}}},
+         {{0.6, 1}, {6.6, 2}, {12.6, 1}, {18.6, 2}},
+         0},
         {"before any ring, the caller ID came first: nothing to end",
          1,
          {{0.2, Source::Report, true}, {0.6, Source::Report}},
          {{8.01, 1}},
          {},
-         {{0.6, 1}}},
+         {{0.6, 1}},
+         0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -415,6 +424,7 @@ TEST(CallDetector, AnotherCallerBeginsANewCallAtTheLastRing) {
         expectTimed(s.counted, c.counted, "count");
         ASSERT_EQ(s.forgottenAt.size(), c.forgottenAt.size());
         for (std::size_t i = 0; i < c.forgottenAt.size(); ++i) EXPECT_NEAR(s.forgottenAt[i], c.forgottenAt[i], 1e-6);
+        EXPECT_EQ(s.otherCallerTallies, std::vector<long>{c.lastRingMoved});
     }
 }
 

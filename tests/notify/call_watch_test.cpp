@@ -365,5 +365,28 @@ TEST(CallWatch, AnotherCallersCallerIdEndsTheCallBeforeAtOnce) {
     }
 }
 
+// A reported ring more than 7 s after the last one begins a new call before the
+// rings before it are stale: they are forgotten with their caller as it comes, and
+// the caller ID in that ring's burst, right behind it, is the new call's.
+TEST(CallWatch, ARingThatForgetsTheRingsBeforeKeepsTheCallerIdBehindIt) {
+    CallWatchRig rig;
+    rig.modemAt(1.2, "RING\r\n");  // stamped 1: stale after 9
+    rig.modemAt(2.0, "\r\nNMBR = 5551234\r\nNAME = JOHN DOE\r\n");
+    rig.modemAt(8.6, "RING\r\nNMBR = 5559999\r\n");
+    rig.modemAt(14.6, "RING\r\n");
+    const auto said = rig.run(2, 40);
+    EXPECT_EQ(rig.events.lines,
+              (std::vector<std::string>{"ring 1", "caller 5551234 JOHN DOE", "ring 1", "caller 5559999 ", "ring 2"}));
+    ASSERT_EQ(count(said, &CallWatch::Pass::forgotten), 1);
+    for (const WatchedPass& p : said)
+        if (p.pass.forgotten) {
+            EXPECT_NEAR(p.at, 8.6, 1e-6) << "as the ring comes, not at the stale limit";
+        }
+    ASSERT_FALSE(said.empty());
+    ASSERT_TRUE(said.back().pass.finished);
+    EXPECT_EQ(said.back().pass.finished->caller.number, "5559999");
+    EXPECT_EQ(said.back().pass.finished->rings, 2);
+}
+
 }  // namespace
 }  // namespace zv
