@@ -182,7 +182,8 @@ TEST(CallWatch, ANewCallBeforeTheRingsBeforeAreForgottenHasACallerOfItsOwn) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         CallWatchRig rig;
-        // The first ring is counted at 4; the new call's settles at 13, 9 s after it.
+        // The first ring is counted as it comes, stamped 1, and is stale after 9; the
+        // new call's first comes at 9.5.
         for (const auto& [at, bytes] : c.modem) rig.modemAt(at, bytes);
         rig.modemAt(15.5, "RING\r\n");
         rig.modemAt(21.5, "RING\r\n");

@@ -91,5 +91,25 @@ TEST(RingSources, EachChangeTheDriverCountsIsOneRing) {
     EXPECT_EQ(rings, (std::vector<bool>{false, true, false, true, false}));
 }
 
+// A look says where it heard a ring: each RING the modem reported, however close
+// together, and the line's ring indicator coming on, apart.
+TEST(RingSources, ALookSaysWhetherTheModemReportedRingsOrTheLineShowedOne) {
+    RingSourcesRig rig;
+    rig.serial.openChannel("COM1:");
+    const double start = rig.clock.elapsed();
+    rig.serial.ringOn = {{start + 2, start + 4}};
+    RingSources sources(rig.serial, rig.trap, 0x3F8);
+    sources.begin();
+    rig.serial.reply("RING\r\n2\r", 0.5);
+    rig.clock.advance(1);
+    const RingSources::Heard reported = sources.look();
+    EXPECT_EQ(reported.reportedRings, 2);
+    EXPECT_FALSE(reported.lineRing);
+    rig.clock.advance(2);
+    const RingSources::Heard onTheLine = sources.look();
+    EXPECT_EQ(onTheLine.reportedRings, 0);
+    EXPECT_TRUE(onTheLine.lineRing);
+}
+
 }  // namespace
 }  // namespace zv
