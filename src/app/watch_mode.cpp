@@ -114,25 +114,35 @@ void tellReady(Watching& w) {
     w.watch.events.ready(w.state.derived.comDevice, w.watch.serial.portPath(w.state.derived.comPort));
 }
 
-// One waiting phase: true with the finished call, false when a stop was requested.
+// How a waiting phase ended.
+enum class Waited {
+    Call,      // with a finished call
+    PagerDue,  // the call that rang on after a recorded call made no call: that call's pager call is due
+    Stop,
+};
+
+// One waiting phase, until a call is finished, a stop is requested, or (pagerOwed)
+// the line is quiet again for a pager call that waited.
 // Each pass is followed by a wait for the modem, the ring line, the call watch's
 // next deadline or a stop, and nothing else (the on-call and on-ring programs are
-// attended to in every wait of the stop request).
-bool waitForCall(Watching& w, CallWatch& calls, FinishedCall& call) {
+// attended to in every wait of the stop request). modemUsedSince: see
+// CallWatch::begin(); a call that began as the last phase ended rings on here.
+Waited waitForCall(Watching& w, CallWatch& calls, RingingCall& ringing, bool modemUsedSince, bool pagerOwed,
+                   FinishedCall& call) {
     WatchServices& watch = w.watch;
-    const WaitingPhase phase(calls);
-    RingingCall ringing(w.notifier);
+    const WaitingPhase phase(calls, modemUsedSince);
     for (;;) {
         CallWatch::Pass pass = calls.pass(false);
         if (pass.prepared) tellReady(w);
         ringing.passed(calls, pass, w.state.calls.callCount + 1);
         if (pass.finished) {
             call = *pass.finished;
-            return true;
+            return Waited::Call;
         }
+        if (pagerOwed && !calls.ringing()) return Waited::PagerDue;
         w.notes.retryLog();  // lines that wait for a log another program holds
         const double limit = std::min(calls.waitLimit(), w.notes.secondsToLogRetry());
-        if (waitUnlessStopped(watch.stop, watch.heartbeat, limit, calls.wakeFds())) return false;
+        if (waitUnlessStopped(watch.stop, watch.heartbeat, limit, calls.wakeFds())) return Waited::Stop;
     }
 }
 
@@ -161,13 +171,23 @@ void watchCalls(Watching& w, std::uint16_t uartBase) {
     const DerivedSettings& derived = w.state.derived;
     CallWatch calls(modemLine(w.watch), uartBase, derived.ringCount, derived.comDevice, derived.initString,
                     w.watch.events, w.names);
+    RingingCall ringing(w.notifier);
+    bool modemUsed = true;
+    bool pagerOwed = false;
     for (;;) {
         FinishedCall call;
-        if (!waitForCall(w, calls, call)) return;
-        w.notes.note(w.state.calls, call);
+        const Waited waited = waitForCall(w, calls, ringing, modemUsed, pagerOwed, call);
+        if (waited == Waited::Stop) return;
+        if (waited == Waited::Call) w.notes.note(w.state.calls, call);
+        modemUsed = false;
         if (!w.notifier.options.pager) continue;
+        // The pager is called once the line is quiet, as in ACTIVATE: a call that
+        // began as this one ended is waited for first.
+        pagerOwed = calls.ringing();
+        if (pagerOwed) continue;
         if (!callWaitOver(w.watch, w.state.derived.callWait)) return;
         if (!pagerCall(w.watch, w.state.derived)) return;
+        modemUsed = true;
     }
 }
 

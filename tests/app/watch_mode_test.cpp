@@ -191,6 +191,35 @@ TEST(WatchMode, ACallIsToldRunsTheOnCallProgramAndCallsThePager) {
     EXPECT_NEAR(pagerReset, 25, 1e-6);
 }
 
+// Two calls back to back, ring count 2: the stranger's caller ID, 0.8 s after a
+// ring 5 s after Mom's last, shows that this ring began a call of its own. Mom's
+// call is told at once, the stranger's after it; the pager waits while the
+// stranger's call rings (dialling would answer it), and is called once, the call
+// wait after the stranger's call is over.
+TEST(WatchMode, BackToBackCallsAreTwoCallsAndThePagerWaitsForTheQuietLine) {
+    WatchRig rig;
+    rig.answersAll = true;
+    rig.writeConfig("1", "CALLS.LOG", "2");
+    for (double t : {1.2, 7.2, 13.2, 18.2, 24.2, 30.2}) rig.serial.reply("RING\r\n", t);
+    rig.serial.reply("NMBR = 5551234\r\nNAME = MOM\r\n", 2.0);
+    rig.serial.reply("NMBR = 5559999\r\nNAME = STRANGER\r\n", 19.0);
+    rig.stop.at = Noon + 70;
+    EXPECT_EQ(rig.run(), 0);
+    EXPECT_EQ(rig.events.lines,
+              (Lines{"ready COM1:", "ring 1", "caller 5551234 MOM", "ring 2", "ring 3", "ring 4", "ring 1", "call 3",
+                     "caller 5559999 STRANGER", "ring 2", "ring 3", "call 3", "pager CONNECT", "stopped"}));
+    ASSERT_EQ(rig.events.calls.size(), 2u);
+    EXPECT_EQ(rig.events.calls[0].number, "5551234");
+    EXPECT_EQ(rig.events.calls[1].number, "5559999");
+    std::vector<double> dials;
+    for (const auto& [at, line] : rig.sentAt)
+        if (line.rfind("ATD", 0) == 0) dials.push_back(at);
+    ASSERT_EQ(dials.size(), 1u);
+    // The stranger's call is over at 37.01, stamped 37; the wait is 5 s.
+    EXPECT_GT(dials[0], 42) << "not during the stranger's rings, nor before their call wait";
+    EXPECT_LT(dials[0], 50);
+}
+
 TEST(WatchMode, NoDialtoneIsToldAndWaitingResumesWithoutAKey) {
     WatchRig rig;
     rig.modemAnswer = "6\r";
@@ -207,10 +236,14 @@ TEST(WatchMode, WithoutThePagerNothingIsDialled) {
     WatchRig rig;
     rig.options.notify.pager = false;
     rig.ringAt(10);
+    rig.ringAt(30);
     rig.stop.at = Noon + 60;
     EXPECT_EQ(rig.run(), 0);
-    EXPECT_EQ(rig.events.lines, (Lines{"ready COM1:", "ring 1", "call 1", "stopped"}));
+    EXPECT_EQ(rig.events.lines, (Lines{"ready COM1:", "ring 1", "call 1", "ring 1", "call 1", "stopped"}));
     EXPECT_EQ(rig.serial.sent.find("ATD"), std::string::npos);
+    // Nothing used the modem between the calls: it is not reset (a call that rings
+    // as the last one ends would lose its caller ID).
+    EXPECT_EQ(rig.serial.sent.find("ATZ0", 1), std::string::npos) << rig.serial.sent;
 }
 
 // The modem is gone for a while: one error, retries after 5, 10, 20 ... seconds up

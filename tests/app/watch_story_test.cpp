@@ -261,5 +261,34 @@ TEST(WatchStory, AModemThatVanishesIsWaitedForAndUsedAgainOnceItIsBack) {
     EXPECT_GT(s.modem.firstNote("ATDT5551234", pluggedIn), pluggedIn);
 }
 
+// A caller who hangs up on the answering machine and dials again rings 8.5 to 9.5 s
+// after the last ring: the second call is a call of its own, with every ring and
+// its own caller, however soon it comes after the first is over (without the pager,
+// waiting goes on at once).
+TEST(WatchStory, ACallThatRingsRightAfterTheLastIsCountedFromItsFirstRing) {
+    for (double gap : {8.5, 9.0, 9.5}) {
+        SCOPED_TRACE(std::to_string(gap) + " s after the last ring");
+        WatchStory s;
+        s.options.notify.pager = false;
+        int calls = 0;
+        s.events.told = [&](const std::string& event) {
+            if (event == "ready COM1:") {
+                s.modem.call(0, 3, "5551234", "MOM");
+                // The rings come 3.6 s apart: the first call's last is 7.2 s from now.
+                s.stop.in(7.2 + gap, [&] { s.modem.call(0, 3, "5559999", "STRANGER"); });
+            }
+            if (event.starts_with("call ") && ++calls == 2) s.stop.asked = true;
+        };
+        EXPECT_EQ(s.run(), 0) << s.errors.str();
+        EXPECT_EQ(s.events.lines,
+                  (Lines{"ready COM1:", "ring 1", "caller 5551234 MOM", "ring 2", "ring 3", "call 3", "ring 1",
+                         "caller 5559999 STRANGER", "ring 2", "ring 3", "call 3", "on-call 0", "on-call 0", "stopped"}));
+        ASSERT_EQ(s.events.calls.size(), 2u);
+        EXPECT_EQ(s.events.calls[0].number, "5551234");
+        EXPECT_EQ(s.events.calls[1].number, "5559999");
+        EXPECT_NEAR(s.events.timeOf("ring 1") + 7.2 + gap, s.events.times[6], 0.05) << "its first ring is counted";
+    }
+}
+
 }  // namespace
 }  // namespace zv

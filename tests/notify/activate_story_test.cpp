@@ -189,7 +189,7 @@ TEST(ActivateStory, AListedCallerShowsOnRow4WhileItRingsAndIsListedByItsNameAfte
     EXPECT_EQ(row4WhileRinging, "CALLER: MOM  17085551234");
     EXPECT_EQ(row4Colour.fg, 7) << "drawn as the list's rows are";
     EXPECT_EQ(row4Colour.bg, 0);
-    EXPECT_EQ(row1ThenRinging, Waiting + " 0") << "the caller ID came before the first ring was counted";
+    EXPECT_EQ(row1ThenRinging, Waiting + " 1") << "the modem's RING is counted as it comes, before the caller ID";
     EXPECT_EQ(eventsThen, (Lines{"ring 1", "caller 17085551234 WIRELESS CALLER = Mom"}));
     EXPECT_EQ(onRingsThen, 1u) << "the on-ring program starts as the caller is known";
     EXPECT_EQ(row4InTheCountdown, "") << "the call is recorded: the row is blank again";
@@ -322,6 +322,29 @@ TEST(ActivateStory, ForgottenRingsTakeTheirCallerWithThem) {
     ASSERT_EQ(a.ringProcesses.started.size(), 2u);
     EXPECT_TRUE(hasEntry(a.ringProcesses.started[1].environment, "ZADOVAZI_RINGS=2"));
     EXPECT_TRUE(hasEntry(a.ringProcesses.started[1].environment, "ZADOVAZI_LISTED_NAME="));
+}
+
+// A caller who hangs up on the answering machine and dials again rings 8.5 to 9.5 s
+// after the last ring: without the pager, waiting resumes at once, and the second
+// call is listed with all its rings and its own caller.
+TEST(ActivateStory, ACallThatRingsRightAfterTheLastIsCountedFromItsFirstRing) {
+    for (double gap : {8.5, 9.0, 9.5}) {
+        SCOPED_TRACE(std::to_string(gap) + " s after the last ring");
+        ActivateStory a({"1", "ATE0V0+VCID=1", "2", "1", "T", "5551234", "CALLS.LOG", ""}, "connect");
+        a.options.pager = false;
+        StoryKeyboard& user = a.w.user;
+        user.on(waiting(0)).then([&] {
+            a.w.modem.call(1, 3, "5551234", "MOM");
+            // The rings come 6 s apart: the first call's last is 13 s from now.
+            a.w.modem.call(13 + gap, 3, "5559999", "STRANGER");
+        });
+        user.on(rowShows(7, " 2  ")).press(Esc);
+        ASSERT_TRUE(a.run()) << screenText(a.w.screen);
+        EXPECT_TRUE(rowUtf8(a.w.screen, 6).ends_with("   3 Rings  5551234  MOM")) << rowUtf8(a.w.screen, 6);
+        EXPECT_TRUE(rowUtf8(a.w.screen, 7).ends_with("   3 Rings  5559999  STRANGER")) << rowUtf8(a.w.screen, 7);
+        EXPECT_EQ(a.events.lines, (Lines{"ring 1", "caller 5551234 MOM", "ring 2", "ring 3", "call 3", "ring 1",
+                                         "caller 5559999 STRANGER", "ring 2", "ring 3", "call 3"}));
+    }
 }
 
 }  // namespace
