@@ -91,6 +91,10 @@ void JsonEventSink::call(const CallData& call) {
     // moment date and time give, as the call's record does).
     line["first_ring"] = call.firstRingDate + " " + call.firstRingTime;
     line["ended"] = call.date + " " + call.time;
+    // Whom the pager is called for: a call the rules leave out says why.
+    line["paged"] = call.paged;
+    if (!call.paged) line["not_paged"] = call.notPaged;
+    line["hung_up"] = call.hungUp;
     writeLine(line);
 }
 

@@ -8,7 +8,20 @@
 namespace zv {
 namespace {
 
-enum OptionId : int { Watch = 1000, LogCalls, OnCall, OnRing, Pager, NoPager, PurgeBefore, PurgeOlderThan, Probe };
+enum OptionId : int {
+    Watch = 1000,
+    LogCalls,
+    OnCall,
+    OnRing,
+    Pager,
+    NoPager,
+    PurgeBefore,
+    PurgeOlderThan,
+    Probe,
+    Block,
+    PageForId,
+    HangUpBlocked
+};
 constexpr int Help = 'h';
 constexpr int Version = 'V';
 
@@ -24,6 +37,9 @@ constexpr option LongOptions[] = {
     {.name = "help", .has_arg = no_argument, .flag = nullptr, .val = Help},
     {.name = "version", .has_arg = no_argument, .flag = nullptr, .val = Version},
     {.name = "probe", .has_arg = no_argument, .flag = nullptr, .val = Probe},
+    {.name = "block", .has_arg = required_argument, .flag = nullptr, .val = Block},
+    {.name = "page-for", .has_arg = required_argument, .flag = nullptr, .val = PageForId},
+    {.name = "hang-up-blocked", .has_arg = no_argument, .flag = nullptr, .val = HangUpBlocked},
     {.name = nullptr, .has_arg = 0, .flag = nullptr, .val = 0},
 };
 
@@ -64,6 +80,12 @@ std::optional<PurgeRequest> purgeOlderThan(const std::string& what, const std::s
     return PurgeRequest{.before = {}, .olderThanDays = std::stol(days)};
 }
 
+std::optional<PageFor> pageFor(const std::string& what, const std::string& word, std::string& refusal) {
+    const std::optional<PageFor> rule = pageForOf(word);
+    if (!rule) refusal = badValue(what, "all, listed or known", word);
+    return rule;
+}
+
 // The defaults, then what the environment says.
 ParsedOptions fromEnvironment(const EnvLookup& getenv) {
     ParsedOptions parsed;
@@ -75,6 +97,10 @@ ParsedOptions fromEnvironment(const EnvLookup& getenv) {
     if (auto v = switchValue(getenv, "ZADOVAZI_PROBE", refusal)) o.probe = *v;
     if (const char* program = getenv("ZADOVAZI_ON_CALL")) o.notify.onCall = program;
     if (const char* program = getenv("ZADOVAZI_ON_RING")) o.notify.onRing = program;
+    if (const char* file = getenv("ZADOVAZI_BLOCK")) o.notify.blockFile = file;
+    if (auto v = switchValue(getenv, "ZADOVAZI_HANG_UP_BLOCKED", refusal)) o.notify.hangUpBlocked = *v;
+    if (const char* word = getenv("ZADOVAZI_PAGE_FOR"); word && *word && refusal.empty())
+        if (auto rule = pageFor("ZADOVAZI_PAGE_FOR", word, refusal)) o.notify.pageFor = *rule;
     if (const char* date = getenv("ZADOVAZI_PURGE_BEFORE"); date && *date && refusal.empty())
         o.purge = purgeBefore("ZADOVAZI_PURGE_BEFORE", date, refusal);
     if (const char* days = getenv("ZADOVAZI_PURGE_OLDER_THAN"); days && *days && refusal.empty())
@@ -138,6 +164,14 @@ ParsedOptions parseOptions(const std::vector<std::string>& args, const EnvLookup
         case LogCalls: o.notify.logCalls = true; break;
         case OnCall: o.notify.onCall = optarg; break;
         case OnRing: o.notify.onRing = optarg; break;
+        case Block: o.notify.blockFile = optarg; break;
+        case PageForId:
+            if (auto rule = pageFor("option '--page-for'", optarg, refusal))
+                o.notify.pageFor = *rule;
+            else
+                return refused(refusal);
+            break;
+        case HangUpBlocked: o.notify.hangUpBlocked = true; break;
         case Pager: o.notify.pager = true; break;
         case NoPager: o.notify.pager = false; break;
         case PurgeBefore:
@@ -206,6 +240,14 @@ std::string usageText() {
            "  --pager            dial the pager after each call (the default)\n"
            "  --no-pager         do not dial the pager                  ZADOVAZI_PAGER=0\n"
            "  --log-calls        keep received calls in the call log   ZADOVAZI_LOG_CALLS=1\n"
+           "  --block FILE       page for nobody in FILE (numbers, PRIVATE, OUT OF AREA,\n"
+           "                     UNKNOWN; # starts a comment)              ZADOVAZI_BLOCK\n"
+           "  --page-for all|listed|known\n"
+           "                     page for every call (the default), only for callers on\n"
+           "                     the DIALER list, or only for callers that sent a number\n"
+           "                                                            ZADOVAZI_PAGE_FOR\n"
+           "  --hang-up-blocked  take the line and hang up on a blocked caller as soon\n"
+           "                     as caller ID names it          ZADOVAZI_HANG_UP_BLOCKED=1\n"
            "  --probe            ask the modem on the configured port what it is and which\n"
            "                     caller ID command it takes, print the MODEM\n"
            "                     INITIALIZATION string for SETTINGS, and end: exit status\n"

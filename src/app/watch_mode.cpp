@@ -102,6 +102,7 @@ struct Watching {
     Notifier& notifier;
     CallNotes notes;
     CallerNames& names;
+    CallScreening& screening;
     bool toldReady = false;
 };
 
@@ -170,21 +171,27 @@ bool pagerCall(WatchServices& watch, const DerivedSettings& derived) {
 void watchCalls(Watching& w, std::uint16_t uartBase) {
     const DerivedSettings& derived = w.state.derived;
     CallWatch calls(modemLine(w.watch), uartBase, derived.ringCount, derived.comDevice, derived.initString,
-                    w.watch.events, w.names);
+                    w.watch.events, w.names, &w.screening);
     RingingCall ringing(w.notifier);
     bool modemUsed = true;
-    bool pagerOwed = false;
+    bool pagerWaits = false;  // for the line to be quiet
+    bool pageDue = false;     // a call the pager is called for was recorded since the last pager call
     for (;;) {
         FinishedCall call;
-        const Waited waited = waitForCall(w, calls, ringing, modemUsed, pagerOwed, call);
+        const Waited waited = waitForCall(w, calls, ringing, modemUsed, pagerWaits, call);
         if (waited == Waited::Stop) return;
-        if (waited == Waited::Call) w.notes.note(w.state.calls, call);
+        if (waited == Waited::Call) {
+            w.notes.note(w.state.calls, call);
+            pageDue = pageDue || call.page.paged();
+        }
         modemUsed = false;
-        if (!w.notifier.options.pager) continue;
+        pagerWaits = false;
+        if (!w.notifier.options.pager || !pageDue) continue;
         // The pager is called once the line is quiet, as in ACTIVATE: a call that
         // began as this one ended is waited for first.
-        pagerOwed = calls.ringing();
-        if (pagerOwed) continue;
+        pagerWaits = calls.ringing();
+        if (pagerWaits) continue;
+        pageDue = false;
         if (!callWaitOver(w.watch, w.state.derived.callWait)) return;
         if (!pagerCall(w.watch, w.state.derived)) return;
         modemUsed = true;
@@ -274,11 +281,13 @@ int runWatch(WatchServices& watch, ProgramState& state, const Options& options) 
     Notifier notifier{watch.events, onCall, onRing, options.notify};
     // The DIALER list, read once for the run and again whenever it changes.
     CallerNames names(watch.files, state.derived.dialerFileName);
+    // The block list, likewise (--block).
+    CallScreening screening(watch.files, options.notify, watch.events);
     // Ready (to the service manager and the event sink) comes once the modem has been
     // made ready for calls: from then on a call's every ring is counted.
     Watching w{watch, state, notifier,
                CallNotes(notifier, watch.files, watch.clock, state.derived.logFileName, state.calls.waitingLines),
-               names};
+               names, screening};
     watchUntilStopped(w);
 
     // Stopping: the modem channel is closed (DTR drops, the locks go) by now.

@@ -6,10 +6,11 @@
 namespace zv {
 
 CallWatch::CallWatch(ModemLine line, std::uint16_t uartBase, long ringCount, const std::string& comDevice,
-                     const std::string& initString, EventSink& events, CallerNames& names)
+                     const std::string& initString, EventSink& events, CallerNames& names, CallScreening* screening)
     : line_(line),
       events_(events),
       names_(names),
+      screening_(screening),
       comDevice_(comDevice),
       initString_(initString),
       sources_(line.serial, line.trap, uartBase),
@@ -104,6 +105,7 @@ CallWatch::Pass CallWatch::pass(bool keyRing) {
         setCallerField(caller, report.caller);
     }
     sendPreparation(reading, pass);
+    hangUpOnBlocked(reading);
     return pass;
 }
 
@@ -145,14 +147,19 @@ void CallWatch::tellCaller(Pass& pass) {
     listedName_ = listed.name;
     events_.caller(caller.number, caller.name, listedName_);
     pass.callerKnown = true;
+    // A blocked caller is hung up on at once, before the answering machine answers.
+    if (screening_ && !hungUpOnCall_ && screening_->callerKnown(caller, listedName_)) hangUpDue_ = true;
 }
 
-FinishedCall CallWatch::finishedCall(const LocalTime& now, long rings, CallerId caller, std::string listedName) const {
-    return FinishedCall{rings > 0 ? firstRing_ : now, now, rings, std::move(caller), std::move(listedName)};
+FinishedCall CallWatch::finishedCall(const LocalTime& now, long rings, CallerId caller, std::string listedName) {
+    const PageDecision page = screening_ ? screening_->decide(caller, listedName) : PageDecision{};
+    return FinishedCall{rings > 0 ? firstRing_ : now,       now, rings, std::move(caller), std::move(listedName), page,
+                        std::exchange(hungUpOnCall_, false)};
 }
 
 void CallWatch::forgetRings(Pass& pass) {
     sources_.takeCaller();
+    hungUpOnCall_ = false;
     listedName_.clear();
     callerPending_ = false;
     pass.forgotten = true;
@@ -207,6 +214,15 @@ bool CallWatch::callerFieldsFrom(const std::vector<UnsolicitedEvent>& reports, s
                        [](const UnsolicitedEvent& e) { return e.kind == UnsolicitedEvent::Kind::Caller; });
 }
 
+// The line taken and dropped again, the modem's answers unseen: they are no rings.
+void CallWatch::hangUpOnBlocked(double now) {
+    if (std::exchange(hangUpDue_, false)) {
+        hangUp_.start(now);
+        hungUpOnCall_ = true;
+    }
+    while (std::optional<std::string> command = hangUp_.next(now)) modemSend(line_, *command);
+}
+
 void CallWatch::sendPreparation(double now, Pass& pass) {
     while (std::optional<std::string> command = preparation_.next(now)) modemSend(line_, *command);
     if (preparation_.done() && !prepared_) {
@@ -217,7 +233,8 @@ void CallWatch::sendPreparation(double now, Pass& pass) {
 
 double CallWatch::waitLimit() {
     const double now = dayClock(line_.clock);
-    double limit = std::min(detector_.secondsToNext(now), preparation_.secondsToNext(now));
+    double limit =
+        std::min({detector_.secondsToNext(now), preparation_.secondsToNext(now), hangUp_.secondsToNext(now)});
     if (callerPending_)
         limit = std::min(limit, sources_.callerComplete() ? 0.0 : CallerQuiet - secondsBetween(lastByteAt_, now));
     // The clock counts hundredths: a shorter wait could not move it on.

@@ -41,9 +41,11 @@
 #include <string>
 #include <vector>
 
+#include "modem/hang_up_sequence.hpp"
 #include "modem/modem_preparation.hpp"
 #include "modem/modem_session.hpp"
 #include "notify/call_detector.hpp"
+#include "notify/call_screening.hpp"
 #include "notify/caller_names.hpp"
 #include "notify/event_sink.hpp"
 #include "notify/finished_call.hpp"
@@ -58,7 +60,7 @@ public:
     static constexpr double CallerQuiet = 0.5;
 
     CallWatch(ModemLine line, std::uint16_t uartBase, long ringCount, const std::string& comDevice,
-              const std::string& initString, EventSink& events, CallerNames& names);
+              const std::string& initString, EventSink& events, CallerNames& names, CallScreening* screening = nullptr);
     ~CallWatch() { end(); }
     CallWatch(const CallWatch&) = delete;
     CallWatch& operator=(const CallWatch&) = delete;
@@ -103,7 +105,8 @@ private:
     void sendPreparation(double now, Pass& pass);
     void heardFromModem(const RingSources::Heard& heard, double now, Pass& pass);
     void tellCaller(Pass& pass);
-    FinishedCall finishedCall(const LocalTime& now, long rings, CallerId caller, std::string listedName) const;
+    FinishedCall finishedCall(const LocalTime& now, long rings, CallerId caller, std::string listedName);
+    void hangUpOnBlocked(double now);
     void forgetRings(Pass& pass);
     // True when the ring ended the call before it.
     bool ringHeard(const CallDetector::Change& change, const LocalTime& now, const CallerId& callerBefore,
@@ -118,6 +121,12 @@ private:
     ModemLine line_;
     EventSink& events_;
     CallerNames& names_;
+    // Whom the pager is called for and whom the modem hangs up on; none: every call
+    // is paged for and nobody is hung up on.
+    CallScreening* screening_;
+    HangUpSequence hangUp_;
+    bool hangUpDue_ = false;     // a blocked caller became known in this pass
+    bool hungUpOnCall_ = false;  // the call in progress was hung up on
     std::string comDevice_;
     std::string initString_;
     RingSources sources_;

@@ -23,10 +23,16 @@ struct CallData {
     std::string firstRingDate = {};  // MM-DD-YYYY
     std::string firstRingTime = {};  // HH:MM:SS
     long rings = 0;
-    std::string number = {};  // from caller ID; empty when the line gave none
-    std::string name = {};    // from caller ID; empty when the line gave none
-    long callNumber = 0;  // the n-th call of this run
+    std::string number = {};      // from caller ID; empty when the line gave none
+    std::string name = {};        // from caller ID; empty when the line gave none
+    long callNumber = 0;          // the n-th call of this run
     std::string listedName = {};  // the DIALER list's name for the number; empty for none
+    // A finished call: whether the rules of whom to page for (--page-for, --block)
+    // page for it, and if not, why ("blocked", "not listed", "unknown caller").
+    bool paged = true;
+    std::string notPaged = {};
+    // A blocked caller the modem took the line from and hung up on (--hang-up-blocked).
+    bool hungUp = false;
 };
 
 class EventSink {

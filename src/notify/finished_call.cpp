@@ -24,6 +24,9 @@ CallData callData(const FinishedCall& call, long callNumber) {
     data.name = call.caller.name;
     data.callNumber = callNumber;
     data.listedName = call.listedName;
+    data.paged = call.page.paged();
+    data.notPaged = std::string(call.page.eventWord());
+    data.hungUp = call.hungUp;
     return data;
 }
 
@@ -38,8 +41,8 @@ bool CallNotes::note(CallList& calls, const FinishedCall& call) {
 
 // Puts the call into the call log; true when the log status changed.
 bool CallNotes::logCall(const FinishedCall& call) {
-    const std::string line =
-        receivedCallLine(loggedCallerName(call.caller.name, call.listedName), call.caller.number, roundedToSecond(call.firstRing), call.rings);
+    const std::string line = receivedCallLine(loggedCallerName(call.caller.name, call.listedName), call.caller.number,
+                                              roundedToSecond(call.firstRing), call.rings);
     return told(waiting_.append(files_, logFileName_, line, clock_.monotonic()));
 }
 
@@ -48,8 +51,9 @@ bool CallNotes::retryLog() { return told(waiting_.retry(files_, clock_.monotonic
 void CallNotes::giveUpLog() {
     told(waiting_.retry(files_, clock_.monotonic() + ReceivedCallLog::RetryEvery));
     for (const auto& [logFileName, line] : waiting_.takeWaiting())
-        notifier_.events.error(err::PermissionDenied, errorMessage(err::PermissionDenied),
-                               "call not logged: " + logFileName + " stayed locked by another program until the end: " + line);
+        notifier_.events.error(
+            err::PermissionDenied, errorMessage(err::PermissionDenied),
+            "call not logged: " + logFileName + " stayed locked by another program until the end: " + line);
 }
 
 // What a try at the log changed: the log status, and the error or recovered event.

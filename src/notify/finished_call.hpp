@@ -8,6 +8,7 @@
 #include "notify/call_list.hpp"
 #include "notify/event_sink.hpp"
 #include "notify/notifier.hpp"
+#include "notify/page_rule.hpp"
 #include "notify/received_call_log.hpp"
 #include "platform/clock/clock.hpp"
 #include "platform/files/files.hpp"
@@ -18,8 +19,10 @@ struct FinishedCall {
     LocalTime firstRing;  // when its first ring was heard (when it ended, for a call of no rings)
     LocalTime ended;      // when it was judged over
     long rings = 0;
-    CallerId caller;  // from caller ID, as far as the line gave it
+    CallerId caller;              // from caller ID, as far as the line gave it
     std::string listedName = {};  // the DIALER list's name for the number; empty for none
+    PageDecision page = {};       // whether the pager is called for it, and why not
+    bool hungUp = false;          // the modem hung up on the caller while it rang
 };
 
 // The call's CALLS RECEIVED slot: its record, with the caller's number and names
@@ -36,8 +39,7 @@ CallData callData(const FinishedCall& call, long callNumber);
 // (the calls list keeps it for the run), and is tried again from the loop.
 class CallNotes {
 public:
-    CallNotes(Notifier& notifier, Files& files, Clock& clock, const std::string& logFileName,
-              ReceivedCallLog& waiting)
+    CallNotes(Notifier& notifier, Files& files, Clock& clock, const std::string& logFileName, ReceivedCallLog& waiting)
         : notifier_(notifier), files_(files), clock_(clock), logFileName_(logFileName), waiting_(waiting) {}
 
     // Returns true when the log status changed with this call.

@@ -2,6 +2,8 @@
 // What the command line and the environment choose about each finished call.
 #include <string>
 
+#include "notify/page_rule.hpp"
+
 namespace zv {
 
 struct NotifyOptions {
@@ -14,6 +16,12 @@ struct NotifyOptions {
     std::string onCall;
     // The program run for each call while it still rings (--on-ring); empty for none.
     std::string onRing;
+    // The block list (--block); empty for none.
+    std::string blockFile;
+    // Whom the pager is called for (--page-for).
+    PageFor pageFor = PageFor::All;
+    // Hang up on a blocked caller as soon as it is known (--hang-up-blocked).
+    bool hangUpBlocked = false;
 };
 
 }  // namespace zv

@@ -27,7 +27,12 @@ std::vector<std::string> callEnvironment(const CallData& call, CallProgram which
         std::string("ZADOVAZI_EVENT=") + (which == CallProgram::OnRing ? "ring" : "call"),
     };
     // A call still ringing has not ended.
-    if (which == CallProgram::OnCall) environment.push_back("ZADOVAZI_ENDED=" + call.date + " " + call.time);
+    if (which == CallProgram::OnCall) {
+        environment.push_back("ZADOVAZI_ENDED=" + call.date + " " + call.time);
+        environment.push_back(std::string("ZADOVAZI_PAGED=") + (call.paged ? "1" : "0"));
+        environment.push_back("ZADOVAZI_NOT_PAGED=" + call.notPaged);
+        environment.push_back(std::string("ZADOVAZI_HUNG_UP=") + (call.hungUp ? "1" : "0"));
+    }
     return environment;
 }
 

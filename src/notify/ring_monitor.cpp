@@ -226,34 +226,40 @@ void ringMonitor(Services& sys, DerivedSettings& derived, CallList& calls, Notif
     CallNotes notes(notifier, sys.files, sys.clock, derived.logFileName, calls.waitingLines);
     // The DIALER list is read afresh on each visit, and again whenever it changes.
     CallerNames names(sys.files, derived.dialerFileName);
+    CallScreening screening(sys.files, notifier.options, notifier.events);
     CallWatch watch(modemLineOf(sys), uartBase, derived.ringCount, derived.comDevice, derived.initString,
-                    notifier.events, names);
+                    notifier.events, names, &screening);
     // Lives as long as the watch: a call that begins as one ends rings on.
     RingingCall ringing(notifier);
     RowNotices row4{notes, {}};
     bool modemUsed = true;
-    bool pagerOwed = false;
+    bool pagerWaits = false;  // for the line to be quiet
+    bool pageDue = false;     // a call the pager is called for was recorded since the last pager call
     for (;;) {
         listScreen(sys.screen, calls, row4.text());
         FinishedCall call;
         const Waited waited =
-            waitForCall(sys, watch, ringing, notifier, row4, calls.callCount + 1, modemUsed, pagerOwed, call);
+            waitForCall(sys, watch, ringing, notifier, row4, calls.callCount + 1, modemUsed, pagerWaits, call);
         if (waited == Waited::Esc) return;
         recordCall(sys.screen);
         if (waited == Waited::Call) {
             // Row 4: the caller who rang gives way to the log status, as the call left
-            // it; the last pager call's notice is of the call before.
+            // it; the last pager call's notice is of the call before, and a call not
+            // paged for says why.
             notes.note(calls, call);
-            row4.pager.clear();
+            row4.pager = std::string(call.page.notice());
+            pageDue = pageDue || call.page.paged();
         }
         drawCallerRow(sys.screen, "", row4.text());
         modemUsed = false;
-        if (!notifier.options.pager) continue;
+        pagerWaits = false;
+        if (!notifier.options.pager || !pageDue) continue;
         // The pager is called once the line is quiet: dialling while a call rings
         // would answer it. While a call that began as this one ended rings on, the
         // pager call waits for it, and one pager call tells of both.
-        pagerOwed = watch.ringing();
-        if (pagerOwed) continue;
+        pagerWaits = watch.ringing();
+        if (pagerWaits) continue;
+        pageDue = false;
         if (!countdown(sys, derived.callWait)) return;
         row4.pager = pagerCall(sys, derived, notifier.events);
         modemUsed = true;

@@ -33,12 +33,33 @@ TEST(JsonEventSink, EachEventIsOneObjectOnALine) {
     sink.ring(2);
     sink.caller("5551234", "M\x81LLER", "");
     sink.caller("17085551234", "WIRELESS CALLER", "Mom \x81");
-    sink.call(CallData{.date = "01-16-1990", .time = "00:00:05", .firstRingDate = "01-15-1990",
-                       .firstRingTime = "23:59:51", .rings = 3, .number = "5551234", .name = "SMITH JOHN",
+    sink.call(CallData{.date = "01-16-1990",
+                       .time = "00:00:05",
+                       .firstRingDate = "01-15-1990",
+                       .firstRingTime = "23:59:51",
+                       .rings = 3,
+                       .number = "5551234",
+                       .name = "SMITH JOHN",
                        .callNumber = 1});
-    sink.call(CallData{.date = "01-15-1990", .time = "14:23:05", .firstRingDate = "01-15-1990",
-                       .firstRingTime = "14:22:50", .rings = 2, .number = "17085551234", .name = "WIRELESS CALLER",
-                       .callNumber = 2, .listedName = "Mom \x81"});
+    sink.call(CallData{.date = "01-15-1990",
+                       .time = "14:23:05",
+                       .firstRingDate = "01-15-1990",
+                       .firstRingTime = "14:22:50",
+                       .rings = 2,
+                       .number = "17085551234",
+                       .name = "WIRELESS CALLER",
+                       .callNumber = 2,
+                       .listedName = "Mom \x81"});
+    sink.call(CallData{.date = "01-15-1990",
+                       .time = "14:24:05",
+                       .firstRingDate = "01-15-1990",
+                       .firstRingTime = "14:24:00",
+                       .rings = 1,
+                       .number = "8005550199",
+                       .callNumber = 3,
+                       .paged = false,
+                       .notPaged = "blocked",
+                       .hungUp = true});
     sink.pager(DialResult::Connect);
     sink.pager(DialResult::Stopped);
     sink.onCallEnded("/bin/page", 4, 0, false);
@@ -55,12 +76,43 @@ TEST(JsonEventSink, EachEventIsOneObjectOnALine) {
         {{"event", "ring"}, {"rings", 2}},
         {{"event", "caller"}, {"number", "5551234"}, {"name", "M\u00fcLLER"}, {"listed_name", ""}},
         {{"event", "caller"}, {"number", "17085551234"}, {"name", "WIRELESS CALLER"}, {"listed_name", "Mom \u00fc"}},
-        {{"event", "call"}, {"date", "01-16-1990"}, {"time", "00:00:05"}, {"rings", 3}, {"number", "5551234"},
-         {"name", "SMITH JOHN"}, {"listed_name", ""}, {"call", 1}, {"first_ring", "01-15-1990 23:59:51"},
-         {"ended", "01-16-1990 00:00:05"}},
-        {{"event", "call"}, {"date", "01-15-1990"}, {"time", "14:23:05"}, {"rings", 2}, {"number", "17085551234"},
-         {"name", "WIRELESS CALLER"}, {"listed_name", "Mom \u00fc"}, {"call", 2}, {"first_ring", "01-15-1990 14:22:50"},
-         {"ended", "01-15-1990 14:23:05"}},
+        {{"event", "call"},
+         {"date", "01-16-1990"},
+         {"time", "00:00:05"},
+         {"rings", 3},
+         {"number", "5551234"},
+         {"name", "SMITH JOHN"},
+         {"listed_name", ""},
+         {"call", 1},
+         {"first_ring", "01-15-1990 23:59:51"},
+         {"ended", "01-16-1990 00:00:05"},
+         {"paged", true},
+         {"hung_up", false}},
+        {{"event", "call"},
+         {"date", "01-15-1990"},
+         {"time", "14:23:05"},
+         {"rings", 2},
+         {"number", "17085551234"},
+         {"name", "WIRELESS CALLER"},
+         {"listed_name", "Mom \u00fc"},
+         {"call", 2},
+         {"first_ring", "01-15-1990 14:22:50"},
+         {"ended", "01-15-1990 14:23:05"},
+         {"paged", true},
+         {"hung_up", false}},
+        {{"event", "call"},
+         {"date", "01-15-1990"},
+         {"time", "14:24:05"},
+         {"rings", 1},
+         {"number", "8005550199"},
+         {"name", ""},
+         {"listed_name", ""},
+         {"call", 3},
+         {"first_ring", "01-15-1990 14:24:00"},
+         {"ended", "01-15-1990 14:24:05"},
+         {"paged", false},
+         {"not_paged", "blocked"},
+         {"hung_up", true}},
         {{"event", "pager"}, {"result", "CONNECT"}},
         {{"event", "pager"}, {"result", "STOPPED"}},
         {{"event", "on-call"}, {"program", "/bin/page"}, {"status", 4}},
@@ -115,8 +167,8 @@ TEST(JsonEventSink, AnErrorCarriesTheTablesWordsAndTheCause) {
         const std::vector<Json> got = lines(out.str());
         ASSERT_EQ(got.size(), 1u);
         EXPECT_EQ(got[0]["message"], c.words);
-        EXPECT_EQ(journal.str(), "<3>" + c.words + " (error " + std::to_string(c.code) +
-                                     "): CALLS.LOG: No such file or directory\n");
+        EXPECT_EQ(journal.str(),
+                  "<3>" + c.words + " (error " + std::to_string(c.code) + "): CALLS.LOG: No such file or directory\n");
     }
 }
 
@@ -153,18 +205,21 @@ TEST(JsonEventSink, AnOutputThatCannotBeWrittenIsToldOnce) {
 // CP437 letters and bytes that are no UTF-8 at all still give one valid line.
 TEST(JsonEventSink, HostileCallerNamesStayValidJsonAndUtf8) {
     const std::string names[] = {
-        "\"quoted\" \\back\\slash",
-        std::string("nul\0byte", 8),
-        "line\nfeed\r\x1b[2J\x07",
-        "M\x81LLER \x9A\xE1",  // ü Ü ß in code page 437
+        "\"quoted\" \\back\\slash",     std::string("nul\0byte", 8), "line\nfeed\r\x1b[2J\x07",
+        "M\x81LLER \x9A\xE1",            // ü Ü ß in code page 437
         "\xFF\xFE\xC0\x80\xED\xA0\x80",  // invalid as UTF-8
         "}\n{\"event\":\"stopped\"}",
     };
     for (const std::string& name : names) {
         std::ostringstream out, journal;
         JsonEventSink sink(out, journal);
-        sink.call(CallData{.date = "01-15-1990", .time = "14:22:05", .rings = 1, .number = name, .name = name,
-                           .callNumber = 1, .listedName = name});
+        sink.call(CallData{.date = "01-15-1990",
+                           .time = "14:22:05",
+                           .rings = 1,
+                           .number = name,
+                           .name = name,
+                           .callNumber = 1,
+                           .listedName = name});
         // An on-call program's path is outside bytes too, drawn like the others.
         sink.onCallEnded(name, 0, 0, false);
         sink.caller(name, name, name);
@@ -210,8 +265,9 @@ TEST(ServiceStatusSink, TheStatusLineFollowsTheEventsAndEveryEventGoesOn) {
     EXPECT_EQ(manager.lines, (std::vector<std::string>{"Waiting for calls on COM1: (/dev/ttyUSB0)",
                                                        "DEVICE UNAVAILABLE (error 68): /dev/ttyUSB0: No such device",
                                                        "Waiting for calls on COM1: (/dev/ttyUSB0)", "Stopped"}));
-    EXPECT_EQ(next.lines, (std::vector<std::string>{"ready COM1:", "ring 1", "caller 5551234  = MOM", "call 1", "error 68", "pager CONNECT",
-                                                    "on-call 0", "on-ring 0", "warning NO LOCK FILE", "recovered", "stopped"}));
+    EXPECT_EQ(next.lines, (std::vector<std::string>{"ready COM1:", "ring 1", "caller 5551234  = MOM", "call 1",
+                                                    "error 68", "pager CONNECT", "on-call 0", "on-ring 0",
+                                                    "warning NO LOCK FILE", "recovered", "stopped"}));
     EXPECT_EQ(next.readyPath, "/dev/ttyUSB0");
 }
 

@@ -193,6 +193,74 @@ TEST(Options, ParsedFromOneTable) {
     }
 }
 
+// Whom to page for: the block list, the rule and the hang-up, from the command line
+// or the environment, the command line winning; a rule that is no rule is refused.
+TEST(Options, WhomToPageFor) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        std::map<std::string, std::string> env;
+        std::string blockFile = "";
+        PageFor pageFor = PageFor::All;
+        bool hangUp = false;
+        std::string refusal = "";
+    };
+    const Case cases[] = {
+        {"the defaults: every call paged", {}, {}},
+        {"a block list and a rule",
+         {"--block", "BLOCK.TXT", "--page-for=listed", "--hang-up-blocked"},
+         {},
+         "BLOCK.TXT",
+         PageFor::Listed,
+         true},
+        {"from the environment",
+         {},
+         {{"ZADOVAZI_BLOCK", "/etc/zadovazi/block"}, {"ZADOVAZI_PAGE_FOR", "known"}, {"ZADOVAZI_HANG_UP_BLOCKED", "1"}},
+         "/etc/zadovazi/block",
+         PageFor::Known,
+         true},
+        {"the command line wins", {"--page-for", "all"}, {{"ZADOVAZI_PAGE_FOR", "listed"}}, "", PageFor::All},
+        {"no rule of that name",
+         {"--page-for", "friends"},
+         {},
+         "",
+         PageFor::All,
+         false,
+         "option '--page-for' takes all, listed or known, not 'friends' (see --help)"},
+        {"no rule of that name in the environment",
+         {},
+         {{"ZADOVAZI_PAGE_FOR", "LISTED"}},
+         "",
+         PageFor::All,
+         false,
+         "ZADOVAZI_PAGE_FOR takes all, listed or known, not 'LISTED'"},
+        {"a hang-up switch that is no switch",
+         {},
+         {{"ZADOVAZI_HANG_UP_BLOCKED", "maybe"}},
+         "",
+         PageFor::All,
+         false,
+         "ZADOVAZI_HANG_UP_BLOCKED must be 1 or 0, not 'maybe'"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const EnvLookup env = [&c](const char* name) -> const char* {
+            const auto it = c.env.find(name);
+            return it == c.env.end() ? nullptr : it->second.c_str();
+        };
+        const ParsedOptions parsed = parseOptions(c.args, env);
+        if (!c.refusal.empty()) {
+            EXPECT_EQ(parsed.action, Action::Refused);
+            EXPECT_EQ(parsed.message, c.refusal);
+            continue;
+        }
+        ASSERT_EQ(parsed.action, Action::Run) << parsed.message;
+        EXPECT_EQ(parsed.options.notify.blockFile, c.blockFile);
+        EXPECT_EQ(parsed.options.notify.pageFor, c.pageFor);
+        EXPECT_EQ(parsed.options.notify.hangUpBlocked, c.hangUp);
+    }
+}
+
 // The purge's date as the PURGE prompt takes it, and only a day the calendar has.
 TEST(Options, APurgeDateIsAWholeDateOfTheCalendar) {
     for (const char* good : {"01-01-00", "12-31-99", "02-29-00", "02-29-96", "04-30-26", "03-15-90"})
@@ -237,6 +305,12 @@ TEST(Options, UsageNamesEveryOptionAndVariable) {
                              "--purge-older-than",
                              "ZADOVAZI_PURGE_BEFORE",
                              "ZADOVAZI_PURGE_OLDER_THAN",
+                             "--block",
+                             "ZADOVAZI_BLOCK",
+                             "--page-for",
+                             "ZADOVAZI_PAGE_FOR",
+                             "--hang-up-blocked",
+                             "ZADOVAZI_HANG_UP_BLOCKED",
                              "78"})
         EXPECT_NE(usage.find(word), std::string::npos) << word;
 }

@@ -1,8 +1,10 @@
 #include "notify/on_call.hpp"
 
 #include <gtest/gtest.h>
+
 #include <sys/stat.h>
 #include <unistd.h>
+#include <algorithm>
 
 #include <filesystem>
 
@@ -25,8 +27,15 @@ using test::RecordingSink;
 using test::WorkFolder;
 
 CallData aCall() {
-    return CallData{.date = "01-15-1990", .time = "14:22:05", .firstRingDate = "01-15-1990", .firstRingTime = "14:21:51",
-                    .rings = 3, .number = "5551234", .name = "SMITH JOHN", .callNumber = 7, .listedName = "MOM"};
+    return CallData{.date = "01-15-1990",
+                    .time = "14:22:05",
+                    .firstRingDate = "01-15-1990",
+                    .firstRingTime = "14:21:51",
+                    .rings = 3,
+                    .number = "5551234",
+                    .name = "SMITH JOHN",
+                    .callNumber = 7,
+                    .listedName = "MOM"};
 }
 
 TEST(OnCall, TheCallGoesIntoTheEnvironmentAndTheOutputIsKeptInWatchMode) {
@@ -40,12 +49,20 @@ TEST(OnCall, TheCallGoesIntoTheEnvironmentAndTheOutputIsKeptInWatchMode) {
     EXPECT_TRUE(launch.args.empty());
     EXPECT_TRUE(launch.keepOutput);
     EXPECT_EQ(launch.timeLimit, 60);
-    EXPECT_EQ(launch.environment,
-              (std::vector<std::string>{"ZADOVAZI_DATE=01-15-1990", "ZADOVAZI_TIME=14:22:05", "ZADOVAZI_RINGS=3",
-                                        "ZADOVAZI_NUMBER=5551234", "ZADOVAZI_NAME=SMITH JOHN",
-                                        "ZADOVAZI_LISTED_NAME=MOM", "ZADOVAZI_CALL_NUMBER=7",
-                                        "ZADOVAZI_FIRST_RING=01-15-1990 14:21:51", "ZADOVAZI_EVENT=call",
-                                        "ZADOVAZI_ENDED=01-15-1990 14:22:05"}));
+    EXPECT_EQ(launch.environment, (std::vector<std::string>{
+                                      "ZADOVAZI_DATE=01-15-1990", "ZADOVAZI_TIME=14:22:05", "ZADOVAZI_RINGS=3",
+                                      "ZADOVAZI_NUMBER=5551234", "ZADOVAZI_NAME=SMITH JOHN", "ZADOVAZI_LISTED_NAME=MOM",
+                                      "ZADOVAZI_CALL_NUMBER=7", "ZADOVAZI_FIRST_RING=01-15-1990 14:21:51",
+                                      "ZADOVAZI_EVENT=call", "ZADOVAZI_ENDED=01-15-1990 14:22:05", "ZADOVAZI_PAGED=1",
+                                      "ZADOVAZI_NOT_PAGED=", "ZADOVAZI_HUNG_UP=0"}));
+    // A call the rules leave out says so, and why.
+    CallData blocked = aCall();
+    blocked.paged = false;
+    blocked.notPaged = "not listed";
+    blocked.hungUp = true;
+    const std::vector<std::string> told = callEnvironment(blocked, CallProgram::OnCall);
+    for (const char* entry : {"ZADOVAZI_PAGED=0", "ZADOVAZI_NOT_PAGED=not listed", "ZADOVAZI_HUNG_UP=1"})
+        EXPECT_NE(std::find(told.begin(), told.end(), entry), told.end()) << entry;
     processes.exitStatus = 0;
     runner.poll();
     EXPECT_EQ(events.lines, (std::vector<std::string>{"on-call 0"}));
@@ -136,7 +153,8 @@ TEST(OnCall, AHostileCallerNameIsDataAndRunsNothing) {
     EXPECT_EQ(folder.read("name.txt"), cp437ToUtf8(call.name));
     EXPECT_EQ(folder.read("number.txt"), cp437ToUtf8(call.number));
     EXPECT_EQ(folder.read("listed.txt"), cp437ToUtf8(call.listedName));
-    for (const char* made : {"x", "y", "z", "w", "v"}) EXPECT_FALSE(std::filesystem::exists(folder.path() / made)) << made;
+    for (const char* made : {"x", "y", "z", "w", "v"})
+        EXPECT_FALSE(std::filesystem::exists(folder.path() / made)) << made;
 }
 
 // The full-screen program's keyboard attends to the on-call programs: a screen that
