@@ -19,6 +19,7 @@ std::int32_t onTheClock(std::int32_t stamp) { return stamp >= Day ? stamp - Day 
 
 void CallDetector::begin(double dayClock) {
     tally_ = 0;
+    kept_ = false;
     lastRingStamp_ = clockStamp(dayClock);
     settling_ = false;
     deaf_ = false;
@@ -34,13 +35,14 @@ bool CallDetector::lineDeaf(double dayClock) const {
 }
 
 void CallDetector::endCall(Change& change) {
-    if (tally_ > 0 && tally_ >= ringCount_) {
+    if (tally_ > 0 && enoughRings()) {
         change.finished = true;
         change.finishedRings = tally_;
     } else if (tally_ > 0) {
         change.forgotten = true;
     }
     tally_ = 0;
+    kept_ = false;
 }
 
 void CallDetector::count(long tally, std::int32_t stamp, std::int32_t heardStamp, double heardAt, Change& change) {
@@ -63,7 +65,7 @@ CallDetector::Change CallDetector::ringHeard(double dayClock, Source source) {
         // new call's first. Rings that made no call are forgotten now too, but the
         // tally shows them until this ring is counted, as a settling wait that
         // looks at nothing would.
-        if (change.tally == 1 && tally_ > 0 && tally_ < ringCount_) {
+        if (change.tally == 1 && tally_ > 0 && !enoughRings()) {
             change.forgotten = true;
         } else if (change.tally == 1) {
             endCall(change);
@@ -127,7 +129,7 @@ CallDetector::Change CallDetector::advance(double dayClock) {
     const double quiet = secondsSince(lastRingStamp_, dayClock);
     // The finished test: enough rings, and none for more than the quiet window. The
     // next call's rings count from this moment, as from a waiting phase's start.
-    if (tally_ > ringCount_ - 1 && quiet > QuietWindow) {
+    if (enoughRings() && quiet > QuietWindow) {
         change.finished = true;
         change.finishedRings = tally_;
         begin(dayClock);
@@ -137,6 +139,7 @@ CallDetector::Change CallDetector::advance(double dayClock) {
     if (quiet > StaleLimit) {
         change.forgotten = tally_ > 0;
         tally_ = 0;
+        kept_ = false;
     }
     return change;
 }
@@ -144,7 +147,7 @@ CallDetector::Change CallDetector::advance(double dayClock) {
 double CallDetector::secondsToNext(double dayClock) const {
     if (settling_) return std::max(0.0, RingSettling - secondsSince(ringStamp_, dayClock));
     const double quiet = secondsSince(lastRingStamp_, dayClock);
-    if (tally_ > ringCount_ - 1) return std::max(0.0, QuietWindow + Tick - quiet);
+    if (enoughRings()) return std::max(0.0, QuietWindow + Tick - quiet);
     if (tally_ > 0) return std::max(0.0, StaleLimit + Tick - quiet);
     return Never;
 }

@@ -91,6 +91,9 @@ public:
     // The time is now this reading: the settling time, the call and the stale rings
     // are looked at, in that order.
     Change advance(double dayClock);
+    // The call in progress is a call however few its rings: the modem took the line
+    // and hung up on it, so it rings no more. It ends at its quiet window as any call.
+    void keepCall() { kept_ = tally_ > 0 || settling_; }
 
     // Rings counted for the call in progress (the ring still settling not among them;
     // while a ring that begins a new call settles, the forgotten rings before it).
@@ -115,9 +118,12 @@ private:
     void count(long tally, std::int32_t stamp, std::int32_t heardStamp, double heardAt, Change& change);
     // A ring on the line at this reading is part of the last ring heard.
     bool lineDeaf(double dayClock) const;
+    // The rings counted make a call once they are over.
+    bool enoughRings() const { return tally_ > ringCount_ - 1 || (kept_ && tally_ > 0); }
 
     long ringCount_;
     long tally_ = 0;
+    bool kept_ = false;                // the call in progress is a call whatever its rings (keepCall)
     std::int32_t lastRingStamp_ = 0;   // the quiet window and the stale limit run from it
     std::int32_t lastHeardStamp_ = 0;  // when the last counted ring was heard
     bool settling_ = false;

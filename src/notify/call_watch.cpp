@@ -219,6 +219,8 @@ void CallWatch::hangUpOnBlocked(double now) {
     if (std::exchange(hangUpDue_, false)) {
         hangUp_.start(now);
         hungUpOnCall_ = true;
+        // Its rings stop: it is a call however few it had.
+        detector_.keepCall();
     }
     while (std::optional<std::string> command = hangUp_.next(now)) modemSend(line_, *command);
 }

@@ -171,6 +171,9 @@ std::string HayesModem::runLine(const std::string& line, double now) {
         case 'I':
             if (!identity("I" + std::to_string(digitsAt(s, i)), info)) return result(4);
             break;
+        case 'H':
+            if (digitsAt(s, i) == 1) ++linesTaken_;
+            break;
         case ';': break;  // ends an extended command, as V.250 has it
         case '&':
             if (i < s.size()) ++i;

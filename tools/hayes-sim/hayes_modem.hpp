@@ -38,6 +38,9 @@ public:
     double nextDue() const { return dialing_ ? resultAt_ : std::numeric_limits<double>::infinity(); }
     // True once a dial asked the line to vanish.
     bool hungUp() const { return hungUp_; }
+    // How often ATH1 took the line off the hook: a call that rings then is answered,
+    // and rings no more.
+    int linesTaken() const { return linesTaken_; }
     // The DTR drop: the modem hangs up (a dial in progress ends unanswered) and goes
     // back on the hook.
     void dtrDropped() { dialing_ = false; }
@@ -78,6 +81,7 @@ private:
     double resultAt_ = std::numeric_limits<double>::infinity();
     int resultCode_ = 0;
     bool hungUp_ = false;
+    int linesTaken_ = 0;
 };
 
 }  // namespace hayes

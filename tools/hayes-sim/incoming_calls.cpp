@@ -56,10 +56,11 @@ bool parseControlLine(const std::string& line, IncomingCall& call, std::string& 
 void IncomingCalls::place(const IncomingCall& call, double now) {
     const double start = std::max(now, lineFreeAt_);
     // Each ring knows its caller too: some families report it with every ring.
-    for (int i = 0; i < call.rings; ++i) pending_.push_back({start + i * cadence_, true, call.number, call.name});
+    const long id = placed_++;
+    for (int i = 0; i < call.rings; ++i) pending_.push_back({start + i * cadence_, true, call.number, call.name, id});
     if (!call.number.empty() || !call.name.empty()) {
         // Between the first and the second ring, as the exchange sends it.
-        Report callerId{start + cadence_ / 2, false, call.number, call.name};
+        Report callerId{start + cadence_ / 2, false, call.number, call.name, id};
         auto before = std::upper_bound(pending_.begin(), pending_.end(), callerId.at,
                                        [](double at, const Report& r) { return at < r.at; });
         pending_.insert(before, callerId);
@@ -69,13 +70,22 @@ void IncomingCalls::place(const IncomingCall& call, double now) {
 
 std::string IncomingCalls::due(double now, const HayesModem& modem, std::time_t wall, int* rings) {
     std::string out;
+    if (modem.linesTaken() != linesTaken_) {
+        linesTaken_ = modem.linesTaken();
+        answered();
+    }
     while (!pending_.empty() && pending_.front().at <= now) {
         const Report r = pending_.front();
         pending_.pop_front();
+        ringing_ = r.call;
         if (r.ring && rings) ++*rings;
         out += r.ring ? modem.ringReport(r.number) : modem.callerReport(r.number, r.name, wall);
     }
     return out;
+}
+
+void IncomingCalls::answered() {
+    std::erase_if(pending_, [this](const Report& r) { return r.call == ringing_; });
 }
 
 }  // namespace hayes

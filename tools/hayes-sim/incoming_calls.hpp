@@ -47,11 +47,17 @@ private:
         double at;
         bool ring;  // otherwise the caller ID
         std::string number, name;
+        long call;  // which call it belongs to, in the order they were placed
     };
+    // The line was taken off the hook while a call rang: the rest of its reports go.
+    void answered();
 
     double cadence_;
     double lineFreeAt_ = 0;
     std::deque<Report> pending_;  // in time order
+    long placed_ = 0;
+    long ringing_ = -1;   // the call of the last report sent
+    int linesTaken_ = 0;  // the modem's count when last looked at
 };
 
 }  // namespace hayes
