@@ -35,6 +35,10 @@
 // settling time for one on the line. The caller's listed name is looked
 // up once, as the caller becomes known, and goes with the finished call; a list
 // that cannot be read is told to the event sink (see caller_names.hpp).
+// With a CallScreening, a finished call carries whether the pager is called for it
+// (see call_screening.hpp), and a blocked caller is hung up on as soon as it is
+// known: the modem takes the line and drops it again while the passes go on, and the
+// call, which rings no more, is a call however few its rings.
 #include <cstddef>
 #include <cstdint>
 #include <optional>
