@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <sstream>
 
+#include "fakes/open_descriptors.hpp"
 #include "fakes/file_size_limit.hpp"
 #include "fakes/fake_clock.hpp"
 #include "fakes/test_program.hpp"
@@ -23,9 +24,7 @@ std::string entry(const std::string& date, const std::string& who = "MOM") {
     return who + std::string(52 - who.size(), ' ') + date + "  10:00:00  3 RINGS\r\n";
 }
 
-long openDescriptors() {
-    return std::distance(std::filesystem::directory_iterator("/proc/self/fd"), std::filesystem::directory_iterator());
-}
+using test::openDescriptors;
 
 struct PurgeRig {
     WorkFolder folder;

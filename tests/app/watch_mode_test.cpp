@@ -18,6 +18,7 @@
 
 #include "app/watch_services.hpp"
 #include "base/cp437.hpp"
+#include "fakes/open_descriptors.hpp"
 #include "fakes/fake_processes.hpp"
 #include "fakes/fake_serial.hpp"
 #include "fakes/process_group.hpp"
@@ -726,9 +727,7 @@ TEST(WatchMode, AStartThatCannotWorkEndsAtOnceSayingWhatToSet) {
 }
 
 // The process's open descriptors.
-long openDescriptors() {
-    return std::distance(std::filesystem::directory_iterator("/proc/self/fd"), std::filesystem::directory_iterator());
-}
+using test::openDescriptors;
 
 // The settings are read and closed before waiting begins: a service that waits for
 // months holds no file open.

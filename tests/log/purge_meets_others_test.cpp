@@ -13,6 +13,7 @@
 #include <set>
 
 #include "base/error_messages.hpp"
+#include "fakes/open_descriptors.hpp"
 #include "fakes/case_name.hpp"
 #include "fakes/file_size_limit.hpp"
 #include "fakes/test_program.hpp"
@@ -36,9 +37,7 @@ std::set<std::string> namesIn(const fs::path& dir) {
     return names;
 }
 
-long openDescriptors() {
-    return static_cast<long>(std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator()));
-}
+using test::openDescriptors;
 
 // Real files; another program acts once, when the purge has written its temporary
 // file and is about to put it in the log's place.

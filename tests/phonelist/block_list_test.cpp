@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "fakes/open_descriptors.hpp"
 #include "fakes/temp_folder.hpp"
 #include "platform/files/posix_files.hpp"
 
@@ -78,7 +79,9 @@ TEST(BlockList, IsReadWithAnyLineEndAndAMissingFileBlocksNobody) {
     folder.write("BLOCK.TXT", "# robocalls\n8005550199 WARRANTY\r\nPRIVATE\rUNKNOWN");
     const std::vector<BlockEntry> expected = {
         {Kind::Number, "8005550199", "WARRANTY"}, {Kind::Private, "", ""}, {Kind::Unknown, "", ""}};
+    const long open = test::openDescriptors();
     EXPECT_EQ(readBlockList(files, file), expected);
+    EXPECT_EQ(test::openDescriptors(), open) << "the file is closed again";
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 
+#include "fakes/open_descriptors.hpp"
 #include "fakes/as_nobody.hpp"
 #include "fakes/test_program.hpp"
 
@@ -196,7 +197,7 @@ struct SecondLineFails : PosixFiles {
     }
 };
 
-int openDescriptors() { return static_cast<int>(std::distance(std::filesystem::directory_iterator("/proc/self/fd"), {})); }
+using test::openDescriptors;
 
 // YES reads the list again from its first line, so no entry comes twice; and no
 // reading that failed keeps the file open, however often it fails.
