@@ -12,12 +12,6 @@
 namespace zv {
 namespace {
 
-// Reading the configuration is not retried: the failure ends the probe.
-class FailAtOnce final : public ErrorTrap {
-public:
-    void handle(const PlatformError& failure) override { throw failure; }
-};
-
 // Outside bytes as glyphs of the terminal's character set.
 std::string shown(const std::string& text) { return cp437ToLocaleText(text); }
 

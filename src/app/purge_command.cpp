@@ -14,22 +14,6 @@
 #include "settings/derived_settings.hpp"
 
 namespace zv {
-namespace {
-
-// Nobody is there to answer TRY AGAIN?: the first failure ends the purge.
-class FailAtOnce final : public ErrorTrap {
-public:
-    void handle(const PlatformError& failure) override { throw failure; }
-};
-
-// The failure's cause, then the error table's words for it.
-std::string causeAndWords(const PlatformError& failure) {
-    return cp437ToUtf8(failure.what()) + " (" + errorWords(failure.code()) + ", error " +
-           std::to_string(failure.code()) + ")";
-}
-
-}  // namespace
-
 std::string purgeCutoffDate(const PurgeRequest& request, const LocalTime& today) {
     if (request.olderThanDays < 0) return request.before;
     using namespace std::chrono;
@@ -59,7 +43,7 @@ int runPurgeCommand(Files& files, Clock& clock, const Options& options, std::ost
     } catch (const PlatformError& failure) {
         files.closeAll();
         errors << "zadovazi: cannot read the configuration file " << cp437ToUtf8(configName) << ": "
-               << causeAndWords(failure) << "\n";
+               << failureText(failure) << "\n";
         return ConfigExitStatus;
     }
     const std::string logName = deriveSettings(settings).logFileName;
@@ -75,7 +59,7 @@ int runPurgeCommand(Files& files, Clock& clock, const Options& options, std::ost
     const PurgeOutcome outcome = purgeLogFile(files, logName, cutoffKey(date));
     if (outcome.failure) {
         files.closeAll();
-        errors << "zadovazi: cannot purge the call log: " << causeAndWords(*outcome.failure)
+        errors << "zadovazi: cannot purge the call log: " << failureText(*outcome.failure)
                << "; the log is as it was\n";
         return 1;
     }

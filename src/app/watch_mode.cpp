@@ -22,19 +22,6 @@
 namespace zv {
 namespace {
 
-// At start-up nothing is retried: the failure ends the run, so that a service
-// manager can say why.
-class FailAtOnce final : public ErrorTrap {
-public:
-    void handle(const PlatformError& failure) override { throw failure; }
-};
-
-// The cause (the file and the system's reason), then the error table's words.
-std::string failureText(const PlatformError& failure) {
-    return cp437ToUtf8(failure.what()) + " (" + errorWords(failure.code()) + ", error " +
-           std::to_string(failure.code()) + ")";
-}
-
 void closeEverything(WatchServices& watch) {
     watch.files.closeAll();
     watch.serial.closeChannel();

@@ -3,6 +3,9 @@
 #include <cstddef>
 #include <iterator>
 
+#include "base/cp437.hpp"
+#include "base/error_trap.hpp"
+
 namespace zv {
 
 namespace {
@@ -29,6 +32,11 @@ std::string errorWords(int code) {
 
 std::string reportWords(int code, const std::string& message) {
     return message.empty() || message == errorMessage(code) ? errorWords(code) : message;
+}
+
+std::string failureText(const PlatformError& failure) {
+    return cp437ToUtf8(failure.what()) + " (" + errorWords(failure.code()) + ", error " +
+           std::to_string(failure.code()) + ")";
 }
 
 }  // namespace zv

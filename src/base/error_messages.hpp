@@ -18,4 +18,9 @@ std::string errorWords(int code);
 // unless it is the bare default form of a code that has words.
 std::string reportWords(int code, const std::string& message);
 
+class PlatformError;
+// A failure for a line on standard error: its cause (the file or device and the
+// system's reason), then the error table's words and code.
+std::string failureText(const PlatformError& failure);
+
 }  // namespace zv

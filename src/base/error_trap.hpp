@@ -55,6 +55,13 @@ public:
     virtual void beforeOperation() {}
 };
 
+// A trap with nobody to answer TRY AGAIN?: every failure is handed back at once, to
+// end what was running (a start-up, a purge from the command line, the probe).
+class FailAtOnce final : public ErrorTrap {
+public:
+    void handle(const PlatformError& failure) override { throw failure; }
+};
+
 // Tells the trap when an operation that failed before goes through on a retry.
 class RecoveryNotice {
 public:

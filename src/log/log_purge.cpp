@@ -150,11 +150,6 @@ PurgeCount purgeOnce(Files& files, ErrorTrap& trap, const std::string& logFileNa
     return scan.count();
 }
 
-// Hands every failure back at once.
-class NobodyToAsk final : public ErrorTrap {
-public:
-    void handle(const PlatformError& failure) override { throw failure; }
-};
 }  // namespace
 
 PurgeCount purgeLogFile(Files& files, ErrorTrap& trap, const std::string& logFileName, const std::string& cutoff,
@@ -169,7 +164,7 @@ PurgeCount purgeLogFile(Files& files, ErrorTrap& trap, const std::string& logFil
 }
 
 PurgeOutcome purgeLogFile(Files& files, const std::string& logFileName, const std::string& cutoff, double lockWait) {
-    NobodyToAsk trap;
+    FailAtOnce trap;
     try {
         return {purgeOnce(files, trap, logFileName, cutoff, lockWait, true), std::nullopt};
     } catch (const LogChangedMeanwhile& changed) {

@@ -22,21 +22,7 @@ using Lines = std::vector<std::string>;
 
 // The watch mode with caller ID on, ring count 2, call wait 1, a call log and the
 // DIALER list naming Mom; the modem rings 3.6 s apart and answers a dial at once.
-struct ScreeningWatch {
-    WorkFolder folder;
-    StoryClock clock{StoryWorld::Noon};
-    FakeModem modem{clock, "connect", 1, 3.6};
-    StoryStop stop{clock, modem};
-    QuietManager manager;
-    Heartbeat heartbeat{clock, manager, 20};
-    StorySink events{clock};
-    std::ostringstream errors;
-    WatchTrap trap{clock, events, stop, heartbeat};
-    PosixFiles files;
-    FakeProcesses processes, ringProcesses;
-    WatchServices watch{clock, files, modem, trap, events, processes, ringProcesses, stop, manager, heartbeat, errors};
-    ProgramState state;
-    Options options;
+struct ScreeningWatch : WatchStoryRig {
 
     ScreeningWatch() {
         folder.write("VIVARIZ.CFG",

@@ -41,21 +41,7 @@ const std::vector<Family> Families{
 // The watch mode on COM1 with ring count 2 and call wait 1 once the probe has
 // found the string; the modem of the family rings 3.6 s apart and answers a dial
 // with CONNECT after a second.
-struct FamilyWatch {
-    WorkFolder folder;
-    StoryClock clock{StoryWorld::Noon};
-    FakeModem modem{clock, "connect", 1, 3.6};
-    StoryStop stop{clock, modem};
-    QuietManager manager;
-    Heartbeat heartbeat{clock, manager, 20};
-    StorySink events{clock};
-    std::ostringstream errors;
-    WatchTrap trap{clock, events, stop, heartbeat};
-    PosixFiles files;
-    FakeProcesses processes, ringProcesses;
-    WatchServices watch{clock, files, modem, trap, events, processes, ringProcesses, stop, manager, heartbeat, errors};
-    ProgramState state;
-    Options options;
+struct FamilyWatch : WatchStoryRig {
 
     // zadovazi --probe with COMM PORT 1 and no string yet: the last line it prints.
     std::string probe() {

@@ -33,22 +33,7 @@ using Lines = std::vector<std::string>;
 // --watch --log-calls --on-call, with caller ID on, ring count 2, call wait 1, the
 // DIALER list PHONE.DIR (not there unless the story writes it); the modem rings
 // 3.6 s apart and answers a dial with CONNECT after a second.
-struct WatchStory {
-    WorkFolder folder;
-    StoryClock clock{StoryWorld::Noon};
-    FakeModem modem{clock, "connect", 1, 3.6};
-    StoryStop stop{clock, modem};
-    QuietManager manager;
-    Heartbeat heartbeat{clock, manager, 20};
-    StorySink events{clock};
-    std::ostringstream errors;
-    WatchTrap trap{clock, events, stop, heartbeat};
-    PosixFiles files;
-    FakeProcesses processes;
-    TimedStarts ringProcesses{clock};
-    WatchServices watch{clock, files, modem, trap, events, processes, ringProcesses, stop, manager, heartbeat, errors};
-    ProgramState state;
-    Options options;
+struct WatchStory : WatchStoryRig {
 
     WatchStory() {
         folder.write("HOME.CFG",

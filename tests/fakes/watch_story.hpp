@@ -4,15 +4,21 @@
 // that listens to nothing; the events recorded with the time each was told.
 #include <algorithm>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "app/options.hpp"
+#include "app/program_state.hpp"
+#include "app/watch_services.hpp"
 #include "fakes/fake_clock.hpp"
 #include "fakes/fake_modem.hpp"
 #include "fakes/fake_processes.hpp"
 #include "fakes/recording_sink.hpp"
+#include "fakes/story.hpp"
 #include "fakes/story_keyboard.hpp"
+#include "platform/files/posix_files.hpp"
 #include "platform/processes/service_manager.hpp"
 #include "platform/processes/stop_request.hpp"
 
@@ -139,6 +145,29 @@ struct TimedStarts final : FakeProcesses {
 
 private:
     FakeClock& clock_;
+};
+
+// The watch mode's world in a story: a folder of its own, the fake clock at noon,
+// the fake modem on COM1 ringing 3.6 s apart and answering a dial with CONNECT after
+// a second, a stop the story asks for, and the events and programs recorded. A
+// story writes the settings and the options, then calls runWatch(watch, state,
+// options).
+struct WatchStoryRig {
+    WorkFolder folder;
+    StoryClock clock{StoryWorld::Noon};
+    FakeModem modem{clock, "connect", 1, 3.6};
+    StoryStop stop{clock, modem};
+    QuietManager manager;
+    Heartbeat heartbeat{clock, manager, 20};
+    StorySink events{clock};
+    std::ostringstream errors;
+    WatchTrap trap{clock, events, stop, heartbeat};
+    PosixFiles files;
+    TimedStarts processes{clock};
+    TimedStarts ringProcesses{clock};
+    WatchServices watch{clock, files, modem, trap, events, processes, ringProcesses, stop, manager, heartbeat, errors};
+    ProgramState state;
+    Options options;
 };
 
 }  // namespace zv::test
