@@ -6,6 +6,7 @@
 // NO DIALTONE waits for a key, and Ctrl-C cancels the call (NO CARRIER). The watch
 // mode's console shows nothing and waits for nobody, and a stop request ends the
 // call with a result of its own (STOPPED).
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -32,6 +33,22 @@ public:
     // Waits up to `seconds`, or until the modem's input when modemFd is not -1. Gives
     // the result of a call cut short during the wait, or None.
     virtual DialResult wait(double seconds, int modemFd) = 0;
+
+    // The call's own pauses (the replies' waits, the settling after a command), made
+    // of hold()s (ReplyEcho): false once one cut the call short, whose result
+    // cutShort() then gives.
+    bool pause(Clock& clock, std::int32_t stamp, double seconds) override;
+    DialResult cutShort() const { return cut_; }
+
+protected:
+    // Waits up to `seconds` during a pause; gives the result of a call cut short, or
+    // None. A pause reads no key: keys typed meanwhile are for the waits that read
+    // them. By default the console's wait without the modem, for a console that reads
+    // no keys (what may end it early is a stop request).
+    virtual DialResult hold(double seconds) { return wait(seconds, -1); }
+
+private:
+    DialResult cut_ = DialResult::None;
 };
 
 // The screen and keyboard of the full-screen program.
@@ -46,6 +63,10 @@ public:
     void redialLine(long secondsLeft, int triesLeft) override;
     void redialEnds() override;
     DialResult wait(double seconds, int modemFd) override;
+
+protected:
+    // Nothing cuts a pause short here: Ctrl-C is read by the waits that follow.
+    DialResult hold(double seconds) override;
 
 private:
     Services& sys_;

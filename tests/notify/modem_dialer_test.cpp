@@ -135,7 +135,7 @@ TEST_F(DialerTest, AChannelLeftOpenByTheLastCallIsClosedFirst) {
     EXPECT_EQ(p.serial.opened.size(), 2u);
 }
 
-TEST_F(DialerTest, TheFirstCharacterOfEachBurstDecides) {
+TEST_F(DialerTest, TheFirstCharacterOfEachLineDecides) {
     struct Case {
         std::vector<ScriptedModem::Burst> bursts;
         const char* result;
@@ -150,7 +150,7 @@ TEST_F(DialerTest, TheFirstCharacterOfEachBurstDecides) {
         {{{5, "8\r"}, {10, "3\r"}}, "NO CARRIER"},     // so is 8
         {{{5, "9\r"}, {10, "4\r"}}, "ERROR"},
         {{{5, "RINGING\r\n"}, {10, "5\r"}}, "CONNECT"},  // words are not result codes
-        {{{5, "\x1b[2J"}, {10, "1\r"}}, "CONNECT"},
+        {{{5, "\x1b[2J\r\n"}, {10, "1\r"}}, "CONNECT"},
     };
     for (const Case& c : cases) {
         TestProgram q;
@@ -184,15 +184,51 @@ TEST_F(DialerTest, AnEchoingModemsEchoIsShownAndIgnored) {
     EXPECT_EQ(p.serial.sent, Reset + Init + EmptyLine + Dial);
 }
 
-TEST_F(DialerTest, AResultHiddenInTheEchoBurstEndsTheDialAfter90Seconds) {
+TEST_F(DialerTest, AResultInTheBurstOfTheEchoIsSeenAtOnce) {
     modem.echo = true;
     modem.dials = {{{1, "1\r"}}};  // arrives with the echo, before the dialer looks
-    EXPECT_EQ(dial(), "NO CARRIER");
-    double sinceDial = p.clock.elapsed() - modem.timeOf("ATD");
-    EXPECT_GE(sinceDial, 89.5);
-    EXPECT_LE(sinceDial, 91);
-    EXPECT_TRUE(rowBegins(p.screen, NoAnswerLine)) << "on a line of its own after the echo";
-    EXPECT_FALSE(p.serial.channelOpen()) << "a modem that may be online is hung up";
+    EXPECT_EQ(dial(), "CONNECT");
+    EXPECT_LT(p.clock.elapsed() - modem.timeOf("ATD"), 4) << "decided as the dialer first looked";
+    EXPECT_FALSE(rowBegins(p.screen, NoAnswerLine));
+    EXPECT_TRUE(p.serial.channelOpen());
+    EXPECT_TRUE(screenShows("ATDT5551234")) << "the echo is still shown";
+}
+
+// Whatever the bursts hold and wherever they cut the lines, each line is judged
+// once, by its first character, when its end has come.
+TEST_F(DialerTest, EveryLineOfEveryBurstIsJudgedOnceItEnds) {
+    using Bursts = std::vector<ScriptedModem::Burst>;
+    struct Case {
+        const char* what;
+        std::vector<Bursts> dials;
+        const char* result;
+        double endsAfterDial;  // of the last dial, give or take half a second
+    };
+    const Bursts callerId{{1, "2\r"}, {1.5, "\r\nDATE = 0115\r\nTIME = 1200\r\nNMBR = 5551234\r\n"}, {2, "7\r"}};
+    const std::vector<Case> cases{
+        {"RING and CONNECT in one burst", {{{1, "2\r"}, {2, "1\r"}}}, "CONNECT", 3},
+        {"a RING, a caller ID block and BUSY in one burst", {callerId, {{5, "1\r"}}}, "CONNECT", 5},
+        {"NO CARRIER behind OK", {{{1, "0\r"}, {2, "3\r"}}}, "NO CARRIER", 3},
+        {"a result digit and its CR in two bursts", {{{5, "3"}, {8, "\r"}}}, "NO CARRIER", 8},
+        {"1 and, later, 0 and CR are the one line 10", {{{5, "1"}, {8, "0\r"}}}, "CONNECT", 8},
+        {"the echo cut inside the number", {{{4, "ATDT555"}, {5, "1234\r"}, {8, "3\r"}}}, "NO CARRIER", 8},
+        {"a CR LF cut between the two", {{{5, "\r"}, {6, "\n4\r\n"}}}, "ERROR", 6},
+        // Decides nothing: a line whose first character is no result code, and a
+        // line that never ends; the dial's time runs out.
+        {"a result on the line of an escape sequence", {{{5, "\x1b[2J"}, {10, "1\r"}}}, "NO CARRIER", 90},
+        {"a result digit without its line end", {{{5, "1"}}}, "NO CARRIER", 90},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestProgram q;
+        ScriptedModem m{q.serial, q.clock};
+        m.dials = c.dials;
+        std::string command = "ATDT5551234";
+        modemDialer(q.sys, "COM1:", "ATE0V0", command);
+        EXPECT_EQ(command, c.result);
+        EXPECT_EQ(m.count("ATD"), static_cast<int>(c.dials.size()));
+        EXPECT_NEAR(q.clock.elapsed() - m.timeOf("ATD", m.count("ATD") - 1), c.endsAfterDial, 0.6);
+    }
 }
 
 TEST_F(DialerTest, NoDecidingResultWithin90SecondsGivesNoCarrier) {
