@@ -62,7 +62,9 @@ struct PagerCallStory {
         modemDialer(*sys, "COM1:", init, command);
         return command;
     }
-    bool screenShows(const std::string& text) const { return screenText(world->screen).find(text) != std::string::npos; }
+    bool screenShows(const std::string& text) const {
+        return screenText(world->screen).find(text) != std::string::npos;
+    }
 };
 
 // An incoming call rings a second after the dial and the modem says RING; the

@@ -13,9 +13,11 @@
 
 #include <gtest/gtest.h>
 
+#include "base/blank_text.hpp"
 #include "fakes/test_program.hpp"
 #include "modem/modem_session.hpp"
 #include "modem/result_codes.hpp"
+#include "notify/pager_console.hpp"
 
 namespace zv::test {
 namespace {
@@ -554,6 +556,95 @@ TEST_F(DialerTest, NoAtTheTrapAbandonsTheCall) {
     p.trap.answer(false);
     EXPECT_THROW(dial(), BackToMainMenu);
     EXPECT_EQ(p.serial.sent, "");
+}
+
+// The redial line is written on the row the cursor was on as the busy answer came:
+// the row below the modem's 7, every count of every wait. (The next dial's answer
+// follows the redial line on its row, as the cursor was left there.)
+TEST_F(DialerTest, TheRedialLineIsWrittenOnTheRowBelowTheBusyAnswer) {
+    modem.dials = {{{2, "7\r"}}, {{2, "7\r"}}, {{2, "1\r"}}};
+    std::map<int, std::set<int>> redialRows;  // for the row of each busy answer, the rows its wait's line was on
+    WatchedKeyboard keys(p.keyboard, [&] {
+        int busy = 0, redial = 0;  // the newest of each is the lowest
+        for (int r = 1; r <= TextScreen::Rows; ++r) {
+            const std::string text = withoutTrailingBlanks(p.screen.rowText(r));
+            if (text.ends_with("7")) busy = r;
+            if (text.starts_with("WAITING")) redial = r;
+        }
+        if (busy != 0 && redial != 0) redialRows[busy].insert(redial);
+    });
+    Services sys{p.screen, keys, p.clock, p.files, p.serial, p.trap};
+    p.screen.locate(3, 1);
+    EXPECT_EQ(dial(sys), "CONNECT");
+    ASSERT_EQ(redialRows.size(), 2u) << "two busy answers, each on a row of its own";
+    for (const auto& [busy, rows] : redialRows) EXPECT_EQ(rows, std::set<int>{busy + 1}) << "the 7 on row " << busy;
+    EXPECT_EQ(redialRows.begin()->first, 5) << "below the replies to ATZ0 and the initialization string";
+}
+
+// A stop request (the watch mode's SIGTERM) during the pager call ends it before
+// the next command: whatever the call was doing, the modem hears nothing more, and
+// the phone line is freed.
+TEST(PagerCallStop, NoModemCommandFollowsAStop) {
+    // A console as the watch mode's: it shows nothing and waits for nobody, and from
+    // the moment of the stop every wait ends at once with STOPPED. Its pauses are its
+    // waits.
+    class StoppingConsole final : public PagerConsole {
+    public:
+        StoppingConsole(FakeClock& clock, FakeSerial& serial) : clock_(clock), serial_(serial) {}
+        double stopAt = 1e18;
+        void write(std::string_view) override {}
+        void burst(std::string_view) override {}
+        void noDialtone() override {}
+        void noAnswer() override {}
+        void redialBegins() override {}
+        void redialLine(long, int) override {}
+        void redialEnds() override {}
+        DialResult wait(double seconds, int modemFd) override {
+            const double now = clock_.elapsed();
+            double end = std::min(now + seconds, std::max(stopAt, now));
+            if (modemFd >= 0) end = std::min(end, std::max(serial_.nextArrival(), now));
+            clock_.advance(end - now);
+            return clock_.elapsed() >= stopAt ? DialResult::Stopped : DialResult::None;
+        }
+
+    private:
+        FakeClock& clock_;
+        FakeSerial& serial_;
+    };
+    struct Case {
+        const char* what;
+        const char* line;  // the stop comes this long after the modem heard this line
+        double after;
+    };
+    const std::vector<Case> cases{
+        {"the reply to ATZ0", "ATZ0", 0.5},
+        {"the settling after the initialization string", "ATE0V0", 1.5},
+        {"the reply to the initialization string", "ATE0V0", 3.7},
+        {"the reply to the empty line", "", 0.5},
+        {"the settling after the dial command", "ATD", 1},
+        {"the wait for the dial's result", "ATD", 10},
+        {"the redial wait", "ATD", 20},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestProgram q;
+        ScriptedModem m{q.serial, q.clock};
+        m.dials = {{{5, "7\r"}}, {{5, "1\r"}}};
+        StoppingConsole console(q.clock, q.serial);
+        auto heard = q.serial.onLine;
+        q.serial.onLine = [&](const std::string& line) {
+            heard(line);
+            const bool named = std::string(c.line).empty() ? line.empty() : line.starts_with(c.line);
+            if (named && console.stopAt > 1e17) console.stopAt = q.clock.elapsed() + c.after;
+        };
+        std::string command = "ATDT5551234";
+        EXPECT_EQ(modemDialer(modemLineOf(q.sys), console, "COM1:", "ATE0V0", command), DialResult::Stopped);
+        EXPECT_EQ(command, "STOPPED");
+        ASSERT_LT(console.stopAt, 1e17);
+        for (const auto& [at, line] : m.lines) EXPECT_LT(at, console.stopAt) << '"' << line << "\" after the stop";
+        EXPECT_LT(q.clock.elapsed() - console.stopAt, 0.7) << "the call ended as the stop came";
+        EXPECT_EQ(q.serial.lineDrops.size(), 1u) << "the phone line freed";
+    }
 }
 
 TEST(ResultForCode, TheResultCodeTable) {
