@@ -84,7 +84,8 @@ bool busyWait(ModemLine line, PagerConsole& console, int& redialTries, DialResul
         console.redialLine(static_cast<long>(std::floor(modem_timing::RedialWait - elapsed)), redialTries);
         // The count goes down, and the wait ends, as a whole second from the stamp
         // begins. The modem is not read here, so its input does not end the wait.
-        if (DialResult cut = console.wait(secondsToCountdownStep(line.clock), -1); cut != DialResult::None) {
+        if (DialResult cut = console.wait(secondsToCountdownStep(line.clock), PagerConsole::NoModem);
+            cut != DialResult::None) {
             console.redialEnds();
             dialResult = cut;
             return false;

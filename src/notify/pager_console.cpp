@@ -16,8 +16,8 @@ bool PagerConsole::pause(Clock& clock, std::int32_t stamp, double seconds) {
     for (;;) {
         const double left = seconds - secondsSince(stamp, dayClock(clock));
         if (left <= 0) return true;
-        // The clock counts hundredths: a shorter hold could never move it on.
-        if (DialResult cut = hold(std::max(left, 0.01)); cut != DialResult::None) {
+        // The clock counts hundredths: a shorter wait could never move it on.
+        if (DialResult cut = wait(std::max(left, 0.01), NoKeys); cut != DialResult::None) {
             cut_ = cut;
             return false;
         }
@@ -62,12 +62,11 @@ void ScreenPagerConsole::redialLine(long secondsLeft, int triesLeft) {
 
 void ScreenPagerConsole::redialEnds() { sys_.screen.color(colour::Normal); }
 
-DialResult ScreenPagerConsole::hold(double seconds) {
-    sys_.clock.sleep(seconds);
-    return DialResult::None;
-}
-
 DialResult ScreenPagerConsole::wait(double seconds, int modemFd) {
+    if (modemFd == NoKeys) {
+        sys_.clock.sleep(seconds);
+        return DialResult::None;
+    }
     std::optional<WakeSource> modem;
     if (modemFd >= 0) modem.emplace(sys_.keyboard, modemFd);
     // Ctrl-C cancels; every other key is thrown away.

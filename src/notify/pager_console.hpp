@@ -30,22 +30,21 @@ public:
     virtual void redialBegins() = 0;
     virtual void redialLine(long secondsLeft, int triesLeft) = 0;
     virtual void redialEnds() = 0;
-    // Waits up to `seconds`, or until the modem's input when modemFd is not -1. Gives
-    // the result of a call cut short during the wait, or None.
+    // What a wait is given for the modem: its channel's descriptor, whose input ends
+    // the wait, or one of these.
+    static constexpr int NoModem = -1;  // only a key, a stop request or the time ends it
+    static constexpr int NoKeys = -2;   // one of the call's own pauses: no key is read,
+                                        // keys typed meanwhile are left for the waits
+                                        // that read them; a stop request may end it
+    // Waits up to `seconds`, or until the modem's input when modemFd is a descriptor.
+    // Gives the result of a call cut short during the wait, or None.
     virtual DialResult wait(double seconds, int modemFd) = 0;
 
     // The call's own pauses (the replies' waits, the settling after a command), made
-    // of hold()s (ReplyEcho): false once one cut the call short, whose result
-    // cutShort() then gives.
+    // of waits that read no key (ReplyEcho): false once one cut the call short, whose
+    // result cutShort() then gives.
     bool pause(Clock& clock, std::int32_t stamp, double seconds) override;
     DialResult cutShort() const { return cut_; }
-
-protected:
-    // Waits up to `seconds` during a pause; gives the result of a call cut short, or
-    // None. A pause reads no key: keys typed meanwhile are for the waits that read
-    // them. By default the console's wait without the modem, for a console that reads
-    // no keys (what may end it early is a stop request).
-    virtual DialResult hold(double seconds) { return wait(seconds, -1); }
 
 private:
     DialResult cut_ = DialResult::None;
@@ -62,11 +61,8 @@ public:
     void redialBegins() override;
     void redialLine(long secondsLeft, int triesLeft) override;
     void redialEnds() override;
+    // Nothing cuts a pause (NoKeys) short here: Ctrl-C is read by the waits that follow.
     DialResult wait(double seconds, int modemFd) override;
-
-protected:
-    // Nothing cuts a pause short here: Ctrl-C is read by the waits that follow.
-    DialResult hold(double seconds) override;
 
 private:
     Services& sys_;

@@ -178,6 +178,18 @@ TEST_F(DialerTest, RingKeepsReadingAndCtrlCThenGivesNoCarrier) {
     EXPECT_TRUE(p.keyboard.empty());
 }
 
+// The reset, the initialization and the dial's settling read no key: a Ctrl-C typed
+// then is read once the dialer reads the modem's answer, after the dial went out.
+TEST_F(DialerTest, KeysTypedWhileTheModemIsPreparedWaitForTheReadLoop) {
+    modem.dials = {{{60, "1\r"}}};
+    p.keyboard.at(0.5, "x");
+    p.keyboard.at(2, CtrlC);  // while the initialization string settles
+    EXPECT_EQ(dial(), "NO CARRIER");
+    EXPECT_EQ(p.serial.sent, Reset + Init + EmptyLine + Dial);
+    EXPECT_LT(p.clock.elapsed() - modem.timeOf("ATD"), 4) << "cancelled as the dialer first looked";
+    EXPECT_TRUE(p.keyboard.empty());
+}
+
 TEST_F(DialerTest, AnEchoingModemsEchoIsShownAndIgnored) {
     modem.echo = true;
     modem.dials = {{{5, "1\r"}}};
