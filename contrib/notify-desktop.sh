@@ -11,6 +11,9 @@
 # (DISPLAY or WAYLAND_DISPLAY set, libnotify-bin installed); otherwise it mails
 # the call to $NOTIFY_MAIL_TO with mail(1) (bsd-mailx or mailutils), if set.
 #
+# Under the service its output goes to the journal: a failure is told in one
+# short line, never with the helper's whole complaint.
+#
 # ZADOVAZI passes the call in the environment, never as shell text. The name and
 # number come from the phone line, the listed name from a file: they are only ever
 # used quoted, as data.
@@ -30,13 +33,21 @@ Name: $ZADOVAZI_NAME"
 [ -n "${ZADOVAZI_LISTED_NAME:-}" ] && body="$body
 Listed as: $ZADOVAZI_LISTED_NAME"
 
+# One line of at most 200 characters on standard error, and the end.
+fail() {
+    printf 'notify-desktop.sh: %.200s\n' "$(printf '%s' "$*" | tr -s '\r\n\t' '   ')" >&2
+    exit 1
+}
+
 if { [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; } && command -v notify-send >/dev/null 2>&1; then
-    exec notify-send --app-name=zadovazi -- "$title" "$body"
-fi
-if [ -n "${NOTIFY_MAIL_TO:-}" ] && command -v mail >/dev/null 2>&1; then
-    case "$NOTIFY_MAIL_TO" in -*) echo "notify-desktop.sh: bad NOTIFY_MAIL_TO" >&2; exit 1 ;; esac
-    printf '%s\n' "$body" | mail -s "$title" "$NOTIFY_MAIL_TO"
+    failure=$(notify-send --app-name=zadovazi -- "$title" "$body" 2>&1 >/dev/null) ||
+        fail "notify-send failed: $failure"
     exit 0
 fi
-echo "notify-desktop.sh: no desktop and no NOTIFY_MAIL_TO: $title, $body" >&2
-exit 1
+if [ -n "${NOTIFY_MAIL_TO:-}" ] && command -v mail >/dev/null 2>&1; then
+    case "$NOTIFY_MAIL_TO" in -*) fail "bad NOTIFY_MAIL_TO" ;; esac
+    failure=$(printf '%s\n' "$body" | mail -s "$title" "$NOTIFY_MAIL_TO" 2>&1 >/dev/null) ||
+        fail "mail to $NOTIFY_MAIL_TO failed: $failure"
+    exit 0
+fi
+fail "no desktop and no NOTIFY_MAIL_TO: $title, $body"

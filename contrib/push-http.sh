@@ -10,7 +10,9 @@
 #   ZADOVAZI_ON_RING=/path/to/push-http.sh in /etc/default/zadovazi. PUSH_TOKEN,
 #   when set, is sent as a bearer token.
 # Needs curl and jq (to build the JSON body safely). ZADOVAZI kills the program
-# after 60 seconds, so curl is given 30.
+# after 60 seconds, so curl is given 30. What it prints goes to the journal under
+# the service, so the push service's reply is thrown away and a failure is told
+# in one short line (curl's own reason, cut to 200 characters).
 #
 # The name and number come from the phone line, the listed name from a file: jq
 # puts them into the body as JSON strings, so no quote or byte in them can change
@@ -37,4 +39,9 @@ body=$(jq -n \
 set -- --silent --show-error --fail --max-time 30 \
     --header "Content-Type: application/json" --data-binary @-
 [ -n "${PUSH_TOKEN:-}" ] && set -- "$@" --header "Authorization: Bearer $PUSH_TOKEN"
-printf '%s' "$body" | curl "$@" --url "$PUSH_URL"
+set -- "$@" --output /dev/null --url "$PUSH_URL"
+if ! failure=$(printf '%s' "$body" | curl "$@" 2>&1); then
+    printf 'push-http.sh: the push to %.80s failed: %.200s\n' "$PUSH_URL" \
+        "$(printf '%s' "$failure" | tr -s '\r\n\t' '   ')" >&2
+    exit 1
+fi

@@ -1,6 +1,8 @@
 // Fuzz target: what a modem says unasked, as the ring monitor will take it. Checks
 // that caller ID text is always safe to show, that however the bytes are split the
-// same events come out, and that no ring is counted without a line end.
+// same events come out and the caller is as complete, that no ring is counted
+// without a line end, that only a caller field begins a caller and only one that
+// says something, and that a caller taken starts afresh, incomplete.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -67,7 +69,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (!safeText(e.ringSuffix, 1)) fail("ring suffix not one printable character");
         } else if (!safeText(e.caller.text, limitOf(e.caller.field))) {
             fail("caller field with a control byte or too long");
+        } else if (e.caller.text.empty()) {
+            fail("a caller field that says nothing");
         }
+        if (e.beginsCaller && e.kind != zv::UnsolicitedEvent::Kind::Caller) fail("a ring begins a caller");
     }
     checkCaller(whole.caller());
     if (whole.rings() != rings) fail("ring count differs from the ring events");
@@ -79,9 +84,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         zv::UnsolicitedParser pieces;
         if (fedInPieces(bytes, seed, pieces) != events) fail("split bytes gave other events");
         if (!(pieces.caller() == whole.caller()) || pieces.rings() != rings) fail("split bytes gave another caller");
+        if (pieces.callerComplete() != whole.callerComplete()) fail("split bytes gave another completeness");
     }
 
     whole.takeCaller();
-    if (!whole.caller().empty() || whole.takeRings() != rings || whole.rings() != 0) fail("taking did not start afresh");
+    if (!whole.caller().empty() || whole.takeRings() != rings || whole.rings() != 0)
+        fail("taking did not start afresh");
+    if (whole.callerComplete()) fail("a caller taken is still complete");
     return 0;
 }

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Builds the Debian package from debian/ (dpkg-buildpackage -us -uc -b, in a copy
-# of the source in build-package/, where the .deb files land) and checks it:
-# tests/packaging/deb_test.sh on what it holds, lintian --pedantic (no error, no
-# warning) and systemd-analyze security on its unit (3.0 or lower).
+# Builds the Debian source and binary packages from debian/ (dpkg-buildpackage
+# -us -uc, in a copy of the source in build-package/, where the .dsc, .tar.xz and
+# .deb files land) and checks them: tests/packaging/deb_test.sh on what the .deb
+# holds, lintian --pedantic on the source and binary packages (no error, no
+# warning), systemd-analyze security on every service unit (2.0 or lower), and
+# the package's autopkgtest (debian/tests) on the programs it holds.
 # Installs the tools it needs with apt-get (through sudo when you are not root), or
 # names them when it cannot.
 # "scripts/package.sh build" only builds, "scripts/package.sh check" only checks
@@ -45,7 +47,7 @@ if [ "$step" != check ]; then
   src="$out/zadovazi-$version"
   mkdir -p "$src"
   tar -cf - --exclude='./build*' --exclude=./.git --exclude='./obj-*' . | tar -xf - -C "$src"
-  if ! (cd "$src" && DEB_BUILD_OPTIONS="parallel=$jobs" dpkg-buildpackage -us -uc -b) >"$out/build.log" 2>&1; then
+  if ! (cd "$src" && DEB_BUILD_OPTIONS="parallel=$jobs" dpkg-buildpackage -us -uc) >"$out/build.log" 2>&1; then
     tail -n 40 "$out/build.log" >&2
     echo "package: dpkg-buildpackage failed (whole output in $out/build.log)" >&2
     exit 1
@@ -58,7 +60,8 @@ fi
 failed=0
 sh tests/packaging/deb_test.sh "$deb" || failed=1
 
-# No error and no warning; the pedantic and informational tags are shown.
+# No error and no warning, in the source package (.dsc) and the binary ones; the
+# pedantic and informational tags are shown.
 changes="$out/zadovazi_${version}_${arch}.changes"
 if lintian --pedantic --display-info --fail-on error,warning "$changes" >"$out/lintian.log" 2>&1; then
   echo "package: lintian --pedantic: no error, no warning"
@@ -68,17 +71,35 @@ else
 fi
 sed 's/^/  /' "$out/lintian.log"
 
-# The unit's exposure as systemd rates it, from the file alone (no running systemd
-# is needed).
-unit="$out/unit/zadovazi.service"
+# Each unit's exposure as systemd rates it, from the file alone (no running systemd
+# is needed); the template as one of its instances.
 mkdir -p "$out/unit"
-dpkg-deb --fsys-tarfile "$deb" | tar -xO ./lib/systemd/system/zadovazi.service >"$unit"
-rating=$(systemd-analyze security --offline=yes "$unit" 2>&1 | sed -n 's/.*Overall exposure level for [^:]*: \([0-9.]*\).*/\1/p')
-if [ -n "$rating" ] && awk -v r="$rating" 'BEGIN { exit !(r <= 3.0) }'; then
-  echo "package: systemd-analyze security: $rating (3.0 or lower)"
+for name in zadovazi.service zadovazi@.service zadovazi-purge.service zadovazi-purge@.service; do
+    shown=$(echo "$name" | sed 's/@\./@ttyUSB0./')
+    unit="$out/unit/$shown"
+    dpkg-deb --fsys-tarfile "$deb" | tar -xO "./lib/systemd/system/$name" >"$unit"
+    rating=$(systemd-analyze security --offline=yes "$unit" 2>&1 | sed -n 's/.*Overall exposure level for [^:]*: \([0-9.]*\).*/\1/p')
+    if [ -n "$rating" ] && awk -v r="$rating" 'BEGIN { exit !(r <= 2.0) }'; then
+        echo "package: systemd-analyze security $shown: $rating (2.0 or lower)"
+    else
+        failed=1
+        echo "package: systemd-analyze security rates $shown ${rating:-?}, above 2.0:"
+        systemd-analyze security --offline=yes "$unit" 2>&1 | grep -v '✓' | sed 's/^/  /'
+    fi
+done
+
+# The autopkgtest, on the programs as the package installs them (autopkgtest
+# itself runs it in a testbed: autopkgtest build-package/*.changes -- null).
+root="$out/root"
+rm -rf "$root"
+dpkg-deb -x "$deb" "$root"
+tmp=$(mktemp -d)
+if PATH="$PWD/$root/usr/bin:$PATH" AUTOPKGTEST_TMP="$tmp" sh debian/tests/watch-on-simulator >"$out/autopkgtest.log" 2>&1; then
+    echo "package: autopkgtest watch-on-simulator: passed"
 else
-  failed=1
-  echo "package: systemd-analyze security rates the unit ${rating:-?}, above 3.0:"
-  systemd-analyze security --offline=yes "$unit" 2>&1 | grep -v '✓' | sed 's/^/  /'
+    failed=1
+    echo "package: autopkgtest watch-on-simulator failed:"
+    sed 's/^/  /' "$out/autopkgtest.log"
 fi
+rm -rf "$tmp"
 exit "$failed"

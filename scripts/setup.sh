@@ -61,17 +61,39 @@ if [ ${#missing[@]} -gt 0 ]; then
     echo "Install them as root, then run this again:  apt-get install ${missing[*]}" >&2
     exit 1
   fi
-  echo "Installing: ${missing[*]}" >&2
+  echo "Installing with apt-get (the build needs them): ${missing[*]}" >&2
   "${sudo[@]}" apt-get update -qq >&2
   DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq "${missing[@]}" >&2
 fi
 
 jobs=$(nproc 2>/dev/null || echo 2)
 [ "$jobs" -gt 8 ] && jobs=8
-# ZADOVAZI_BUILD_LOG names a file for the build's output, shown only when the build fails.
+# ZADOVAZI_BUILD_LOG names a file for the build's output, shown only when the build
+# fails; with ZADOVAZI_BUILD_PROGRESS=1 as well, the build's progress is shown as it
+# goes (one line that counts up on a terminal, a line a step elsewhere).
 build_it() { cmake -S . -B "$build" "$@" >/dev/null && cmake --build "$build" -j"$jobs"; }
+progress() {
+  local tty=0
+  [ -t 2 ] && tty=1
+  awk -v tty="$tty" '
+    /^\[ *[0-9]+%\] (Building|Linking)/ {
+      match($0, /[0-9]+%/)
+      step = "building: " substr($0, RSTART, RLENGTH) " " $NF
+      if (tty) printf "\r\033[K%s", substr(step, 1, 79); else print step
+      fflush()
+      shown = 1
+    }
+    END { if (tty && shown) printf "\r\033[K" }'
+}
 if [ -z "${ZADOVAZI_BUILD_LOG:-}" ]; then
   build_it "$@" >&2
+elif [ -n "${ZADOVAZI_BUILD_PROGRESS:-}" ]; then
+  echo "Building ZADOVAZI in $build with $jobs jobs (the whole output: $ZADOVAZI_BUILD_LOG)" >&2
+  if ! build_it "$@" 2>&1 | tee "$ZADOVAZI_BUILD_LOG" | progress >&2; then
+    cat "$ZADOVAZI_BUILD_LOG" >&2
+    echo "The build failed; its whole output is above and in $ZADOVAZI_BUILD_LOG" >&2
+    exit 1
+  fi
 elif ! build_it "$@" >"$ZADOVAZI_BUILD_LOG" 2>&1; then
   cat "$ZADOVAZI_BUILD_LOG" >&2
   exit 1

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "base/cp437.hpp"
+#include "base/error_messages.hpp"
 
 namespace zv {
 namespace {
@@ -33,41 +34,50 @@ Json programEnded(const char* name, const std::string& program, int exitStatus, 
     return line;
 }
 
-void writeLine(std::ostream& out, const Json& line) {
-    // The texts are UTF-8 already; replace guards a line against any byte that is not.
-    out << line.dump(-1, ' ', false, Json::error_handler_t::replace) << '\n';
-    out.flush();
-}
-
 // The syslog priorities journald reads from the start of a line.
 constexpr const char* ErrorLevel = "<3>";
 constexpr const char* WarningLevel = "<4>";
 constexpr const char* NoticeLevel = "<5>";
 
-void journalLine(std::ostream& journal, const char* level, const std::string& utf8) {
-    journal << level << utf8 << '\n';
-    journal.flush();
+}  // namespace
+
+void JsonEventSink::writeLine(const Json& line) {
+    if (toldNotWritten_) return;
+    // The texts are UTF-8 already; replace guards a line against any byte that is not.
+    out_ << line.dump(-1, ' ', false, Json::error_handler_t::replace) << '\n';
+    out_.flush();
+    if (out_) return;
+    // Told once; from now on the events go nowhere, and everything else goes on.
+    toldNotWritten_ = true;
+    const std::string why = whyNotWritten_ ? whyNotWritten_() : "";
+    journalLine(ErrorLevel, "standard output: the events cannot be written there" +
+                                (why.empty() ? "" : " (" + why + ")") +
+                                "; calls are still logged, handed to the on-call program and paged");
 }
 
-}  // namespace
+void JsonEventSink::journalLine(const char* level, const std::string& utf8) {
+    if (priorities_) journal_ << level;
+    journal_ << utf8 << '\n';
+    journal_.flush();
+}
 
 void JsonEventSink::ready(const std::string& device, const std::string& path) {
     Json line = event("ready");
     line["device"] = text(device);
     line["path"] = text(path);
-    writeLine(out_, line);
+    writeLine(line);
 }
 
 void JsonEventSink::ring(long tally) {
     Json line = event("ring");
     line["rings"] = tally;
-    writeLine(out_, line);
+    writeLine(line);
 }
 
 void JsonEventSink::caller(const std::string& number, const std::string& name, const std::string& listedName) {
     Json line = event("caller");
     putCaller(line, number, name, listedName);
-    writeLine(out_, line);
+    writeLine(line);
 }
 
 void JsonEventSink::call(const CallData& call) {
@@ -81,44 +91,45 @@ void JsonEventSink::call(const CallData& call) {
     // moment date and time give, as the call's record does).
     line["first_ring"] = call.firstRingDate + " " + call.firstRingTime;
     line["ended"] = call.date + " " + call.time;
-    writeLine(out_, line);
+    writeLine(line);
 }
 
 void JsonEventSink::pager(DialResult result) {
     Json line = event("pager");
     line["result"] = text(std::string(resultText(result)));
-    writeLine(out_, line);
+    writeLine(line);
 }
 
 void JsonEventSink::onCallEnded(const std::string& program, int exitStatus, int signal, bool timedOut) {
-    writeLine(out_, programEnded("on-call", program, exitStatus, signal, timedOut));
+    writeLine(programEnded("on-call", program, exitStatus, signal, timedOut));
 }
 
 void JsonEventSink::onRingEnded(const std::string& program, int exitStatus, int signal, bool timedOut) {
-    writeLine(out_, programEnded("on-ring", program, exitStatus, signal, timedOut));
+    writeLine(programEnded("on-ring", program, exitStatus, signal, timedOut));
 }
 
 void JsonEventSink::error(int code, const std::string& message, const std::string& detail) {
     Json line = event("error");
     line["code"] = code;
-    line["message"] = text(message);
+    const std::string words = text(reportWords(code, message));
+    line["message"] = words;
     line["detail"] = text(detail);
-    writeLine(out_, line);
-    journalLine(journal_, ErrorLevel, text(message) + " (error " + std::to_string(code) + "): " + text(detail));
+    writeLine(line);
+    journalLine(ErrorLevel, words + " (error " + std::to_string(code) + "): " + text(detail));
 }
 
 void JsonEventSink::warning(const std::string& message, const std::string& detail) {
     Json line = event("warning");
     line["message"] = text(message);
     line["detail"] = text(detail);
-    writeLine(out_, line);
-    journalLine(journal_, WarningLevel, text(message) + ": " + text(detail));
+    writeLine(line);
+    journalLine(WarningLevel, text(message) + ": " + text(detail));
 }
 
 void JsonEventSink::recovered() {
-    writeLine(out_, event("recovered"));
-    journalLine(journal_, NoticeLevel, "recovered: working again");
+    writeLine(event("recovered"));
+    journalLine(NoticeLevel, "recovered: working again");
 }
-void JsonEventSink::stopped() { writeLine(out_, event("stopped")); }
+void JsonEventSink::stopped() { writeLine(event("stopped")); }
 
 }  // namespace zv

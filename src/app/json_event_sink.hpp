@@ -19,12 +19,21 @@
 // so a line is valid JSON and valid UTF-8 whatever bytes a caller name holds.
 //
 // Errors, warnings and recoveries also go to a second stream (standard error) as
-// one line each behind a syslog priority, which journald files at that level:
+// one line each; where that stream is the journal, behind a syslog priority, which
+// journald files at that level:
 //
 //   <3>DEVICE UNAVAILABLE (error 68): ...
 //   <4>NO LOCK FILE: ...
 //   <5>recovered: working again
+//
+// An error's words are the error table's, never a bare "ERROR # 53" (FILE NOT
+// FOUND (error 53): CALLS.LOG: No such file or directory). When the events can no
+// longer be written (a closed pipe, a full disk), that is told once on the second
+// stream and the sink goes on: the calls are still logged, handed on and paged.
+#include <functional>
+#include <nlohmann/json.hpp>
 #include <ostream>
+#include <string>
 
 #include "notify/event_sink.hpp"
 
@@ -32,7 +41,11 @@ namespace zv {
 
 class JsonEventSink final : public EventSink {
 public:
-    JsonEventSink(std::ostream& out, std::ostream& journal) : out_(out), journal_(journal) {}
+    // withPriorities: the second stream is the journal, which reads the <N> prefixes.
+    // whyNotWritten, when given, says why `out` failed (the system's reason).
+    JsonEventSink(std::ostream& out, std::ostream& journal, bool withPriorities = true,
+                  std::function<std::string()> whyNotWritten = {})
+        : out_(out), journal_(journal), priorities_(withPriorities), whyNotWritten_(std::move(whyNotWritten)) {}
 
     void ready(const std::string& device, const std::string& path) override;
     void ring(long tally) override;
@@ -47,8 +60,14 @@ public:
     void stopped() override;
 
 private:
+    void writeLine(const nlohmann::ordered_json& line);
+    void journalLine(const char* level, const std::string& utf8);
+
     std::ostream& out_;
     std::ostream& journal_;
+    bool priorities_;
+    std::function<std::string()> whyNotWritten_;
+    bool toldNotWritten_ = false;
 };
 
 }  // namespace zv

@@ -2,6 +2,7 @@
 // on its serial port alone.
 #include <clocale>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <exception>
 #include <iostream>
@@ -11,10 +12,14 @@
 #include <vector>
 
 #include "app/error_screen.hpp"
+#include "app/descriptor_output.hpp"
+#include "app/journal_stream.hpp"
 #include "app/json_event_sink.hpp"
 #include "app/options.hpp"
 #include "app/program.hpp"
+#include "app/probe_mode.hpp"
 #include "app/program_state.hpp"
+#include "app/purge_command.hpp"
 #include "app/screens.hpp"
 #include "app/service_status_sink.hpp"
 #include "app/watch_mode.hpp"
@@ -84,27 +89,52 @@ int fullScreen(const zv::Options& options) {
     return 0;
 }
 
-// Each line of the text on standard error behind the syslog priority of an error,
-// so that the journal files it at that level.
-void writeErrorLines(const std::string& text) {
+// Each line of the text on standard error; where that is the journal, behind the
+// syslog priority of an error, so that the journal files it at that level.
+void writeErrorLines(const std::string& text, bool toJournal) {
     std::istringstream lines(text);
-    for (std::string line; std::getline(lines, line);) std::fprintf(stderr, "<3>%s\n", line.c_str());
+    for (std::string line; std::getline(lines, line);) std::fprintf(stderr, "%s%s\n", toJournal ? "<3>" : "", line.c_str());
 }
 
-int watch(const zv::Options& options) {
+int purge(const zv::Options& options, bool toJournal) {
+    std::ostringstream errors;
+    int status = 1;
+    try {
+        zv::SystemClock clock;
+        zv::PosixFiles files;
+        status = zv::runPurgeCommand(files, clock, options, std::cout, errors);
+    } catch (const std::exception& e) {
+        errors << "zadovazi: " << zv::cp437ToUtf8(e.what()) << "\n";
+        status = 1;
+    }
+    std::cout.flush();
+    writeErrorLines(errors.str(), toJournal);
+    return status;
+}
+
+int watch(const zv::Options& options, bool toJournal) {
     // The reasons for ending at start-up, written once the run is over.
     std::ostringstream startErrors;
     int status = 1;
     try {
         zv::SignalStopRequest stop;  // first, so that a SIGTERM from now on is a request
-        zv::SystemClock clock;
+        zv::SystemClock systemClock;
         zv::NotifySocketManager manager(::getenv);
-        zv::Heartbeat heartbeat(clock, manager, zv::heartbeatInterval(manager.watchdogSeconds()));
-        zv::JsonEventSink json(std::cout, std::cerr);
-        zv::ServiceStatusSink events(json, manager);
+        zv::PosixSerial serial;
+        // The events' stream: a reader that went away ends the events, not the run.
+        zv::DescriptorOutput eventOutput(1);
+        std::ostream eventStream(&eventOutput);
+        zv::JsonEventSink json(eventStream, std::cerr, toJournal,
+                               [&] { return std::string(std::strerror(eventOutput.error())); });
+        zv::ServiceStatusSink events(json, manager, [&](int port) { return serial.portPath(port); });
+        zv::Heartbeat heartbeat(systemClock, manager, zv::heartbeatInterval(manager.watchdogSeconds()), &events);
+        // Every pause of the run, the modem's settling too, feeds the watchdog.
+        zv::WatchClock clock(systemClock, stop, heartbeat);
         zv::WatchTrap trap(clock, events, stop, heartbeat);
         zv::PosixFiles files;
-        zv::PosixSerial serial;
+        // The serial layer's waits for the modem (its handshake, a hang-up's pulse)
+        // feed the watchdog and reap the programs as every other wait does.
+        serial.pauseWith([&clock](double seconds) { clock.sleep(seconds); });
         zv::PosixProcesses processes(clock);
         zv::PosixProcesses ringProcesses(clock);
         zv::WatchServices services{clock,         files, serial,  trap,      events,     processes,
@@ -115,8 +145,22 @@ int watch(const zv::Options& options) {
         startErrors << "zadovazi: " << zv::cp437ToUtf8(e.what()) << "\n";
         status = 1;
     }
-    writeErrorLines(startErrors.str());
+    writeErrorLines(startErrors.str(), toJournal);
     return status;
+}
+
+int probe(const zv::Options& options) {
+    std::setlocale(LC_CTYPE, "");  // the modem's answers are drawn in the terminal's character set
+    zv::SystemClock clock;
+    zv::PosixFiles files;
+    zv::PosixSerial serial(::getenv, "/sys", zv::SerialTimeouts{.open = zv::ProbeOpenWait, .write = 1});
+    zv::ProbeServices services{files, serial, clock, std::cout, std::cerr};
+    try {
+        return zv::runProbe(services, options);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "zadovazi: %s\n", zv::cp437ToLocaleText(e.what()).c_str());
+        return 1;
+    }
 }
 
 }  // namespace
@@ -133,13 +177,16 @@ int main(int argc, char** argv) {
     case zv::ParsedOptions::Action::Run: break;
     }
     const zv::Options& options = parsed.options;
+    const bool toJournal = zv::standardErrorIsJournal(::getenv("JOURNAL_STREAM"));
+    if (options.purge) return purge(options, toJournal);
     for (const auto& [option, program] : {std::pair{"--on-call", &options.notify.onCall},
                                           std::pair{"--on-ring", &options.notify.onRing}}) {
         if (program->empty() || zv::programFound(*program, ::getenv("PATH"))) continue;
-        // In watch mode the journal files it as an error, as the other start-up refusals.
+        // The journal files it as an error, as the other start-up refusals.
         std::fprintf(stderr, "%szadovazi: %s program '%s' is not an executable file (see --help)\n",
-                     options.watch ? "<3>" : "", option, shownOnTerminal(*program).c_str());
+                     toJournal ? "<3>" : "", option, shownOnTerminal(*program).c_str());
         return zv::UsageExitStatus;
     }
-    return options.watch ? watch(options) : fullScreen(options);
+    if (options.probe) return probe(options);
+    return options.watch ? watch(options, toJournal) : fullScreen(options);
 }

@@ -2,12 +2,15 @@
 
 #include <getopt.h>
 
+#include <algorithm>
 #include <optional>
 
 namespace zv {
 namespace {
 
-enum OptionId : int { Watch = 1000, LogCalls, OnCall, OnRing, Pager, NoPager, Help, Version };
+enum OptionId : int { Watch = 1000, LogCalls, OnCall, OnRing, Pager, NoPager, PurgeBefore, PurgeOlderThan, Probe };
+constexpr int Help = 'h';
+constexpr int Version = 'V';
 
 constexpr option LongOptions[] = {
     {.name = "watch", .has_arg = no_argument, .flag = nullptr, .val = Watch},
@@ -16,8 +19,11 @@ constexpr option LongOptions[] = {
     {.name = "on-ring", .has_arg = required_argument, .flag = nullptr, .val = OnRing},
     {.name = "pager", .has_arg = no_argument, .flag = nullptr, .val = Pager},
     {.name = "no-pager", .has_arg = no_argument, .flag = nullptr, .val = NoPager},
+    {.name = "purge-before", .has_arg = required_argument, .flag = nullptr, .val = PurgeBefore},
+    {.name = "purge-older-than", .has_arg = required_argument, .flag = nullptr, .val = PurgeOlderThan},
     {.name = "help", .has_arg = no_argument, .flag = nullptr, .val = Help},
     {.name = "version", .has_arg = no_argument, .flag = nullptr, .val = Version},
+    {.name = "probe", .has_arg = no_argument, .flag = nullptr, .val = Probe},
     {.name = nullptr, .has_arg = 0, .flag = nullptr, .val = 0},
 };
 
@@ -32,6 +38,32 @@ std::optional<bool> switchValue(const EnvLookup& getenv, const char* name, std::
     return std::nullopt;
 }
 
+// The refusal of a value, worded alike for every option and variable.
+std::string badValue(const std::string& what, const char* takes, const std::string& value) {
+    return what + " takes " + takes + ", not '" + value + "'";
+}
+
+// The longest purge age: the log's two-digit years cannot tell more apart.
+constexpr long MostPurgeDays = 36500;
+
+std::optional<PurgeRequest> purgeBefore(const std::string& what, const std::string& date, std::string& refusal) {
+    if (!validPurgeDate(date)) {
+        refusal = badValue(what, "a date MM-DD-YY", date);
+        return std::nullopt;
+    }
+    return PurgeRequest{.before = date};
+}
+
+std::optional<PurgeRequest> purgeOlderThan(const std::string& what, const std::string& days, std::string& refusal) {
+    const bool digits = !days.empty() && days.size() <= 5 &&
+                        std::all_of(days.begin(), days.end(), [](char c) { return c >= '0' && c <= '9'; });
+    if (!digits || std::stol(days) > MostPurgeDays) {
+        refusal = badValue(what, "a number of days from 0 to 36500", days);
+        return std::nullopt;
+    }
+    return PurgeRequest{.before = {}, .olderThanDays = std::stol(days)};
+}
+
 // The defaults, then what the environment says.
 ParsedOptions fromEnvironment(const EnvLookup& getenv) {
     ParsedOptions parsed;
@@ -40,8 +72,15 @@ ParsedOptions fromEnvironment(const EnvLookup& getenv) {
     if (auto v = switchValue(getenv, "ZADOVAZI_WATCH", refusal)) o.watch = *v;
     if (auto v = switchValue(getenv, "ZADOVAZI_LOG_CALLS", refusal)) o.notify.logCalls = *v;
     if (auto v = switchValue(getenv, "ZADOVAZI_PAGER", refusal)) o.notify.pager = *v;
+    if (auto v = switchValue(getenv, "ZADOVAZI_PROBE", refusal)) o.probe = *v;
     if (const char* program = getenv("ZADOVAZI_ON_CALL")) o.notify.onCall = program;
     if (const char* program = getenv("ZADOVAZI_ON_RING")) o.notify.onRing = program;
+    if (const char* date = getenv("ZADOVAZI_PURGE_BEFORE"); date && *date && refusal.empty())
+        o.purge = purgeBefore("ZADOVAZI_PURGE_BEFORE", date, refusal);
+    if (const char* days = getenv("ZADOVAZI_PURGE_OLDER_THAN"); days && *days && refusal.empty())
+        o.purge = purgeOlderThan("ZADOVAZI_PURGE_OLDER_THAN", days, refusal);
+    if (refusal.empty() && o.watch && o.purge)
+        refusal = "ZADOVAZI_WATCH and ZADOVAZI_PURGE_BEFORE or ZADOVAZI_PURGE_OLDER_THAN do not go together";
     if (!refusal.empty()) {
         parsed.action = ParsedOptions::Action::Refused;
         parsed.message = refusal;
@@ -75,11 +114,15 @@ ParsedOptions parseOptions(const std::vector<std::string>& args, const EnvLookup
     const int argc = static_cast<int>(storage.size());
 
     std::vector<std::string> rest;
+    // What the command line chose itself, which wins over the environment.
+    bool watchGiven = false;
+    bool purgeGiven = false;
+    std::string refusal;
     opterr = 0;
     optind = 0;  // a fresh scan on every call
     for (;;) {
         optopt = 0;
-        const int id = getopt_long(argc, argv.data(), "-:", LongOptions, nullptr);
+        const int id = getopt_long(argc, argv.data(), "-:hV", LongOptions, nullptr);
         if (id == -1) break;
         // The argument getopt just looked at, for the messages: a short option by
         // its letter, a long one as written.
@@ -88,18 +131,32 @@ ParsedOptions parseOptions(const std::vector<std::string>& args, const EnvLookup
                                                                  : "";
         switch (id) {
         case 1: rest.emplace_back(optarg); break;
-        case Watch: o.watch = true; break;
+        case Watch:
+            o.watch = true;
+            watchGiven = true;
+            break;
         case LogCalls: o.notify.logCalls = true; break;
         case OnCall: o.notify.onCall = optarg; break;
         case OnRing: o.notify.onRing = optarg; break;
         case Pager: o.notify.pager = true; break;
         case NoPager: o.notify.pager = false; break;
+        case PurgeBefore:
+        case PurgeOlderThan:
+            o.purge = id == PurgeBefore ? purgeBefore("option '--purge-before'", optarg, refusal)
+                                        : purgeOlderThan("option '--purge-older-than'", optarg, refusal);
+            if (!o.purge) return refused(refusal);
+            purgeGiven = true;
+            break;
         case Help: parsed.action = ParsedOptions::Action::Help; return parsed;
         case Version: parsed.action = ParsedOptions::Action::Version; return parsed;
+        case Probe: o.probe = true; break;
         case ':': return refused("option '" + seen + "' needs a value");
         default: return refused("unknown option '" + seen + "'");
         }
     }
+    if (watchGiven && purgeGiven) return refused("--watch and a purge do not go together");
+    if (watchGiven && !purgeGiven) o.purge.reset();
+    if (purgeGiven && !watchGiven) o.watch = false;
     // After "--" everything is base-name text.
     for (int i = optind; i < argc; ++i) rest.emplace_back(argv[static_cast<std::size_t>(i)]);
     for (std::size_t i = 0; i < rest.size(); ++i) {
@@ -107,6 +164,20 @@ ParsedOptions parseOptions(const std::vector<std::string>& args, const EnvLookup
         o.baseNameText += rest[i];
     }
     return parsed;
+}
+
+bool validPurgeDate(const std::string& text) {
+    auto digits = [&](std::size_t at) {
+        return text[at] >= '0' && text[at] <= '9' && text[at + 1] >= '0' && text[at + 1] <= '9';
+    };
+    if (text.size() != 8 || text[2] != '-' || text[5] != '-' || !digits(0) || !digits(3) || !digits(6)) return false;
+    const int month = std::stoi(text.substr(0, 2));
+    const int day = std::stoi(text.substr(3, 2));
+    const int year = std::stoi(text.substr(6, 2));
+    constexpr int Days[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (month < 1 || month > 12 || day < 1 || day > Days[month - 1]) return false;
+    // February 29 only in a leap year; 00 is 2000, which was one.
+    return !(month == 2 && day == 29 && year % 4 != 0);
 }
 
 std::string versionText() { return std::string("zadovazi ") + ZADOVAZI_VERSION + "\n"; }
@@ -135,15 +206,29 @@ std::string usageText() {
            "  --pager            dial the pager after each call (the default)\n"
            "  --no-pager         do not dial the pager                  ZADOVAZI_PAGER=0\n"
            "  --log-calls        keep received calls in the call log   ZADOVAZI_LOG_CALLS=1\n"
-           "  --help             show this text and end\n"
-           "  --version          show the version and end\n"
+           "  --probe            ask the modem on the configured port what it is and which\n"
+           "                     caller ID command it takes, print the MODEM\n"
+           "                     INITIALIZATION string for SETTINGS, and end: exit status\n"
+           "                     0 when the modem answered, 1 when not  ZADOVAZI_PROBE=1\n"
+           "  --purge-before MM-DD-YY\n"
+           "                     remove the call log's entries dated before MM-DD-YY, as\n"
+           "                     LOG PURGE does, print how many lines stayed and went, and\n"
+           "                     end                                ZADOVAZI_PURGE_BEFORE\n"
+           "  --purge-older-than DAYS\n"
+           "                     the same, before the date DAYS days ago (365: keep a\n"
+           "                     year)                          ZADOVAZI_PURGE_OLDER_THAN\n"
+           "  -h, --help         show this text and end\n"
+           "  -V, --version      show the version and end\n"
+           "An option's value follows it, or comes after \"=\": --on-call=/usr/bin/page-me\n"
            "\n"
            "Serial ports: COM1 to COM4 stand for /dev/ttyS0 to /dev/ttyS3; the variables\n"
            "ZADOVAZI_COM1 to ZADOVAZI_COM4 name another device (a USB modem, a pty).\n"
            "\n"
-           "Exit status: 0 when ended by QUIT or, in watch mode, by SIGTERM or SIGINT;\n"
-           "1 when watch mode cannot read the configuration or use the port, or the\n"
-           "program had to stop on a failure; 2 for a command line that is refused.\n";
+           "Exit status: 0 when ended by QUIT, by SIGTERM or SIGINT in watch mode, or after\n"
+           "a purge; 1 when the program had to stop on a failure (a purge that failed:\n"
+           "the log stays as it was); 2 for a command line that is refused; 78 when the\n"
+           "watch mode or a purge cannot start: no configuration file or one that cannot\n"
+           "be read, settings it cannot work with, or a COM port that is not available.\n";
 }
 
 }  // namespace zv

@@ -4,11 +4,16 @@
 // an environment variable as well, and the command line wins over it:
 //
 //   --watch            ZADOVAZI_WATCH=1       ACTIVATE without a terminal
+//   --probe            ZADOVAZI_PROBE=1       find what the modem needs, and end
 //   --log-calls        ZADOVAZI_LOG_CALLS=1   keep received calls in the call log
 //   --on-call PROGRAM  ZADOVAZI_ON_CALL       run PROGRAM for each finished call
 //   --on-ring PROGRAM  ZADOVAZI_ON_RING       run PROGRAM for each call while it rings
 //   --pager/--no-pager ZADOVAZI_PAGER=1/0     dial the pager after a call or not
-//   --help, --version
+//   --purge-before MM-DD-YY     ZADOVAZI_PURGE_BEFORE      PURGE the call log and end
+//   --purge-older-than DAYS     ZADOVAZI_PURGE_OLDER_THAN  the same, the date DAYS ago
+//   -h/--help, -V/--version
+// An option's value may follow it or come after "=" (--on-call=/bin/page).
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,8 +22,18 @@
 
 namespace zv {
 
+// PURGE without the screen: the call log's entries dated before a date go.
+struct PurgeRequest {
+    // The date MM-DD-YY, as the PURGE prompt takes it; empty when olderThanDays says.
+    std::string before;
+    // Entries older than this many days (the date that many days before today).
+    long olderThanDays = -1;
+};
+
 struct Options {
     bool watch = false;
+    bool probe = false;
+    std::optional<PurgeRequest> purge;
     NotifyOptions notify;
     // The text the configuration base-name rule reads.
     std::string baseNameText;
@@ -39,7 +54,13 @@ ParsedOptions parseOptions(const std::vector<std::string>& args, const EnvLookup
 std::string usageText();
 std::string versionText();
 
+// A date as --purge-before takes it: MM-DD-YY, a month 01-12 and a day that month has.
+bool validPurgeDate(const std::string& text);
+
 // Exit status of a refused command line.
 inline constexpr int UsageExitStatus = 2;
+// Exit status of a start that the settings or the port refuse (EX_CONFIG of
+// sysexits.h): a service manager is told not to start it again and again.
+inline constexpr int ConfigExitStatus = 78;
 
 }  // namespace zv

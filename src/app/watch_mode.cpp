@@ -6,6 +6,7 @@
 #include "app/base_name.hpp"
 #include "app/error_screen.hpp"
 #include "base/cp437.hpp"
+#include "base/error_messages.hpp"
 #include "modem/modem_session.hpp"
 #include "notify/call_watch.hpp"
 #include "notify/caller_names.hpp"
@@ -28,8 +29,10 @@ public:
     void handle(const PlatformError& failure) override { throw failure; }
 };
 
+// The cause (the file and the system's reason), then the error table's words.
 std::string failureText(const PlatformError& failure) {
-    return errorMessage(failure.code()) + " (" + cp437ToUtf8(failure.what()) + ")";
+    return cp437ToUtf8(failure.what()) + " (" + errorWords(failure.code()) + ", error " +
+           std::to_string(failure.code()) + ")";
 }
 
 void closeEverything(WatchServices& watch) {
@@ -39,20 +42,54 @@ void closeEverything(WatchServices& watch) {
 
 ModemLine modemLine(WatchServices& watch) { return {watch.serial, watch.trap, watch.clock}; }
 
+// The cause in a failure's detail, without the device or port it begins with.
+std::string causeOf(const PlatformError& failure, const std::string& path, int port) {
+    const std::string detail = cp437ToUtf8(failure.what());
+    for (const std::string& start : {path, "COM" + std::to_string(port)})
+        if (!start.empty() && detail.rfind(start + ": ", 0) == 0) return detail.substr(start.size() + 2);
+    return detail;
+}
+
+// "COM port 1 (/dev/ttyUSB0)", as the refusals name a port.
+std::string portShown(int port, const std::string& path) {
+    return "COM port " + std::to_string(port) + (path.empty() ? "" : " (" + path + ")");
+}
+
+std::string wordsOf(int code) { return " (" + errorWords(code) + ", error " + std::to_string(code) + ")"; }
+
 // The port can be used: it is in the port table and its modem lines can be read.
-bool portUsable(WatchServices& watch, const DerivedSettings& derived) {
+// Otherwise the refusal names the port, its device and the system's reason.
+bool portUsable(WatchServices& watch, const DerivedSettings& derived, int& status) {
     Serial& serial = watch.serial;
     const int port = derived.comPort;
+    status = WatchStartFailed;
+    if (port < 1 || port > 4) {
+        watch.errors << "zadovazi: COM port " << port << ": no such port" << wordsOf(err::DeviceUnavailable)
+                     << ": set COMM PORT to 1-4 in the settings\n";
+        return false;
+    }
+    const std::string path = serial.portPath(port);
     if (!serial.portAvailable(port)) {
-        watch.errors << "zadovazi: COM port " << port
-                     << " is not available: set COMM PORT to 1-4 in the settings and point "
-                        "ZADOVAZI_COMn at the modem's device\n";
+        // Reading its lines says why (missing, not a terminal, the console).
+        std::string why = "not a serial port that can be used";
+        try {
+            serial.modemLines(port);
+        } catch (const PlatformError& failure) {
+            why = causeOf(failure, path, port);
+        }
+        closeEverything(watch);
+        watch.errors << "zadovazi: " << portShown(port, path) << ": " << why << wordsOf(err::DeviceUnavailable)
+                     << ": point ZADOVAZI_COM" << port << " at the modem's device, or set COMM PORT in the settings\n";
         return false;
     }
     try {
         serial.modemLines(port);
     } catch (const PlatformError& failure) {
-        watch.errors << "zadovazi: COM port " << port << " cannot be used: " << failureText(failure) << "\n";
+        // A port another program holds may be free at the next start; one this user
+        // may not open is not.
+        if (failure.code() != err::PermissionDenied) status = WatchPortBusy;
+        watch.errors << "zadovazi: " << portShown(port, path) << ": " << causeOf(failure, path, port)
+                     << wordsOf(failure.code()) << "\n";
         return false;
     }
     return true;
@@ -77,23 +114,35 @@ void tellReady(Watching& w) {
     w.watch.events.ready(w.state.derived.comDevice, w.watch.serial.portPath(w.state.derived.comPort));
 }
 
-// One waiting phase: true with the finished call, false when a stop was requested.
+// How a waiting phase ended.
+enum class Waited {
+    Call,      // with a finished call
+    PagerDue,  // the call that rang on after a recorded call made no call: that call's pager call is due
+    Stop,
+};
+
+// One waiting phase, until a call is finished, a stop is requested, or (pagerOwed)
+// the line is quiet again for a pager call that waited.
 // Each pass is followed by a wait for the modem, the ring line, the call watch's
 // next deadline or a stop, and nothing else (the on-call and on-ring programs are
-// attended to in every wait of the stop request).
-bool waitForCall(Watching& w, CallWatch& calls, FinishedCall& call) {
+// attended to in every wait of the stop request). modemUsedSince: see
+// CallWatch::begin(); a call that began as the last phase ended rings on here.
+Waited waitForCall(Watching& w, CallWatch& calls, RingingCall& ringing, bool modemUsedSince, bool pagerOwed,
+                   FinishedCall& call) {
     WatchServices& watch = w.watch;
-    const WaitingPhase phase(calls);
-    RingingCall ringing(w.notifier);
+    const WaitingPhase phase(calls, modemUsedSince);
     for (;;) {
         CallWatch::Pass pass = calls.pass(false);
         if (pass.prepared) tellReady(w);
         ringing.passed(calls, pass, w.state.calls.callCount + 1);
         if (pass.finished) {
             call = *pass.finished;
-            return true;
+            return Waited::Call;
         }
-        if (waitUnlessStopped(watch.stop, watch.heartbeat, calls.waitLimit(), calls.wakeFds())) return false;
+        if (pagerOwed && !calls.ringing()) return Waited::PagerDue;
+        w.notes.retryLog();  // lines that wait for a log another program holds
+        const double limit = std::min(calls.waitLimit(), w.notes.secondsToLogRetry());
+        if (waitUnlessStopped(watch.stop, watch.heartbeat, limit, calls.wakeFds())) return Waited::Stop;
     }
 }
 
@@ -122,13 +171,23 @@ void watchCalls(Watching& w, std::uint16_t uartBase) {
     const DerivedSettings& derived = w.state.derived;
     CallWatch calls(modemLine(w.watch), uartBase, derived.ringCount, derived.comDevice, derived.initString,
                     w.watch.events, w.names);
+    RingingCall ringing(w.notifier);
+    bool modemUsed = true;
+    bool pagerOwed = false;
     for (;;) {
         FinishedCall call;
-        if (!waitForCall(w, calls, call)) return;
-        w.notes.note(w.state.calls, call);
+        const Waited waited = waitForCall(w, calls, ringing, modemUsed, pagerOwed, call);
+        if (waited == Waited::Stop) return;
+        if (waited == Waited::Call) w.notes.note(w.state.calls, call);
+        modemUsed = false;
         if (!w.notifier.options.pager) continue;
+        // The pager is called once the line is quiet, as in ACTIVATE: a call that
+        // began as this one ended is waited for first.
+        pagerOwed = calls.ringing();
+        if (pagerOwed) continue;
         if (!callWaitOver(w.watch, w.state.derived.callWait)) return;
         if (!pagerCall(w.watch, w.state.derived)) return;
+        modemUsed = true;
     }
 }
 
@@ -193,9 +252,9 @@ int runWatch(WatchServices& watch, ProgramState& state, const Options& options) 
                      << " names none: set LOG FILE NAME in SETTINGS, or leave --log-calls out\n";
         return WatchStartFailed;
     }
-    if (!portUsable(watch, state.derived)) {
+    if (int status = 0; !portUsable(watch, state.derived, status)) {
         closeEverything(watch);
-        return WatchStartFailed;
+        return status;
     }
     // The port is held now (its modem lines are watched), with its lock files if the
     // lock folder took them; without, only the exclusive open keeps other programs out.
@@ -217,11 +276,14 @@ int runWatch(WatchServices& watch, ProgramState& state, const Options& options) 
     CallerNames names(watch.files, state.derived.dialerFileName);
     // Ready (to the service manager and the event sink) comes once the modem has been
     // made ready for calls: from then on a call's every ring is counted.
-    Watching w{watch, state, notifier, CallNotes(notifier, watch.files, state.derived.logFileName), names};
+    Watching w{watch, state, notifier,
+               CallNotes(notifier, watch.files, watch.clock, state.derived.logFileName, state.calls.waitingLines),
+               names};
     watchUntilStopped(w);
 
     // Stopping: the modem channel is closed (DTR drops, the locks go) by now.
     watch.manager.stopping();
+    w.notes.giveUpLog();
     onCall.poll();
     onRing.poll();
     watch.events.stopped();

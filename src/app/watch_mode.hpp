@@ -36,10 +36,15 @@ struct WatchServices {
     std::ostream& errors;  // the one-line reasons for ending at start-up
 };
 
-// Exit status of a run that could not start.
-inline constexpr int WatchStartFailed = 1;
+// Exit status of a run that the settings or the port refuse: no configuration, one
+// it cannot work with, a port that is not there or may not be opened. A service
+// manager is told not to try again (RestartPreventExitStatus=78).
+inline constexpr int WatchStartFailed = ConfigExitStatus;
+// Exit status of a start whose port another program holds: a later try may work.
+inline constexpr int WatchPortBusy = 1;
 
-// Returns the exit status: 0 after a stop request, WatchStartFailed otherwise.
+// Returns the exit status: 0 after a stop request, WatchStartFailed or
+// WatchPortBusy otherwise.
 int runWatch(WatchServices& watch, ProgramState& state, const Options& options);
 
 }  // namespace zv

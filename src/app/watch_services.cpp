@@ -6,20 +6,44 @@
 
 namespace zv {
 
+bool Heartbeat::due(double now) const { return !fed_ || now - last_ >= interval_ - Slack; }
+
 void Heartbeat::beat() {
-    if (interval_ <= 0) return;
-    const double now = dayClock(clock_);
-    // A reading before the last one is the next day.
-    if (last_ >= 0 && now >= last_ && now - last_ < 1) return;
-    last_ = now;
-    manager_.alive();
+    if (interval_ > 0) {
+        const double now = clock_.monotonic();
+        if (due(now)) {
+            fed_ = true;
+            last_ = now;
+            manager_.alive();
+        }
+    }
+    // Whatever message it was (a ping, a status line), the first one dropped is told.
+    if (events_)
+        if (const std::string notice = manager_.takeDropNotice(); !notice.empty())
+            events_->warning("SERVICE MANAGER NOT READING", notice);
 }
 
 double Heartbeat::cut(double seconds) {
     if (interval_ <= 0) return seconds;
+    const double now = clock_.monotonic();
+    // Due now (no beat since it came): the wait is the beat's to end, not this one's.
+    if (due(now)) return std::min(seconds, interval_);
     // Until the next ping is due, counted from the last one.
-    const double since = last_ < 0 ? 0 : secondsBetween(last_, dayClock(clock_));
-    return std::min(seconds, std::max(interval_ - since, 0.0));
+    return std::min(seconds, last_ + interval_ - now);
+}
+
+void WatchClock::sleep(double seconds) {
+    if (!(seconds > 0)) return;  // also a NaN
+    const double end = clock_.monotonic() + seconds;
+    for (double left = seconds; left > 0; left = end - clock_.monotonic()) {
+        heartbeat_.beat();
+        const double limit = heartbeat_.cut(left);
+        // A pending stop would end every wait at once: the rest is slept plainly.
+        if (stop_.requested())
+            clock_.sleep(limit);
+        else
+            stop_.waitFor(limit, {});
+    }
 }
 
 double heartbeatInterval(std::optional<double> watchdogSeconds) {
@@ -34,9 +58,14 @@ bool waitUnlessStopped(StopRequest& stop, Heartbeat& heartbeat, double seconds, 
 }
 
 void WatchTrap::handle(const PlatformError& failure) {
-    // Told once per fault, not once per retry.
-    if (!failing_) events_.error(failure.code(), errorMessage(failure.code()), failure.what());
+    // Told once per fault, not once per retry; a retry that fails for another
+    // reason (the device back at its name, but another one) tells that reason.
+    const std::string detail = failure.what();
+    if (!failing_ || failure.code() != toldCode_ || detail != toldDetail_)
+        events_.error(failure.code(), errorMessage(failure.code()), detail);
     failing_ = true;
+    toldCode_ = failure.code();
+    toldDetail_ = detail;
     const double pause = nextPause_;
     nextPause_ = std::min(nextPause_ * 2, LongestPause);
     // The pause in waits that a stop ends and that are short enough to feed the watchdog.

@@ -2,14 +2,22 @@
 // What the watch mode has in place of a terminal and a person.
 //
 // Heartbeat feeds the service manager's watchdog, when systemd asked for one
-// (WATCHDOG_USEC), at most once a second; each wait of the watch mode is cut to its
-// interval so that a ping always comes in time. Without a watchdog nothing is fed
+// (WATCHDOG_USEC), once each interval (a third of the watchdog's time), on the
+// monotonic clock; each wait of the watch mode is cut to the moment the next ping
+// is due, and a ping goes out whenever that moment has come, so the cut and the
+// feed agree and no wait is ever cut to nothing. Without a watchdog nothing is fed
 // and no wait is cut: the watch mode wakes only for the modem, the ring line, the
-// call detector's and the modem preparation's deadlines, or a stop request.
+// call detector's and the modem preparation's deadlines, or a stop request. A
+// manager that stopped reading its socket is told once, as a warning.
 //
-// WatchTrap asks nobody: it reports a failure once, then runs the operation again
-// after a pause that grows from 5 s to 5 min, until it goes through, which it
-// reports as recovered. A stop request during a pause gives up (BackToMainMenu).
+// WatchClock is the watch mode's clock: its sleeps (the modem session's settling
+// and reply pauses) are waits that feed the watchdog and attend to the on-call and
+// on-ring programs, so a pause of seconds is no gap in the pings.
+//
+// WatchTrap asks nobody: it reports a failure once (and again only when a retry
+// fails for another reason), then runs the operation again after a pause that
+// grows from 5 s to 5 min, until it goes through, which it reports as recovered. A stop request during a pause gives up
+// (BackToMainMenu).
 //
 // WatchPagerConsole is the pager call's console: it shows nothing (the modem's echo
 // is dropped), NO DIALTONE waits for nobody, and a stop request ends the call with
@@ -29,21 +37,48 @@ namespace zv {
 
 class Heartbeat {
 public:
+    // A ping this close to its moment goes out already: a wait that ends a hair
+    // early (the clock's rounding) feeds instead of waiting once more for nothing.
+    static constexpr double Slack = 0.001;
+
     // interval: the longest a wait may block without feeding the watchdog; 0 when
-    // there is no watchdog.
-    Heartbeat(Clock& clock, ServiceManager& manager, double interval)
-        : clock_(clock), manager_(manager), interval_(interval) {}
-    // Feeds the watchdog, at most once a second.
+    // there is no watchdog. events: where a full notify socket is told (none: untold).
+    Heartbeat(Clock& clock, ServiceManager& manager, double interval, EventSink* events = nullptr)
+        : clock_(clock), manager_(manager), interval_(interval), events_(events) {}
+    // Feeds the watchdog when a ping is due (the first beat always is), and tells
+    // the first message the manager's socket did not take.
     void beat();
     // A wait's limit, cut to the moment the next ping is due when there is a watchdog.
     double cut(double seconds);
     double interval() const { return interval_; }
 
 private:
+    bool due(double now) const;
+
     Clock& clock_;
     ServiceManager& manager_;
     double interval_;
-    double last_ = -1;
+    EventSink* events_;
+    bool fed_ = false;
+    double last_ = 0;  // monotonic, of the last ping
+};
+
+// The watch mode's clock over the system's: the time as it reads it, and sleeps
+// that are waits of the stop request, cut for the heartbeat and fed. A sleep lasts
+// its whole time also when a stop is requested: the routine that sleeps checks for
+// the stop itself.
+class WatchClock final : public Clock {
+public:
+    WatchClock(Clock& clock, StopRequest& stop, Heartbeat& heartbeat)
+        : clock_(clock), stop_(stop), heartbeat_(heartbeat) {}
+    LocalTime now() override { return clock_.now(); }
+    double monotonic() override { return clock_.monotonic(); }
+    void sleep(double seconds) override;
+
+private:
+    Clock& clock_;
+    StopRequest& stop_;
+    Heartbeat& heartbeat_;
 };
 
 // The heartbeat's interval for the watchdog time the service manager asked for: a
@@ -70,6 +105,8 @@ private:
     StopRequest& stop_;
     Heartbeat& heartbeat_;
     bool failing_ = false;
+    int toldCode_ = 0;  // of the failure told last
+    std::string toldDetail_;
     double nextPause_ = FirstPause;
 };
 

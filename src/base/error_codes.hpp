@@ -6,7 +6,8 @@
 // each code once with its message: the error screen shows it before "TRY AGAIN?",
 // and the watch mode's error lines and JSON events and ACTIVATE's status rows use
 // the same words. A code without a message of its own, and a number that is no
-// code at all, is shown in the default form "ERROR # n" (see errorMessage).
+// code at all, is shown in the default form "ERROR # n" (see errorMessage); the
+// reports name its failure in words all the same (see errorWords).
 #include <string_view>
 
 namespace zv {
@@ -40,26 +41,30 @@ inline constexpr int PathNotFound = 76;
 struct ErrorWords {
     int code;
     std::string_view message;  // empty: the default form
+    // What the reports (the watch mode's events and error lines, the command
+    // line's messages) say where the screen shows the default form, so that no
+    // report is a bare number; empty where the message says it.
+    std::string_view words = {};
 };
 
 inline constexpr ErrorWords ErrorTable[] = {
-    {.code = err::IllegalFunctionCall, .message = {}},
+    {.code = err::IllegalFunctionCall, .message = {}, .words = "ILLEGAL FUNCTION CALL"},
     {.code = err::OutOfMemory, .message = "OUT OF MEMORY"},
     {.code = err::DeviceTimeout, .message = "PRINTER TIMEOUT"},
     {.code = err::DeviceFault, .message = "PRINTER NOT READY"},
     {.code = err::OutOfPaper, .message = "PRINTER OUT OF PAPER"},
     {.code = err::BadFileNumber, .message = "PRINTER UNDEFINED"},
-    {.code = err::FileNotFound, .message = {}},
-    {.code = err::BadFileMode, .message = {}},
-    {.code = err::FileAlreadyOpen, .message = {}},
+    {.code = err::FileNotFound, .message = {}, .words = "FILE NOT FOUND"},
+    {.code = err::BadFileMode, .message = {}, .words = "BAD FILE MODE"},
+    {.code = err::FileAlreadyOpen, .message = {}, .words = "FILE ALREADY OPEN"},
     {.code = err::DeviceIoError, .message = "PRINTER I/O ERROR"},
-    {.code = err::FileAlreadyExists, .message = {}},
+    {.code = err::FileAlreadyExists, .message = {}, .words = "FILE ALREADY EXISTS"},
     {.code = err::DiskFull, .message = "THE DISK IS FULL"},
-    {.code = err::InputPastEnd, .message = {}},
-    {.code = err::BadFileName, .message = {}},
-    {.code = err::TooManyFiles, .message = {}},
+    {.code = err::InputPastEnd, .message = {}, .words = "INPUT PAST END OF FILE"},
+    {.code = err::BadFileName, .message = {}, .words = "BAD FILE NAME"},
+    {.code = err::TooManyFiles, .message = {}, .words = "TOO MANY FILES"},
     {.code = err::DeviceUnavailable, .message = "DEVICE UNAVAILABLE"},
-    {.code = err::BufferOverflow, .message = {}},
+    {.code = err::BufferOverflow, .message = {}, .words = "COMMUNICATION BUFFER OVERFLOW"},
     {.code = err::PermissionDenied, .message = "PERMISSION DENIED"},
     {.code = err::DiskNotReady, .message = "DISK NOT READY"},
     {.code = err::DiskMediaError, .message = "DISK MEDIA ERROR"},

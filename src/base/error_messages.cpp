@@ -21,4 +21,14 @@ std::string errorMessage(int code) {
     return "ERROR # " + std::to_string(code);
 }
 
+std::string errorWords(int code) {
+    for (const ErrorWords& words : ErrorTable)
+        if (words.code == code) return std::string(words.message.empty() ? words.words : words.message);
+    return errorMessage(code);
+}
+
+std::string reportWords(int code, const std::string& message) {
+    return message.empty() || message == errorMessage(code) ? errorWords(code) : message;
+}
+
 }  // namespace zv

@@ -14,6 +14,7 @@ constexpr std::uint8_t SdmfType = 0x04;
 // MDMF parameter types.
 constexpr std::uint8_t ParamDateTime = 0x01;
 constexpr std::uint8_t ParamNumber = 0x02;
+constexpr std::uint8_t ParamDialableNumber = 0x03;
 constexpr std::uint8_t ParamNoNumberReason = 0x04;
 constexpr std::uint8_t ParamName = 0x07;
 constexpr std::uint8_t ParamNoNameReason = 0x08;
@@ -47,17 +48,21 @@ void addStamp(std::string_view stamp, std::vector<CallerFieldValue>& out) {
     out.push_back({CallerField::Time, callerText(CallerField::Time, stamp.substr(4, 4))});
 }
 
-// How much of the packet after the length byte is its data: the length when the
-// length and the checksum agree, or when the length accounts for every byte but
-// the last (a packet whose checksum alone is wrong); otherwise all that arrived.
-std::size_t dataSize(const std::vector<std::uint8_t>& bytes) {
+// The length byte holds: the length and the checksum agree, or the length accounts
+// for every byte but the last (a packet whose checksum alone is wrong).
+bool lengthHolds(const std::vector<std::uint8_t>& bytes) {
     const std::size_t declared = bytes[1];
     const std::size_t available = bytes.size() - 2;
-    if (declared + 1 <= available) {
-        const unsigned sum = std::accumulate(bytes.begin(), bytes.begin() + static_cast<long>(declared) + 3, 0u);
-        if ((sum & 0xFF) == 0 || declared + 1 == available) return declared;
-    }
-    return available;
+    if (declared + 1 > available) return false;
+    if (declared + 1 == available) return true;
+    const unsigned sum = std::accumulate(bytes.begin(), bytes.begin() + static_cast<long>(declared) + 3, 0u);
+    return (sum & 0xFF) == 0;
+}
+
+// How much of the packet after the length byte is its data: the length where it
+// holds, otherwise all that arrived.
+std::size_t dataSize(const std::vector<std::uint8_t>& bytes) {
+    return lengthHolds(bytes) ? bytes[1] : bytes.size() - 2;
 }
 
 std::vector<CallerFieldValue> decodeSdmf(const std::uint8_t* data, std::size_t size) {
@@ -104,6 +109,10 @@ bool hexBytes(std::string_view hex, std::vector<std::uint8_t>& bytes) {
     return true;
 }
 
+bool callerPacketWhole(const std::vector<std::uint8_t>& bytes) {
+    return bytes.size() >= 3 && (bytes[0] == MdmfType || bytes[0] == SdmfType) && lengthHolds(bytes);
+}
+
 std::vector<CallerFieldValue> decodeCallerPacket(const std::vector<std::uint8_t>& bytes) {
     if (bytes.size() < 3) return {};
     const std::uint8_t* data = bytes.data() + 2;
@@ -115,6 +124,8 @@ std::vector<CallerFieldValue> decodeCallerPacket(const std::vector<std::uint8_t>
 
 std::vector<CallerFieldValue> decodeCallerParameters(const std::uint8_t* data, std::size_t size) {
     std::vector<CallerFieldValue> out;
+    std::string dialable;
+    bool numbered = false;
     std::size_t at = 0;
     while (at + 2 <= size) {
         const std::uint8_t type = data[at];
@@ -126,13 +137,20 @@ std::vector<CallerFieldValue> decodeCallerParameters(const std::uint8_t* data, s
             if (length >= StampDigits) addStamp(value, out);
             break;
         case ParamNumber:
-        case ParamNoNumberReason: out.push_back({CallerField::Number, callerText(CallerField::Number, value)}); break;
+        case ParamNoNumberReason:
+            out.push_back({CallerField::Number, callerText(CallerField::Number, value)});
+            numbered = true;
+            break;
+        case ParamDialableNumber: dialable = callerText(CallerField::Number, value); break;
         case ParamName:
         case ParamNoNameReason: out.push_back({CallerField::Name, callerText(CallerField::Name, value)}); break;
-        default: break;  // call type, dialable number and the like: not shown
+        default: break;  // call type, redirection and the like: not shown
         }
         at += 2 + length;
     }
+    // Some exchanges send only the number to dial back: it stands for the caller's
+    // number where none came, and gives way to one that a modem reports beside it.
+    if (!numbered && !dialable.empty()) out.push_back({CallerField::Number, dialable, true});
     return out;
 }
 

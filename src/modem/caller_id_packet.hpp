@@ -56,6 +56,9 @@ enum class CallerField { Number, Name, Date, Time };
 struct CallerFieldValue {
     CallerField field;
     std::string text;
+    // A number to dial back, sent instead of the caller's number: it fills the
+    // field only where no number came.
+    bool standIn = false;
     bool operator==(const CallerFieldValue&) const = default;
 };
 
@@ -70,6 +73,10 @@ void setCallerField(CallerId& caller, const CallerFieldValue& value);
 // Bytes from a line of hex digits; false when the line is not an even number of hex
 // digits.
 bool hexBytes(std::string_view hex, std::vector<std::uint8_t>& bytes);
+
+// The bytes are an MDMF or SDMF packet whose length byte holds (see above): all of
+// it arrived, so no more of this caller can follow.
+bool callerPacketWhole(const std::vector<std::uint8_t>& bytes);
 
 // The fields of an MDMF or SDMF packet, in the packet's order; empty when the bytes
 // are no such packet.

@@ -4,36 +4,60 @@
 // The ring is ITU-T V.250's unsolicited result code RING (2 in numeric form). The
 // caller ID lines are those of ITU-T V.253's caller ID presentation (AT+VCID=1
 // formatted, =2 unformatted; AT#CID on other modems): tagged lines DATE, TIME,
-// NMBR, NAME and MESG, or the packet itself in hex (see caller_id_packet.hpp).
-// Where this reading differs from them:
+// NMBR, NAME and MESG, or the packet itself in hex (see caller_id_packet.hpp); and
+// the words other families use instead, one table of them in caller_id_forms.hpp
+// (ZyXEL's CALLER NUMBER:, ISDN terminal adapters' RING;CALLER and FM:, GSM's
+// +CLIP and +CRING, and others). Where this reading differs from them:
 //   - a ring may carry one letter or digit for distinctive ringing (RING A, RING1),
 //     as some modems report it; RINGING and RINGBACK are no rings; RING is read in
 //     any case;
 //   - a line may end with CR or LF alone, whatever S3 and S4 hold, and a line
 //     longer than LineLimit is dropped whole;
 //   - tags are read in any case and in any order, with or without blanks around
-//     "="; a field that comes again replaces what it held;
-//   - the hex after MESG is read as a whole packet, or as bare packet parameters.
+//     "=" or ":"; a field that comes again replaces what it held;
+//   - the hex after MESG is read as a whole packet, or as bare packet parameters;
+//   - a dialable number (DDN_NMBR, the packets' parameter 03h) stands for the
+//     caller's number only where no number came.
 //
 // How this works: bytes from the modem channel are fed in as they arrive, split
 // anywhere. They are gathered into lines; a CR or an LF ends a line, so CR LF, LF CR
 // and lone ends all work and the empty lines between them are skipped. Only a
-// complete line is looked at:
+// complete line is looked at, and the first of these that fits it says what it is:
 //   - "RING" (result words) or "2" (result numbers), also with a distinctive-ring
-//     suffix ("RING A", "RING 1"), is a ring;
-//   - "KEY = VALUE" (blanks around "=" optional, any order) with NAME, NMBR, DATE or
-//     TIME is a caller ID field; the hex after "MESG =" is decoded as a caller ID
-//     packet or as bare packet parameters; other keys (DDN_NMBR and ones not known)
-//     are skipped;
-//   - a line of hex digits alone is a caller ID packet (unformatted caller ID);
-//   - anything else (OK, the echo of a command, CONNECT, noise) is not looked at.
-// Each field that arrives goes into the caller of the current call, replacing what
-// that field held. A modem reports one caller per call, between its first rings or
-// before the first: fields that come after a ring which followed earlier fields are
-// the next call's, and begin its caller empty. The ring monitor takes the rings counted so far with takeRings()
-// and, when it records a call, its caller with takeCaller(), which starts the next
-// call's caller empty. A line longer than LineLimit is thrown away as it arrives, so
-// a modem that never ends a line cannot make the buffer grow.
+//     suffix ("RING A", "RING 1"), is a ring; so is "RING;CALLER" or
+//     "RING;CALLER;CALLED" (ISDN), which is also the caller's number (the called
+//     number, ours, is not kept);
+//   - a line whose key and separator are a row of the table of forms is read as the
+//     row says: a caller ID field, or a ring ("+CRING: VOICE");
+//   - a line of hex digits alone that is a caller ID packet (unformatted caller ID)
+//     gives the packet's fields;
+//   - a line of four or more digits alone, not all zeros, is the caller's number
+//     (ISDN); result codes have at most three digits, so "0" to "9", "10" or "2"
+//     are never taken for one;
+//   - anything else (OK, the echo of a command, CONNECT, noise) is not looked at: it
+//     counts no ring and fills no field.
+// Each field that changes the caller of the current call goes into it, replacing
+// what that field held, and is reported; a field that would leave the caller as it
+// is tells nothing and is not reported. A modem reports one caller per call,
+// between its first rings or before the first: fields that come after a ring which
+// followed earlier fields are the next call's, and begin its caller empty
+// (beginsCaller), except for the forms a family repeats after every ring of one call
+// (GSM's +CLIP, ISDN's RING;CALLER, FM: and the line of digits): the same number
+// again is the same call's.
+//
+// The caller is complete (callerComplete) when nothing more of it can come: at once
+// for a packet whose length byte holds and for a form that is all its family sends
+// (+CLIP, RING;CALLER, FM:, a line of digits, CALLER'S NUMBER:, CallerID:); for a
+// block of tagged lines (NMBR/NAME, NBR=, ZyXEL's CALLER NUMBER:/CALLER NAME:) once
+// it has both a number and a name, where a reason instead of either (O, P, or
+// ZyXEL's REASON FOR NO CALLER NAME:) counts as that part having come. A block that
+// has one of them only may still grow; the ring monitor then waits for the modem
+// to go quiet. A new caller begins incomplete.
+//
+// The ring monitor takes the rings counted so far with takeRings() and, when it
+// records a call, its caller with takeCaller(), which starts the next call's caller
+// empty. A line longer than LineLimit is thrown away as it arrives, so a modem that
+// never ends a line cannot make the buffer grow.
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -83,8 +107,18 @@ public:
     void dropPartialLine();
 
 private:
+    // What a line said of the caller: its fields, and how they stand to the call.
+    struct CallerLine {
+        std::vector<CallerFieldValue> fields;
+        bool whole = false;    // the caller is complete with them
+        bool repeats = false;  // sent again after every ring of the same call
+    };
+
     void endLine(std::vector<UnsolicitedEvent>& events);
-    void addCaller(const std::vector<CallerFieldValue>& fields, std::vector<UnsolicitedEvent>& events);
+    void readLine(std::string_view text, std::vector<UnsolicitedEvent>& events);
+    void ring(std::string_view suffix, std::vector<UnsolicitedEvent>& events);
+    void addCaller(CallerLine line, std::vector<UnsolicitedEvent>& events);
+    bool holds(const std::vector<CallerFieldValue>& fields) const;
 
     std::string line_;
     bool overlong_ = false;

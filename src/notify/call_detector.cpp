@@ -9,6 +9,7 @@ namespace zv {
 namespace {
 
 constexpr std::int32_t Day = 86400;
+constexpr auto Settling = static_cast<std::int32_t>(CallDetector::RingSettling);
 
 // A stamp of the next day's first moments (a ring heard at 23:59:59.6 settles at
 // 86403) counted as the stamp it is on that day's clock.
@@ -20,50 +21,116 @@ void CallDetector::begin(double dayClock) {
     tally_ = 0;
     lastRingStamp_ = clockStamp(dayClock);
     settling_ = false;
-    finished_ = false;
+    deaf_ = false;
     firstRing_ = dayClock;
 }
 
-long CallDetector::tallyAfter(std::int32_t settledAt) const {
-    // The reading the settling wait ends on is its stamp + 3, a whole second.
-    return secondsSince(lastRingStamp_, settledAt) > QuietWindow ? 1 : tally_ + 1;
+long CallDetector::tallyAt(double heardAt) const {
+    return secondsSince(lastHeardStamp_, heardAt) > QuietWindow ? 1 : tally_ + 1;
 }
 
-bool CallDetector::beginsNewCall(double dayClock) const {
-    return tallyAfter(clockStamp(dayClock) + static_cast<std::int32_t>(RingSettling)) == 1;
+bool CallDetector::lineDeaf(double dayClock) const {
+    return deaf_ && secondsSince(deafStamp_, dayClock) < RingSettling;
 }
 
-long CallDetector::ringHeard(double dayClock) {
-    if (finished_ || settling_) return 0;
-    // A ring that would begin a new call while a call with enough rings waits out its
-    // quiet window would settle past that window and wipe the call out unrecorded:
-    // the call is kept, and the ring is not heard, as rings after a call are not.
-    if (awaitsEnd() && beginsNewCall(dayClock)) return 0;
-    settling_ = true;
-    ringStamp_ = clockStamp(dayClock);
-    heardAt_ = dayClock;
-    return tallyAfter(ringStamp_ + static_cast<std::int32_t>(RingSettling));
+void CallDetector::endCall(Change& change) {
+    if (tally_ > 0 && tally_ >= ringCount_) {
+        change.finished = true;
+        change.finishedRings = tally_;
+    } else if (tally_ > 0) {
+        change.forgotten = true;
+    }
+    tally_ = 0;
+}
+
+void CallDetector::count(long tally, std::int32_t stamp, std::int32_t heardStamp, double heardAt, Change& change) {
+    tally_ = tally;
+    if (tally == 1) firstRing_ = heardAt;
+    lastRingStamp_ = stamp;
+    lastHeardStamp_ = heardStamp;
+    lastHeardAt_ = heardAt;
+    change.counted = true;
+}
+
+CallDetector::Change CallDetector::ringHeard(double dayClock, Source source) {
+    Change change;
+    const std::int32_t stamp = clockStamp(dayClock);
+    if (source == Source::Line) {
+        if (settling_ || lineDeaf(dayClock)) return change;  // the same ring
+        change.tally = tallyAt(stamp);
+        // A ring that begins a new call ends the one before now, not once its
+        // settling time is over: the call before is recorded, and this ring is the
+        // new call's first. Rings that made no call are forgotten now too, but the
+        // tally shows them until this ring is counted, as a settling wait that
+        // looks at nothing would.
+        if (change.tally == 1 && tally_ > 0 && tally_ < ringCount_) {
+            change.forgotten = true;
+        } else if (change.tally == 1) {
+            endCall(change);
+        }
+        settling_ = true;
+        ringStamp_ = stamp;
+        heardAt_ = dayClock;
+        deaf_ = true;
+        deafStamp_ = stamp;
+        return change;
+    }
+    if (settling_) {
+        // The modem's report of the ring the line showed moments ago: that ring,
+        // counted now, as the report says it is one.
+        settling_ = false;
+        count(tallyAt(ringStamp_), stamp, ringStamp_, heardAt_, change);
+        return change;
+    }
+    change.tally = tallyAt(dayClock);
+    if (change.tally == 1) endCall(change);
+    count(change.tally, stamp, stamp, dayClock, change);
+    deaf_ = true;
+    deafStamp_ = stamp;
+    return change;
+}
+
+CallDetector::Change CallDetector::otherCaller(double dayClock) {
+    Change change;
+    if (settling_) {
+        // The ring that settles is the new call's first; the rings counted before
+        // it are the call before (forgotten once more when that ring began a new
+        // call already and they were forgotten as it was heard).
+        endCall(change);
+        firstRing_ = heardAt_;
+        change.tally = 1;
+        return change;
+    }
+    if (tally_ == 0) return change;  // the caller ID came before the call's first ring
+    if (secondsBetween(lastHeardAt_, dayClock) > CallerAfterRing) {
+        endCall(change);  // all the rings are the call before's
+        return change;
+    }
+    tally_ -= 1;
+    endCall(change);
+    tally_ = 1;
+    firstRing_ = lastHeardAt_;
+    change.tally = 1;
+    return change;
 }
 
 CallDetector::Change CallDetector::advance(double dayClock) {
     Change change;
-    if (finished_) return change;
     if (settling_) {
         if (secondsSince(ringStamp_, dayClock) < RingSettling) return change;
         // The ring is counted as of the moment its settling wait ended, however late
         // the owner looks.
-        const std::int32_t settledAt = ringStamp_ + static_cast<std::int32_t>(RingSettling);
-        tally_ = tallyAfter(settledAt);
-        if (tally_ == 1) firstRing_ = heardAt_;
-        lastRingStamp_ = onTheClock(settledAt);
         settling_ = false;
-        change.counted = true;
+        count(tallyAt(ringStamp_), onTheClock(ringStamp_ + Settling), ringStamp_, heardAt_, change);
     }
+    if (deaf_ && !lineDeaf(dayClock)) deaf_ = false;
     const double quiet = secondsSince(lastRingStamp_, dayClock);
-    // The finished test: enough rings, and none for more than the quiet window.
+    // The finished test: enough rings, and none for more than the quiet window. The
+    // next call's rings count from this moment, as from a waiting phase's start.
     if (tally_ > ringCount_ - 1 && quiet > QuietWindow) {
-        finished_ = true;
         change.finished = true;
+        change.finishedRings = tally_;
+        begin(dayClock);
         return change;
     }
     // The stale test: rings that never made a call are forgotten.
@@ -75,7 +142,6 @@ CallDetector::Change CallDetector::advance(double dayClock) {
 }
 
 double CallDetector::secondsToNext(double dayClock) const {
-    if (finished_) return Never;
     if (settling_) return std::max(0.0, RingSettling - secondsSince(ringStamp_, dayClock));
     const double quiet = secondsSince(lastRingStamp_, dayClock);
     if (tally_ > ringCount_ - 1) return std::max(0.0, QuietWindow + Tick - quiet);

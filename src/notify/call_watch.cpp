@@ -16,15 +16,28 @@ CallWatch::CallWatch(ModemLine line, std::uint16_t uartBase, long ringCount, con
       detector_(ringCount),
       preparation_(initString) {}
 
-void CallWatch::begin() {
+void CallWatch::begin(bool modemUsedSince) {
     const LocalTime now = line_.clock.now();
-    detector_.begin(dayClockOf(now));
-    firstRing_ = now;
-    callerPending_ = false;
-    listedName_.clear();
-    nextCallRinging_ = false;
-    prepared_ = false;
-    prepareModem();
+    // A call that began as the last waiting phase ended rings on in this one, with
+    // its rings and its caller; otherwise nothing is counted yet. With nothing in
+    // between, caller ID that came for the next call before its first ring is
+    // still that call's.
+    if (!detector_.ringing()) {
+        detector_.begin(dayClockOf(now));
+        firstRing_ = now;
+        if (modemUsedSince) {
+            callerPending_ = false;
+            listedName_.clear();
+        }
+    }
+    if (modemUsedSince || !prepared_) {
+        prepared_ = false;
+        prepareModem();
+    } else {
+        // The modem is as the last phase left it, ready and reporting: what it sent
+        // since is this phase's.
+        sources_.arm();
+    }
     Pass first;
     sendPreparation(dayClock(line_.clock), first);
 }
@@ -46,46 +59,80 @@ CallWatch::Pass CallWatch::pass(bool keyRing) {
     Pass pass;
     const LocalTime now = line_.clock.now();
     const double reading = dayClockOf(now);
-    // The time first: a ring's settling time over, the call over, stale rings forgotten.
+    // The time first: a ring's settling time over, the call over, stale rings
+    // forgotten. A call over leaves the watch listening: what the sources show next
+    // is the next call's.
     const CallDetector::Change change = detector_.advance(reading);
     if (change.finished) {
-        pass.finished = finishedCall(now);
-        return pass;
-    }
-    if (change.forgotten) forgetRings(pass);
-    // What the sources show. What arrived while a ring settled is that ring.
-    const bool callAwaitsEnd = detector_.awaitsEnd() && !nextCallRinging_;
-    const CallerId callerSoFar = callAwaitsEnd ? sources_.caller() : CallerId{};
-    RingSources::Heard heard = sources_.look();
-    if (sources_.reopened()) prepareModem();
-    const bool ring = (heard.ring && !change.counted) || keyRing;
-    // The next call's first ring while this call waits out its window is not counted;
-    // the caller ID that comes with it and after it is that call's.
-    if (ring && callAwaitsEnd && detector_.beginsNewCall(reading)) {
-        nextCallRinging_ = true;
-        callerOfCall_ = callerSoFar;
+        pass.finished = finishedCall(now, change.finishedRings, sources_.takeCaller(), std::move(listedName_));
+        listedName_.clear();
         callerPending_ = false;
     }
+    if (change.forgotten) forgetRings(pass);
+    // What the sources show. The caller ID the call had so far goes with a call that
+    // a ring or another caller ends in this look.
+    const CallerId callerBefore = sources_.caller();
+    const std::string listedBefore = listedName_;
+    const RingSources::Heard heard = sources_.look();
+    if (sources_.reopened()) prepareModem();
     heardFromModem(heard, reading, pass);
-    if (ring) ringHeard(now, pass);
+    // The caller of the call in progress as the reports go on; a call that ends
+    // leaves the next one without a caller until its fields come.
+    CallerId caller = callerBefore;
+    // A ring on the line: what the line showed while a ring settled is that ring.
+    if ((heard.lineRing && !change.counted) || keyRing) {
+        const bool fieldsFollow = callerFieldsFrom(heard.reports, 0);
+        if (ringHeard(detector_.ringHeard(reading, CallDetector::Source::Line), now, caller, listedBefore, fieldsFollow,
+                      pass))
+            caller = {};
+    }
+    // The modem's reports, in the order they came: each ring is one ring, and the
+    // caller ID of another caller begins another call.
+    for (std::size_t i = 0; i < heard.reports.size(); ++i) {
+        const UnsolicitedEvent& report = heard.reports[i];
+        if (report.kind == UnsolicitedEvent::Kind::Ring) {
+            const bool fieldsFollow = callerFieldsFrom(heard.reports, i + 1);
+            if (ringHeard(detector_.ringHeard(reading, CallDetector::Source::Report), now, caller, listedBefore,
+                          fieldsFollow, pass))
+                caller = {};
+            continue;
+        }
+        if (report.beginsCaller) {
+            if (!caller.empty()) otherCaller(reading, now, caller, listedBefore, pass);
+            caller = {};
+        }
+        setCallerField(caller, report.caller);
+    }
     sendPreparation(reading, pass);
     return pass;
 }
 
 void CallWatch::heardFromModem(const RingSources::Heard& heard, double now, Pass& pass) {
-    if (heard.bytes.empty()) {
-        // Readings are hundredths; half of one keeps a difference of two from falling short.
-        if (callerPending_ && secondsBetween(lastByteAt_, now) > CallerQuiet - CallDetector::Tick / 2) tellCaller(pass);
-        return;
+    if (!heard.bytes.empty()) {
+        lastByteAt_ = now;
+        preparation_.received(heard.bytes);
+        for (const UnsolicitedEvent& report : heard.reports) {
+            if (report.kind == UnsolicitedEvent::Kind::Caller) {
+                // The date and time are not told: they alone change nothing to tell.
+                if (report.caller.field == CallerField::Number || report.caller.field == CallerField::Name)
+                    callerPending_ = true;
+            } else if (callerPending_) {
+                tellCaller(pass);  // the ring after the caller ID: the fields are all there
+            }
+        }
     }
-    lastByteAt_ = now;
-    preparation_.received(heard.bytes);
-    if (nextCallRinging_) return;  // the next call's caller ID, whose rings are not counted
-    for (const UnsolicitedEvent& report : heard.reports) {
-        if (report.kind == UnsolicitedEvent::Kind::Caller)
-            callerPending_ = true;
-        else if (callerPending_)
-            tellCaller(pass);  // the ring after the caller ID: the fields are all there
+    if (!callerPending_) return;
+    if (sources_.callerComplete()) {
+        // It can grow no more: told at once, but after a ring heard with it, or the
+        // end of the call before when it is another caller's, which this pass tells
+        // next; then in the next pass, which waitLimit() brings at once.
+        const bool beginsCaller = std::any_of(heard.reports.begin(), heard.reports.end(),
+                                              [](const UnsolicitedEvent& e) { return e.beginsCaller; });
+        if (!heard.lineRing && heard.reportedRings == 0 && !beginsCaller) tellCaller(pass);
+    } else if (secondsBetween(lastByteAt_, now) > CallerQuiet - CallDetector::Tick / 2) {
+        // A block that may still grow, once the modem is quiet. Readings are
+        // hundredths; half of one keeps a difference of two from falling short.
+        tellCaller(pass);
     }
 }
 
@@ -100,14 +147,8 @@ void CallWatch::tellCaller(Pass& pass) {
     pass.callerKnown = true;
 }
 
-FinishedCall CallWatch::finishedCall(const LocalTime& now) {
-    const long rings = detector_.tally();
-    CallerId caller = sources_.takeCaller();
-    if (std::exchange(nextCallRinging_, false)) caller = std::move(callerOfCall_);
-    FinishedCall call{rings > 0 ? firstRing_ : now, now, rings, std::move(caller), std::move(listedName_)};
-    listedName_.clear();
-    callerPending_ = false;
-    return call;
+FinishedCall CallWatch::finishedCall(const LocalTime& now, long rings, CallerId caller, std::string listedName) const {
+    return FinishedCall{rings > 0 ? firstRing_ : now, now, rings, std::move(caller), std::move(listedName)};
 }
 
 void CallWatch::forgetRings(Pass& pass) {
@@ -117,23 +158,53 @@ void CallWatch::forgetRings(Pass& pass) {
     pass.forgotten = true;
 }
 
-void CallWatch::ringHeard(const LocalTime& now, Pass& pass) {
-    const bool ringsBefore = detector_.tally() > 0;
-    const long tally = detector_.ringHeard(dayClockOf(now));
-    if (tally == 0) return;  // part of the ring that is settling, or the next call's
-    // A new call while the rings before it are remembered: they made no call, and
-    // their caller is not this call's. A caller reported in this very pass came with
-    // this ring (caller ID sent before the first ring) and stays.
-    if (tally == 1 && ringsBefore) {
-        if (pass.callerKnown) {
-            pass.forgotten = true;
-        } else {
-            forgetRings(pass);
-        }
+bool CallWatch::ringHeard(const CallDetector::Change& change, const LocalTime& now, const CallerId& callerBefore,
+                          const std::string& listedBefore, bool fieldsFollow, Pass& pass) {
+    // A ring that begins a new call ends the call before. Caller ID fields that
+    // follow it in this very look are the new call's.
+    const bool ended = change.finished || change.forgotten;
+    if (ended) callEnded(change, now, callerBefore, listedBefore, fieldsFollow, pass);
+    if (change.tally == 0) return ended;  // part of the ring before
+    if (change.tally == 1) firstRing_ = now;
+    lastRingAt_ = now;
+    pass.rang = change.tally;
+    events_.ring(change.tally);
+    return ended;
+}
+
+// Caller ID of another caller: the call before is over with its own caller. When the
+// last ring came just before the caller ID, it is the new call's first, and is told
+// again as such.
+void CallWatch::otherCaller(double reading, const LocalTime& now, const CallerId& callerBefore,
+                            const std::string& listedBefore, Pass& pass) {
+    const CallDetector::Change change = detector_.otherCaller(reading);
+    if (change.tally == 0 && !change.finished && !change.forgotten) return;  // no ring yet
+    callEnded(change, now, callerBefore, listedBefore, true, pass);
+    if (change.tally == 0) return;  // the caller ID came before its call's first ring
+    firstRing_ = lastRingAt_;
+    pass.rang = 1;
+    events_.ring(1);
+}
+
+void CallWatch::callEnded(const CallDetector::Change& change, const LocalTime& now, const CallerId& caller,
+                          const std::string& listedName, bool callerIsNext, Pass& pass) {
+    // Two calls over in one pass would need a look that holds three calls' reports:
+    // the second is forgotten.
+    if (change.finished && !pass.finished)
+        pass.finished = finishedCall(now, change.finishedRings, caller, listedName);
+    else
+        pass.forgotten = true;
+    if (!callerIsNext) {
+        sources_.takeCaller();
+        callerPending_ = false;
     }
-    pass.rang = tally;
-    if (tally == 1) firstRing_ = now;
-    events_.ring(tally);
+    // The listed name is the new call's only when its caller was told in this pass.
+    if (!callerIsNext || !pass.callerKnown) listedName_.clear();
+}
+
+bool CallWatch::callerFieldsFrom(const std::vector<UnsolicitedEvent>& reports, std::size_t from) {
+    return std::any_of(reports.begin() + static_cast<std::ptrdiff_t>(from), reports.end(),
+                       [](const UnsolicitedEvent& e) { return e.kind == UnsolicitedEvent::Kind::Caller; });
 }
 
 void CallWatch::sendPreparation(double now, Pass& pass) {
@@ -147,7 +218,8 @@ void CallWatch::sendPreparation(double now, Pass& pass) {
 double CallWatch::waitLimit() {
     const double now = dayClock(line_.clock);
     double limit = std::min(detector_.secondsToNext(now), preparation_.secondsToNext(now));
-    if (callerPending_) limit = std::min(limit, CallerQuiet - secondsBetween(lastByteAt_, now));
+    if (callerPending_)
+        limit = std::min(limit, sources_.callerComplete() ? 0.0 : CallerQuiet - secondsBetween(lastByteAt_, now));
     // The clock counts hundredths: a shorter wait could not move it on.
     return std::max(limit, CallDetector::Tick);
 }

@@ -4,26 +4,38 @@
 // call detector, and each ring and each caller told to the event sink as it is heard.
 //
 // How this works: the owner keeps one CallWatch while it waits for calls (the ring
-// indicator's level and the caller ID parser carry over from one waiting phase to
-// the next). Its loop calls begin() as a waiting phase begins, then pass() each time
-// its wait ends, with or without an R from the keyboard, and end() when the phase is
-// over (a WaitingPhase does both). Between
+// indicator's level, the caller ID parser and a call that rings as the last one
+// ends carry over from one waiting phase to the next). Its loop calls begin() as a
+// waiting phase begins, then pass() each time its wait ends, with or without an R
+// from the keyboard (R is a ring on the line: it settles), and end() when the phase
+// is over (a WaitingPhase does both). Between
 // passes it waits at most waitLimit() seconds, ended early by input on wakeFds() (and
 // by a key or a stop request, which are the loop's own). pass() says what changed,
 // for the loop's screen and for whatever hooks onto a call:
 //   - prepared: the modem answered ATS0=0 (or had its time) in this pass;
 //   - rang: a ring was heard (told as a ring event), with the tally it makes;
 //   - callerKnown: the caller ID of the call in progress is complete, while it still
-//     rings (told as a caller event, with the DIALER list's name for the number): a
-//     ring came after the fields, or the modem has been quiet for CallerQuiet
-//     seconds since;
+//     rings (told as a caller event, with the DIALER list's name for the number):
+//     the report parser says it can grow no more (a packet by its length, a block
+//     with both number and name, a form that is all its family sends), a ring came
+//     after the fields, or, for a block that might still have grown, the modem has
+//     been quiet for CallerQuiet seconds since;
 //   - forgotten: rings that made no call were forgotten, with their caller: at the
-//     stale limit, or as a ring begins a new call before the limit came;
+//     stale limit, or as a new call begins before the limit came;
 //   - finished: the call is over; the loop leaves the waiting phase with it.
+// A new call begins with a ring more than the quiet window after the last one, or
+// with caller ID of another caller than the rings had (its first ring is the one
+// just before, which is told again as ring 1). Either ends the call before at once:
+// it is finished in that pass, with the caller it had, when it has enough rings,
+// and the new call's ring and caller are already the watch's, so the next waiting
+// phase goes on with them. A pass that finishes a call may therefore also say rang
+// and callerKnown: those are the new call's.
 // A ring is told when it is heard, with the tally it makes; the tally the screen
-// shows changes when its settling time is over. The caller's listed name is looked
+// shows changes when it is counted: at once for a ring the modem reports, after its
+// settling time for one on the line. The caller's listed name is looked
 // up once, as the caller becomes known, and goes with the finished call; a list
 // that cannot be read is told to the event sink (see caller_names.hpp).
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -41,7 +53,8 @@ namespace zv {
 
 class CallWatch {
 public:
-    // Seconds of silence from the modem after which caller ID fields are complete.
+    // Seconds of silence from the modem after which caller ID fields that might
+    // still have grown are taken as complete.
     static constexpr double CallerQuiet = 0.5;
 
     CallWatch(ModemLine line, std::uint16_t uartBase, long ringCount, const std::string& comDevice,
@@ -50,9 +63,12 @@ public:
     CallWatch(const CallWatch&) = delete;
     CallWatch& operator=(const CallWatch&) = delete;
 
-    // A waiting phase begins now: nothing counted, the modem channel opened anew and
-    // the first command of the modem's preparation sent.
-    void begin();
+    // A waiting phase begins now: nothing counted (unless a call rang on as the last
+    // phase ended), and, when something else used the modem since the last phase
+    // (the pager call) or it was never prepared, the modem channel opened anew and
+    // the first command of the modem's preparation sent. Otherwise the modem stays
+    // as it was, so that a call that rings on keeps its caller ID and its rings.
+    void begin(bool modemUsedSince = true);
     // The waiting phase is over: the ring line's watch is stopped, so that the
     // channel may be closed (the pager call opens it anew).
     void end() { sources_.disarm(); }
@@ -72,6 +88,8 @@ public:
     std::vector<int> wakeFds() const { return sources_.wakeFds(); }
     // The rings counted for the call in progress, as the screen shows them.
     long tally() const { return detector_.tally(); }
+    // A call rings: rings are counted for it, or its first ring settles.
+    bool ringing() const { return detector_.ringing(); }
     bool prepared() const { return prepared_; }
     // The caller of the call in progress as far as it was reported.
     const CallerId& caller() const { return sources_.caller(); }
@@ -85,9 +103,17 @@ private:
     void sendPreparation(double now, Pass& pass);
     void heardFromModem(const RingSources::Heard& heard, double now, Pass& pass);
     void tellCaller(Pass& pass);
-    FinishedCall finishedCall(const LocalTime& now);
+    FinishedCall finishedCall(const LocalTime& now, long rings, CallerId caller, std::string listedName) const;
     void forgetRings(Pass& pass);
-    void ringHeard(const LocalTime& now, Pass& pass);
+    // True when the ring ended the call before it.
+    bool ringHeard(const CallDetector::Change& change, const LocalTime& now, const CallerId& callerBefore,
+                   const std::string& listedBefore, bool fieldsFollow, Pass& pass);
+    void otherCaller(double reading, const LocalTime& now, const CallerId& callerBefore,
+                     const std::string& listedBefore, Pass& pass);
+    // Caller ID fields among the reports from this one on.
+    static bool callerFieldsFrom(const std::vector<UnsolicitedEvent>& reports, std::size_t from);
+    void callEnded(const CallDetector::Change& change, const LocalTime& now, const CallerId& caller,
+                   const std::string& listedName, bool callerIsNext, Pass& pass);
 
     ModemLine line_;
     EventSink& events_;
@@ -99,20 +125,19 @@ private:
     ModemPreparation preparation_;
     bool prepared_ = false;
     LocalTime firstRing_;
+    LocalTime lastRingAt_;        // when the last ring was heard
     bool callerPending_ = false;  // caller ID fields came that were not told yet
     double lastByteAt_ = 0;       // when the modem last sent something (DayClock)
     std::string listedName_;
-    // The next call rings while the call in progress waits out its quiet window:
-    // the caller ID from then on is that call's, and the call in progress keeps its own.
-    bool nextCallRinging_ = false;
-    CallerId callerOfCall_;
 };
 
 // One waiting phase of a call watch: begun on construction, ended however the
-// owner's loop leaves it.
+// owner's loop leaves it. modemUsedSince: see CallWatch::begin().
 class WaitingPhase {
 public:
-    explicit WaitingPhase(CallWatch& watch) : watch_(watch) { watch_.begin(); }
+    explicit WaitingPhase(CallWatch& watch, bool modemUsedSince = true) : watch_(watch) {
+        watch_.begin(modemUsedSince);
+    }
     ~WaitingPhase() { watch_.end(); }
     WaitingPhase(const WaitingPhase&) = delete;
     WaitingPhase& operator=(const WaitingPhase&) = delete;

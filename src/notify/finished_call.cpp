@@ -40,17 +40,41 @@ bool CallNotes::note(CallList& calls, const FinishedCall& call) {
 bool CallNotes::logCall(const FinishedCall& call) {
     const std::string line =
         receivedCallLine(loggedCallerName(call.caller.name, call.listedName), call.caller.number, roundedToSecond(call.firstRing), call.rings);
-    const auto failure = appendReceivedCall(files_, logFileName_, line);
+    return told(waiting_.append(files_, logFileName_, line, clock_.monotonic()));
+}
+
+bool CallNotes::retryLog() { return told(waiting_.retry(files_, clock_.monotonic())); }
+
+void CallNotes::giveUpLog() {
+    told(waiting_.retry(files_, clock_.monotonic() + ReceivedCallLog::RetryEvery));
+    for (const auto& [logFileName, line] : waiting_.takeWaiting())
+        notifier_.events.error(err::PermissionDenied, errorMessage(err::PermissionDenied),
+                               "call not logged: " + logFileName + " stayed locked by another program until the end: " + line);
+}
+
+// What a try at the log changed: the log status, and the error or recovered event.
+bool CallNotes::told(const ReceivedCallLog::Tried& tried) {
     const bool failedBefore = !logStatus_.empty();
-    if (failure) {
-        logStatus_ = callNotLoggedText(logFileName_, *failure);
-        notifier_.events.error(failure->code(), errorMessage(failure->code()),
-                               "call not logged: " + std::string(failure->what()));
-    } else {
-        logStatus_.clear();
-        if (failedBefore) notifier_.events.recovered();
+    if (tried.failure) {
+        const PlatformError& failure = *tried.failure;
+        logStatus_ = callNotLoggedText(logFileName_, failure);
+        notifier_.events.error(failure.code(), errorMessage(failure.code()),
+                               "call not logged: " + std::string(failure.what()));
+        return true;
     }
-    return failure || failedBefore;
+    if (tried.waitedLong) {
+        logStatus_ = CallsWaitForLogText;
+        const std::size_t n = waiting_.waiting();
+        notifier_.events.error(err::PermissionDenied, errorMessage(err::PermissionDenied),
+                               "call not logged yet: " + logFileName_ + " is locked by another program; " +
+                                   std::to_string(n) + (n == 1 ? " call waits" : " calls wait") +
+                                   " and goes in once it is free");
+        return true;
+    }
+    if (tried.logged == 0 || waiting_.waiting() != 0) return false;
+    logStatus_.clear();
+    if (failedBefore) notifier_.events.recovered();
+    return failedBefore;
 }
 
 }  // namespace zv

@@ -8,6 +8,7 @@
 #include "notify/call_list.hpp"
 #include "notify/event_sink.hpp"
 #include "notify/notifier.hpp"
+#include "notify/received_call_log.hpp"
 #include "platform/clock/clock.hpp"
 #include "platform/files/files.hpp"
 
@@ -30,23 +31,36 @@ CallData callData(const FinishedCall& call, long callNumber);
 
 // Notes each finished call: the list, the call log, the event sink, the on-call
 // program. A call that cannot be put into the call log stops nothing: why is kept
-// as the log status until a call is logged again, and told as an error.
+// as the log status until a call is logged again, and told as an error. A line that
+// waits for a log another program holds waits in `waiting`, which outlives this
+// (the calls list keeps it for the run), and is tried again from the loop.
 class CallNotes {
 public:
-    CallNotes(Notifier& notifier, Files& files, const std::string& logFileName)
-        : notifier_(notifier), files_(files), logFileName_(logFileName) {}
+    CallNotes(Notifier& notifier, Files& files, Clock& clock, const std::string& logFileName,
+              ReceivedCallLog& waiting)
+        : notifier_(notifier), files_(files), clock_(clock), logFileName_(logFileName), waiting_(waiting) {}
 
     // Returns true when the log status changed with this call.
     bool note(CallList& calls, const FinishedCall& call);
+    // Each pass of a loop: tries again the lines that wait for the log, when it is
+    // time. True when the log status changed.
+    bool retryLog();
+    // How long the loop may wait before retryLog has work.
+    double secondsToLogRetry() { return waiting_.secondsToNext(clock_.monotonic()); }
+    // The program stops: a last try, and each line that still waits is told as not logged.
+    void giveUpLog();
     // Why the last call is not in the call log; empty when it is (or none was to be).
     const std::string& logStatus() const { return logStatus_; }
 
 private:
     bool logCall(const FinishedCall& call);
+    bool told(const ReceivedCallLog::Tried& tried);
 
     Notifier& notifier_;
     Files& files_;
+    Clock& clock_;
     const std::string& logFileName_;
+    ReceivedCallLog& waiting_;
     std::string logStatus_;
 };
 

@@ -16,6 +16,7 @@
 #include "notify/caller_rows.hpp"
 #include "notify/finished_call.hpp"
 #include "notify/modem_dialer.hpp"
+#include "notify/pager_console.hpp"
 #include "notify/ringing_call.hpp"
 #include "platform/terminal/screen_widths.hpp"
 #include "ui/port_check.hpp"
@@ -56,6 +57,38 @@ private:
     std::list<WakeSource> sources_;
 };
 
+// The pager call on the screen, noting a dial that no result code decided: the
+// line that says so is drawn in the dialer's output, which the list screen clears.
+class NotingPagerConsole final : public PagerConsole {
+public:
+    explicit NotingPagerConsole(Services& sys) : screen_(sys) {}
+    void write(std::string_view bytes) override { screen_.write(bytes); }
+    void burst(std::string_view bytes) override { screen_.burst(bytes); }
+    void noDialtone() override { screen_.noDialtone(); }
+    void noAnswer() override {
+        screen_.noAnswer();
+        noAnswer_ = true;
+    }
+    void redialBegins() override { screen_.redialBegins(); }
+    void redialLine(long secondsLeft, int triesLeft) override { screen_.redialLine(secondsLeft, triesLeft); }
+    void redialEnds() override { screen_.redialEnds(); }
+    DialResult wait(double seconds, int modemFd) override { return screen_.wait(seconds, modemFd); }
+    bool gaveNoAnswer() const { return noAnswer_; }
+
+private:
+    ScreenPagerConsole screen_;
+    bool noAnswer_ = false;
+};
+
+// What row 4 says while no call rings: why the last call is not in the call log, or
+// else that the last pager call had no answer from the modem; each stays until the
+// next call changes it.
+struct RowNotices {
+    CallNotes& notes;
+    std::string pager;
+    std::string text() const { return notes.logStatus().empty() ? pager : notes.logStatus(); }
+};
+
 void listScreen(TextScreen& screen, const CallList& calls, const std::string& logStatus) {
     screen.color(colour::Normal);
     screen.clear();
@@ -73,7 +106,7 @@ void listScreen(TextScreen& screen, const CallList& calls, const std::string& lo
         if (screen.col() != 1) screen.newLine();
     }
     // Row 4, under the status rows, tells of a call that could not be put into the
-    // call log (and, while a call rings, who rings).
+    // call log or paged (and, while a call rings, who rings).
     if (!logStatus.empty()) drawCallerRow(screen, "", logStatus);
 }
 
@@ -89,19 +122,29 @@ void statusRows(TextScreen& screen, long ringTally) {
     screen.printLine(EscHelp);
 }
 
-// The waiting phase. True with the finished call, false when the user pressed ESC.
-// The status rows show as soon as the modem channel is open; the modem is made
-// ready for calls meanwhile, and rings (R among them) count from the start. Each pass draws the status rows (cells
-// that did not change send nothing to the terminal), and row 4 when who rings
-// changed, then waits for a key, the
-// modem's input, a change of the ring indicator, or the moment the call watch next
-// has something to do. ESC leaves at once, whenever it comes; every key but R and
-// ESC is thrown away, and an R during a ring's settling time is that ring.
-bool waitForCall(Services& sys, CallWatch& watch, Notifier& notifier, const CallNotes& notes, long callNumber,
-                 FinishedCall& call) {
-    const WaitingPhase phase(watch);
-    RingingCall ringing(notifier);
-    statusRows(sys.screen, 0);
+// How a waiting phase ended.
+enum class Waited {
+    Call,      // with a finished call
+    PagerDue,  // the call that rang on after a recorded call made no call: that call's pager call is due
+    Esc,
+};
+
+// The waiting phase, until a call is finished, ESC is pressed, or (pagerOwed) the
+// line is quiet again for a pager call that waited. The status rows show as soon as
+// the modem channel is open; the modem is made ready for calls meanwhile (unless
+// nothing used it since the last phase), and rings (R among them) count from the
+// start. A call that began as the last phase ended rings on here, with its count
+// and its caller on row 4. Each pass draws the status rows (cells that did not
+// change send nothing to the terminal), and row 4 when who rings changed, then
+// waits for a key, the modem's input, a change of the ring indicator, or the moment
+// the call watch next has something to do. ESC leaves at once, whenever it comes;
+// every key but R and ESC is thrown away, and an R during a ring's settling time is
+// that ring.
+Waited waitForCall(Services& sys, CallWatch& watch, RingingCall& ringing, Notifier& notifier, RowNotices& row4,
+                   long callNumber, bool modemUsedSince, bool pagerOwed, FinishedCall& call) {
+    const WaitingPhase phase(watch, modemUsedSince);
+    statusRows(sys.screen, watch.tally());
+    if (!ringing.callerText().empty()) drawCallerRow(sys.screen, ringing.callerText(), row4.text());
     bool keyR = false;
     for (;;) {
         notifier.onCall.poll();  // on-call and on-ring programs that have ended
@@ -110,15 +153,17 @@ bool waitForCall(Services& sys, CallWatch& watch, Notifier& notifier, const Call
         const bool callerChanged = ringing.passed(watch, pass, callNumber);
         if (pass.finished) {
             call = *pass.finished;
-            return true;
+            return Waited::Call;
         }
+        if (pagerOwed && !watch.ringing()) return Waited::PagerDue;
         statusRows(sys.screen, watch.tally());
-        if (callerChanged) drawCallerRow(sys.screen, ringing.callerText(), notes.logStatus());
-        double limit = watch.waitLimit();
+        const bool logChanged = row4.notes.retryLog();  // lines that wait for a log another program holds
+        if (callerChanged || logChanged) drawCallerRow(sys.screen, ringing.callerText(), row4.text());
+        double limit = std::min(watch.waitLimit(), row4.notes.secondsToLogRetry());
         if (notifier.onCall.running() || notifier.onRing.running()) limit = std::min(limit, OnCallLook);
         const WakeSources wake(sys.keyboard, watch.wakeFds());
         const std::string key = sys.keyboard.waitKey(limit);
-        if (isEsc(key)) return false;
+        if (isEsc(key)) return Waited::Esc;
         keyR = upperCased(key) == "R";
     }
 }
@@ -153,7 +198,8 @@ bool countdown(Services& sys, long callWait) {
     }
 }
 
-void pagerCall(Services& sys, DerivedSettings& derived, EventSink& events) {
+// The pager call. Gives the notice for row 4: empty, or that the modem gave no answer.
+std::string pagerCall(Services& sys, DerivedSettings& derived, EventSink& events) {
     TextScreen& screen = sys.screen;
     const KeptText keep(derived.dialCommand);
     screen.color(colour::Normal);
@@ -166,7 +212,9 @@ void pagerCall(Services& sys, DerivedSettings& derived, EventSink& events) {
     // The echo channel is the screen itself: the dialer's output follows from row 3.
     screen.locate(3, 1);
     // The result does not matter here: waiting for the next call resumes either way.
-    events.pager(modemDialer(sys, derived.comDevice, derived.initString, derived.dialCommand));
+    NotingPagerConsole console(sys);
+    events.pager(modemDialer(modemLineOf(sys), console, derived.comDevice, derived.initString, derived.dialCommand));
+    return console.gaveNoAnswer() ? noAnswerText() : std::string();
 }
 
 }  // namespace
@@ -175,22 +223,40 @@ void ringMonitor(Services& sys, DerivedSettings& derived, CallList& calls, Notif
     // The port check, once on entry.
     const std::uint16_t uartBase = checkedPortBase(sys, derived.comPort);
     if (uartBase == 0) return;
-    CallNotes notes(notifier, sys.files, derived.logFileName);
+    CallNotes notes(notifier, sys.files, sys.clock, derived.logFileName, calls.waitingLines);
     // The DIALER list is read afresh on each visit, and again whenever it changes.
     CallerNames names(sys.files, derived.dialerFileName);
     CallWatch watch(modemLineOf(sys), uartBase, derived.ringCount, derived.comDevice, derived.initString,
                     notifier.events, names);
+    // Lives as long as the watch: a call that begins as one ends rings on.
+    RingingCall ringing(notifier);
+    RowNotices row4{notes, {}};
+    bool modemUsed = true;
+    bool pagerOwed = false;
     for (;;) {
-        listScreen(sys.screen, calls, notes.logStatus());
+        listScreen(sys.screen, calls, row4.text());
         FinishedCall call;
-        if (!waitForCall(sys, watch, notifier, notes, calls.callCount + 1, call)) return;
+        const Waited waited =
+            waitForCall(sys, watch, ringing, notifier, row4, calls.callCount + 1, modemUsed, pagerOwed, call);
+        if (waited == Waited::Esc) return;
         recordCall(sys.screen);
-        // Row 4: the caller who rang gives way to the log status, as the call left it.
-        notes.note(calls, call);
-        drawCallerRow(sys.screen, "", notes.logStatus());
+        if (waited == Waited::Call) {
+            // Row 4: the caller who rang gives way to the log status, as the call left
+            // it; the last pager call's notice is of the call before.
+            notes.note(calls, call);
+            row4.pager.clear();
+        }
+        drawCallerRow(sys.screen, "", row4.text());
+        modemUsed = false;
         if (!notifier.options.pager) continue;
+        // The pager is called once the line is quiet: dialling while a call rings
+        // would answer it. While a call that began as this one ended rings on, the
+        // pager call waits for it, and one pager call tells of both.
+        pagerOwed = watch.ringing();
+        if (pagerOwed) continue;
         if (!countdown(sys, derived.callWait)) return;
-        pagerCall(sys, derived, notifier.events);
+        row4.pager = pagerCall(sys, derived, notifier.events);
+        modemUsed = true;
     }
 }
 

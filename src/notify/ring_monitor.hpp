@@ -9,9 +9,13 @@
 namespace zv {
 
 // The ACTIVATE entry of the main menu. Checks the port, then shows the CALLS RECEIVED
-// list and waits for calls: rings (the ring indicator, or the R key) are counted, a
-// call whose rings have stopped is recorded, the call wait is counted down and the
-// pager is dialled; then the list is shown again and waiting resumes. Returns when
+// list and waits for calls: rings (the ring indicator, the modem's reports, or the R
+// key) are counted, a call whose rings have stopped is recorded, the call wait is
+// counted down and the pager is dialled; then the list is shown again and waiting
+// resumes. A call that begins as the recorded one ends is waited for first: the
+// pager is called once the line is quiet. Row 4 of the waiting screen tells why the
+// last call is not in the call log, or that the last pager call's dial had no
+// answer from the modem, until the next call. Returns when
 // the user presses ESC. Reads comPort, ringCount, callWait, comDevice and initString;
 // dialCommand is handed to the dialer and set back afterwards.
 // The loop drives a call watch (call_watch.hpp) with the keys: the modem is made

@@ -43,8 +43,8 @@ RingSources::Heard RingSources::look() {
         heard.bytes = takeBurst(serial_, trap_);
         heard.reports = modem_.feed(heard.bytes);
     }
-    const bool reported = modem_.takeRings() > 0;
-    heard.ring = cameOn || counted || reported;
+    heard.reportedRings = modem_.takeRings();
+    heard.lineRing = cameOn || counted;
     return heard;
 }
 

@@ -7,10 +7,13 @@
 // How this works: each pass of a waiting loop calls look(), which says whether any
 // of the three shows a ring that has not been seen, and hands on what the modem sent
 // (its bytes, for the result codes of the modem's preparation, and what the parser
-// made of them). The ring indicator counts when it comes on; a line that stays on is
-// one ring, however long. The counter counts when it has moved since the last look.
-// A modem that reports one ring in two ways shows it twice within moments; the call
-// detector hears the second during the first's settling time, as part of it. Every
+// made of them), and says where each ring was heard: on the line, or in the modem's
+// reports. The ring indicator counts when it comes on; a line that stays on is one
+// ring, however long. The counter counts when it has moved since the last look. Each
+// ring the modem reports is one ring, however close behind the one before (the call
+// detector settles only a ring on the line, which is a level that lasts). A modem
+// that reports one ring in both ways shows it twice within moments; the call
+// detector hears the second as the first (see call_detector.hpp). Every
 // serial operation goes through the error trap; when the trap had the operation run
 // again (YES, or a returned modem in watch mode), the modem channel may have been
 // opened anew and reopened() says so once, so the modem can be prepared again.
@@ -45,9 +48,10 @@ public:
 
     // What a look found.
     struct Heard {
-        bool ring = false;                      // a source shows a new ring
+        bool lineRing = false;                  // the ring indicator came on, or its counter moved
+        int reportedRings = 0;                  // the rings the modem reported, each one ring
         std::string bytes;                      // what the modem sent since the last look
-        std::vector<UnsolicitedEvent> reports;  // the rings and caller ID fields in them
+        std::vector<UnsolicitedEvent> reports;  // the rings and caller ID fields in them, in order
     };
     Heard look();
 

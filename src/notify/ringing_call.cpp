@@ -8,6 +8,9 @@ namespace zv {
 bool RingingCall::passed(const CallWatch& watch, const CallWatch::Pass& pass, long callNumber) {
     const std::string before = callerText_;
     if (pass.finished || pass.forgotten) over();
+    // The call recorded in this pass takes the number: a call that rings on after
+    // it, whose first ring ended it, is the one after.
+    if (pass.finished) ++callNumber;
     // The ring that begins a call, after one recorded, forgotten or gone quiet,
     // makes the program due once more.
     if (pass.rang == 1) trigger_.callOver();

@@ -2,7 +2,9 @@
 // A call while it still rings, the same on both front ends: the --on-ring program
 // started for it once (see on_ring_trigger.hpp), with the call's data so far, and
 // who rings, for row 4 of the ACTIVATE screen. The owner's loop hands it every pass
-// of its call watch; one lives for one waiting phase.
+// of its call watch; one lives as long as the watch, so that a call that began in
+// the pass that finished the one before rings on into the next waiting phase with
+// its program already started.
 #include <string>
 
 #include "notify/call_watch.hpp"
@@ -15,8 +17,9 @@ class RingingCall {
 public:
     explicit RingingCall(Notifier& notifier) : notifier_(notifier) {}
 
-    // After each pass of the call watch. callNumber: the number the call is to have
-    // in this run (the calls so far and one). True when who rings changed.
+    // After each pass of the call watch. callNumber: the number the next call to be
+    // recorded is to have in this run (the calls so far and one; the ringing call's
+    // is one more when the pass finished a call). True when who rings changed.
     bool passed(const CallWatch& watch, const CallWatch::Pass& pass, long callNumber);
     // Who rings, as row 4 shows it ("CALLER: MOM  5551234"); empty while no caller
     // is known, and again once the call is recorded or forgotten.

@@ -93,6 +93,62 @@ TEST(JsonEventSink, AJournalLineIsOneLineOfGlyphs) {
     EXPECT_EQ(line.find('\x1b'), std::string::npos);
 }
 
+// A code whose screen shows the default form is reported in the table's words,
+// never as a bare number; a code with a message of its own keeps it.
+TEST(JsonEventSink, AnErrorCarriesTheTablesWordsAndTheCause) {
+    struct Case {
+        int code;
+        std::string message, words;
+    } cases[] = {
+        {53, "ERROR # 53", "FILE NOT FOUND"},
+        {69, "ERROR # 69", "COMMUNICATION BUFFER OVERFLOW"},
+        {62, "ERROR # 62", "INPUT PAST END OF FILE"},
+        {68, "DEVICE UNAVAILABLE", "DEVICE UNAVAILABLE"},
+        {0, "ON-CALL PROGRAM NOT STARTED", "ON-CALL PROGRAM NOT STARTED"},
+        {99, "ERROR # 99", "ERROR # 99"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        std::ostringstream out, journal;
+        JsonEventSink sink(out, journal);
+        sink.error(c.code, c.message, "CALLS.LOG: No such file or directory");
+        const std::vector<Json> got = lines(out.str());
+        ASSERT_EQ(got.size(), 1u);
+        EXPECT_EQ(got[0]["message"], c.words);
+        EXPECT_EQ(journal.str(), "<3>" + c.words + " (error " + std::to_string(c.code) +
+                                     "): CALLS.LOG: No such file or directory\n");
+    }
+}
+
+// On a terminal or in a file the lines carry no priorities.
+TEST(JsonEventSink, PrioritiesOnlyForTheJournal) {
+    std::ostringstream out, journal;
+    JsonEventSink sink(out, journal, false);
+    sink.error(68, "DEVICE UNAVAILABLE", "COM1: gone");
+    sink.warning("NO LOCK FILE", "/run/lock: Permission denied");
+    sink.recovered();
+    EXPECT_EQ(journal.str(),
+              "DEVICE UNAVAILABLE (error 68): COM1: gone\n"
+              "NO LOCK FILE: /run/lock: Permission denied\n"
+              "recovered: working again\n");
+}
+
+// Events that cannot be written are told once, with the reason, and the sink goes
+// on: the errors still reach the journal.
+TEST(JsonEventSink, AnOutputThatCannotBeWrittenIsToldOnce) {
+    std::ostringstream out, journal;
+    out.setstate(std::ios::badbit);
+    JsonEventSink sink(out, journal, true, [] { return std::string("Broken pipe"); });
+    sink.ring(1);
+    sink.ring(2);
+    sink.call(CallData{.date = "01-15-1990", .time = "14:23:05", .rings = 2, .callNumber = 1});
+    sink.error(61, "THE DISK IS FULL", "CALLS.LOG: No space left on device");
+    EXPECT_EQ(journal.str(),
+              "<3>standard output: the events cannot be written there (Broken pipe); calls are still logged, "
+              "handed to the on-call program and paged\n"
+              "<3>THE DISK IS FULL (error 61): CALLS.LOG: No space left on device\n");
+}
+
 // A caller name is bytes from the phone line, a listed name bytes from a file: quotes, backslashes, control bytes,
 // CP437 letters and bytes that are no UTF-8 at all still give one valid line.
 TEST(JsonEventSink, HostileCallerNamesStayValidJsonAndUtf8) {
@@ -157,6 +213,40 @@ TEST(ServiceStatusSink, TheStatusLineFollowsTheEventsAndEveryEventGoesOn) {
     EXPECT_EQ(next.lines, (std::vector<std::string>{"ready COM1:", "ring 1", "caller 5551234  = MOM", "call 1", "error 68", "pager CONNECT",
                                                     "on-call 0", "on-ring 0", "warning NO LOCK FILE", "recovered", "stopped"}));
     EXPECT_EQ(next.readyPath, "/dev/ttyUSB0");
+}
+
+// A serial failure names its COM port beside the device, in the event and the
+// status line alike.
+TEST(ServiceStatusSink, ASerialFailureNamesItsComPort) {
+    const PortPathOf paths = [](int port) {
+        return port == 2 ? std::string("/dev/ttyUSB0") : port == 1 ? std::string("/dev/ttyS0") : "";
+    };
+    struct Case {
+        std::string detail, named;
+    } cases[] = {
+        {"/dev/ttyUSB0: Input/output error", "COM port 2 (/dev/ttyUSB0): Input/output error"},
+        {"COM2: no such port", "COM port 2 (/dev/ttyUSB0): no such port"},
+        {"COM3: no such port", "COM port 3: no such port"},
+        {"/dev/ttyS0: Permission denied", "COM port 1 (/dev/ttyS0): Permission denied"},
+        {"COM4: gone", "COM port 4: gone"},
+        {"/dev/ttyUSB0x: gone", "/dev/ttyUSB0x: gone"},
+        {"call not logged: CALLS.LOG: No space left on device", "call not logged: CALLS.LOG: No space left on device"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.detail);
+        EXPECT_EQ(withComPort(c.detail, paths), c.named);
+    }
+    EXPECT_EQ(withComPort("COM2: no such port", {}), "COM2: no such port");
+
+    StatusLines manager;
+    test::RecordingSink next;
+    ServiceStatusSink sink(next, manager, paths);
+    sink.error(57, "PRINTER I/O ERROR", "/dev/ttyUSB0: Input/output error");
+    sink.error(53, "ERROR # 53", "dialer list not read: PHONES.DAT: No such file or directory");
+    EXPECT_EQ(manager.lines,
+              (std::vector<std::string>{"PRINTER I/O ERROR (error 57): COM port 2 (/dev/ttyUSB0): Input/output error",
+                                        "FILE NOT FOUND (error 53): dialer list not read: PHONES.DAT: No such file or "
+                                        "directory"}));
 }
 
 }  // namespace

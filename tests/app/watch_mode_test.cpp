@@ -4,8 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <optional>
 #include <sstream>
 
@@ -184,6 +191,35 @@ TEST(WatchMode, ACallIsToldRunsTheOnCallProgramAndCallsThePager) {
     EXPECT_NEAR(pagerReset, 25, 1e-6);
 }
 
+// Two calls back to back, ring count 2: the stranger's caller ID, 0.8 s after a
+// ring 5 s after Mom's last, shows that this ring began a call of its own. Mom's
+// call is told at once, the stranger's after it; the pager waits while the
+// stranger's call rings (dialling would answer it), and is called once, the call
+// wait after the stranger's call is over.
+TEST(WatchMode, BackToBackCallsAreTwoCallsAndThePagerWaitsForTheQuietLine) {
+    WatchRig rig;
+    rig.answersAll = true;
+    rig.writeConfig("1", "CALLS.LOG", "2");
+    for (double t : {1.2, 7.2, 13.2, 18.2, 24.2, 30.2}) rig.serial.reply("RING\r\n", t);
+    rig.serial.reply("NMBR = 5551234\r\nNAME = MOM\r\n", 2.0);
+    rig.serial.reply("NMBR = 5559999\r\nNAME = STRANGER\r\n", 19.0);
+    rig.stop.at = Noon + 70;
+    EXPECT_EQ(rig.run(), 0);
+    EXPECT_EQ(rig.events.lines,
+              (Lines{"ready COM1:", "ring 1", "caller 5551234 MOM", "ring 2", "ring 3", "ring 4", "ring 1", "call 3",
+                     "caller 5559999 STRANGER", "ring 2", "ring 3", "call 3", "pager CONNECT", "stopped"}));
+    ASSERT_EQ(rig.events.calls.size(), 2u);
+    EXPECT_EQ(rig.events.calls[0].number, "5551234");
+    EXPECT_EQ(rig.events.calls[1].number, "5559999");
+    std::vector<double> dials;
+    for (const auto& [at, line] : rig.sentAt)
+        if (line.rfind("ATD", 0) == 0) dials.push_back(at);
+    ASSERT_EQ(dials.size(), 1u);
+    // The stranger's call is over at 37.01, stamped 37; the wait is 5 s.
+    EXPECT_GT(dials[0], 42) << "not during the stranger's rings, nor before their call wait";
+    EXPECT_LT(dials[0], 50);
+}
+
 TEST(WatchMode, NoDialtoneIsToldAndWaitingResumesWithoutAKey) {
     WatchRig rig;
     rig.modemAnswer = "6\r";
@@ -200,10 +236,14 @@ TEST(WatchMode, WithoutThePagerNothingIsDialled) {
     WatchRig rig;
     rig.options.notify.pager = false;
     rig.ringAt(10);
+    rig.ringAt(30);
     rig.stop.at = Noon + 60;
     EXPECT_EQ(rig.run(), 0);
-    EXPECT_EQ(rig.events.lines, (Lines{"ready COM1:", "ring 1", "call 1", "stopped"}));
+    EXPECT_EQ(rig.events.lines, (Lines{"ready COM1:", "ring 1", "call 1", "ring 1", "call 1", "stopped"}));
     EXPECT_EQ(rig.serial.sent.find("ATD"), std::string::npos);
+    // Nothing used the modem between the calls: it is not reset (a call that rings
+    // as the last one ends would lose its caller ID).
+    EXPECT_EQ(rig.serial.sent.find("ATZ0", 1), std::string::npos) << rig.serial.sent;
 }
 
 // The modem is gone for a while: one error, retries after 5, 10, 20 ... seconds up
@@ -454,6 +494,91 @@ TEST(Heartbeat, WaitsAreCutToTheNextPing) {
     }
 }
 
+// A watchdog of under 3 s (a third of it under a second) is fed at a third of its
+// time, and the loop at rest wakes once for each ping: no wait cut to nothing, no
+// ping held back to one a second.
+TEST(WatchMode, AShortWatchdogIsFedAtAThirdOfItsTimeWithoutSpinning) {
+    for (const double watchdogUsec : {2'900'000.0, 1'000'000.0, 300'000.0, 100'000.0}) {
+        const double interval = heartbeatInterval(watchdogUsec / 1e6);
+        SCOPED_TRACE(interval);
+        WatchRig rig(interval);
+        rig.answersAll = true;
+        rig.stop.at = Noon + 30;
+        // A loop that spins would never reach the stop on this clock: it is stopped.
+        rig.stop.onWait = [&] {
+            if (rig.stop.limits.size() > 100'000) rig.stop.at = 0;
+        };
+        EXPECT_EQ(rig.run(), 0);
+        EXPECT_EQ(rig.events.lines, (Lines{"ready COM1:", "stopped"}));
+        std::vector<double> resting;  // pings from the moment the modem was ready
+        for (double at : rig.manager.aliveAt)
+            if (at >= rig.manager.readyAt) resting.push_back(at);
+        const double restingTime = Noon + 30 - rig.manager.readyAt;
+        double gap = 0;
+        for (std::size_t i = 1; i < resting.size(); ++i) gap = std::max(gap, resting[i] - resting[i - 1]);
+        EXPECT_LE(gap, interval + 1e-6) << "a ping each third of the watchdog's time";
+        EXPECT_GE(static_cast<double>(resting.size()), restingTime / interval - 1);
+        EXPECT_EQ(std::count_if(rig.stop.limits.begin(), rig.stop.limits.end(), [](double s) { return !(s > 0); }), 0)
+            << "no wait is cut to nothing";
+        EXPECT_LE(static_cast<double>(rig.stop.limits.size()), restingTime / interval + 20)
+            << "one wake-up for each ping, and a few for the modem";
+    }
+}
+
+// The watch mode's sleeps (the modem's settling) are waits that feed the watchdog:
+// a pause of seconds leaves no gap in the pings, and it lasts its whole time, also
+// with a stop requested.
+TEST(WatchClock, ASleepFeedsTheWatchdogAndLastsItsTime) {
+    for (const bool stopped : {false, true}) {
+        SCOPED_TRACE(stopped);
+        FakeClock clock(Noon);
+        StopAt stop(clock);
+        if (stopped) stop.at = 0;
+        CountingManager manager;
+        manager.clock = &clock;
+        Heartbeat heartbeat(clock, manager, 0.1);
+        WatchClock watchClock(clock, stop, heartbeat);
+        watchClock.sleep(3);
+        EXPECT_NEAR(clock.elapsed(), Noon + 3, 1e-6);
+        EXPECT_LE(manager.longestGap(), 0.1 + 1e-6);
+        EXPECT_GE(manager.alives, 30);
+        EXPECT_NEAR(watchClock.monotonic(), clock.monotonic(), 1e-9);
+    }
+}
+
+// A service manager that stops reading its socket fills the socket's queue: the loop
+// goes on (the stop is taken, every event told) and says so once, as a warning.
+TEST(WatchMode, ANotifySocketNobodyReadsHoldsNothingUpAndIsToldOnce) {
+    TempFolder socketFolder("zv-notify-");
+    const std::string socketPath = (socketFolder / "notify").string();
+    const int listener = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_un at{};
+    at.sun_family = AF_UNIX;
+    std::memcpy(at.sun_path, socketPath.c_str(), socketPath.size() + 1);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&at), sizeof at), 0);
+    const std::map<std::string, std::string> env{{"NOTIFY_SOCKET", socketPath}, {"WATCHDOG_USEC", "300000"}};
+    NotifySocketManager manager([&env](const char* name) -> const char* {
+        auto it = env.find(name);
+        return it == env.end() ? nullptr : it->second.c_str();
+    });
+    WatchRig rig;
+    Heartbeat heartbeat(rig.clock, manager, heartbeatInterval(manager.watchdogSeconds()), &rig.events);
+    WatchServices watch{rig.clock,         rig.files, rig.serial, rig.trap,  rig.events, rig.processes,
+                        rig.ringProcesses, rig.stop,  manager,    heartbeat, rig.errors};
+    rig.answersAll = true;
+    rig.ringAt(20);
+    rig.stop.at = Noon + 120;
+    alarm(30);  // a send that waits for the reader would hang the loop: the test ends instead
+    EXPECT_EQ(runWatch(watch, rig.state, rig.options), 0);
+    alarm(0);
+    EXPECT_GT(manager.dropped(), 0) << "the socket's queue was full";
+    EXPECT_EQ(std::count(rig.events.lines.begin(), rig.events.lines.end(), "warning SERVICE MANAGER NOT READING"), 1);
+    EXPECT_EQ(rig.events.calls.size(), 1u) << "the call during the full socket is told";
+    EXPECT_EQ(rig.events.lines.back(), "stopped");
+    EXPECT_LT(rig.clock.elapsed(), Noon + 121);
+    ::close(listener);
+}
+
 TEST(Heartbeat, TheIntervalIsAThirdOfTheWatchdogTheServiceManagerAskedFor) {
     EXPECT_DOUBLE_EQ(heartbeatInterval(60.0), 20);
     EXPECT_DOUBLE_EQ(heartbeatInterval(3.0), 1);
@@ -482,26 +607,46 @@ TEST(WatchMode, APortThatIsNotAvailableEndsAtOnce) {
         rig.serial.present[1] = false;
         rig.writeConfig(port);
         EXPECT_EQ(rig.run(), WatchStartFailed);
-        EXPECT_NE(rig.errors.str().find("COM port " + port + " is not available"), std::string::npos)
-            << rig.errors.str();
+        const std::string named = port == "1" ? "COM port 1 (/dev/ttyS0): " : "COM port " + port + ": no such port";
+        EXPECT_NE(rig.errors.str().find(named), std::string::npos) << rig.errors.str();
+        EXPECT_NE(rig.errors.str().find("(DEVICE UNAVAILABLE, error 68)"), std::string::npos) << rig.errors.str();
         EXPECT_TRUE(rig.events.lines.empty());
         EXPECT_EQ(rig.manager.readies, 0);
     }
 }
 
+// A port that is not there is refused with the system's reason for it, which a
+// look at its lines gives, beside its name and device.
+TEST(WatchMode, APortThatIsNotThereIsRefusedWithTheSystemsReason) {
+    WatchRig rig;
+    rig.serial.present[1] = false;
+    rig.serial.failLines = err::DeviceIoError;  // the fake's reason: "COM1: in use by another program"
+    EXPECT_EQ(rig.run(), WatchStartFailed);
+    EXPECT_EQ(rig.errors.str().rfind("zadovazi: COM port 1 (/dev/ttyS0): in use by another program (DEVICE "
+                                     "UNAVAILABLE, error 68): point ZADOVAZI_COM1 at the modem's device",
+                                     0),
+              0u)
+        << rig.errors.str();
+}
+
 // A port whose modem lines cannot be read (another program holds it, it may not be
-// opened) is refused before anything is told, naming why.
+// opened) is refused before anything is told, naming why. One that may not be
+// opened stays refused; one that is held may be free at the next start.
 TEST(WatchMode, APortWhoseLinesCannotBeReadEndsAtOnce) {
     WatchRig rig;
     rig.serial.failLines = err::DeviceUnavailable;
     rig.writeConfig("1");
     rig.stop.at = Noon + 30;  // a run that starts after all ends
-    EXPECT_EQ(rig.run(), WatchStartFailed);
-    EXPECT_NE(rig.errors.str().find("COM port 1 cannot be used: "), std::string::npos) << rig.errors.str();
-    EXPECT_NE(rig.errors.str().find("in use by another program"), std::string::npos) << rig.errors.str();
+    EXPECT_EQ(rig.run(), WatchPortBusy) << "another program may let go of it: a later start may work";
+    EXPECT_EQ(rig.errors.str(), "zadovazi: COM port 1 (/dev/ttyS0): in use by another program (DEVICE UNAVAILABLE, error 68)\n");
     EXPECT_TRUE(rig.events.lines.empty());
     EXPECT_EQ(rig.manager.readies, 0);
     EXPECT_TRUE(rig.serial.opened.empty()) << "the modem is not touched";
+
+    WatchRig denied;
+    denied.serial.failLines = err::PermissionDenied;
+    EXPECT_EQ(denied.run(), WatchStartFailed);
+    EXPECT_NE(denied.errors.str().find("(PERMISSION DENIED, error 70)"), std::string::npos) << denied.errors.str();
 }
 
 // Without a ring count every quiet spell would be a call, each one paged: nobody
@@ -608,6 +753,28 @@ TEST(WatchMode, AConfigurationThatCannotBeReadEndsAtOnce) {
     EXPECT_NE(rig.errors.str().find("cannot read the configuration file HOME.CFG"), std::string::npos)
         << rig.errors.str();
     EXPECT_TRUE(rig.events.lines.empty());
+}
+
+}  // namespace
+}  // namespace zv
+
+namespace zv {
+namespace {
+
+// A fault is told once however often its retry fails the same way; a retry that
+// fails for another reason (the modem's name back, but for another device) tells
+// that reason.
+TEST(WatchTrap, ARetryThatFailsForAnotherReasonTellsIt) {
+    FakeClock clock(Noon);
+    StopAt stop(clock);
+    CountingManager manager;
+    Heartbeat heartbeat(clock, manager, 0);
+    RecordingSink events;
+    WatchTrap trap(clock, events, stop, heartbeat);
+    const PlatformError gone(err::DeviceIoError, "/dev/ttyUSB0: No such file or directory");
+    const PlatformError other(err::DeviceIoError, "/dev/ttyUSB0: still gone: the name now stands for another device");
+    for (const PlatformError* failure : {&gone, &gone, &other, &other}) trap.handle(*failure);
+    EXPECT_EQ(events.lines, (Lines{"error 57", "error 57"})) << "the first failure, then the other reason";
 }
 
 }  // namespace

@@ -5,6 +5,9 @@
 #include "app/watch_mode.hpp"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -18,6 +21,7 @@
 #include "fakes/fake_processes.hpp"
 #include "fakes/recording_sink.hpp"
 #include "fakes/story.hpp"
+#include "fakes/watch_story.hpp"
 #include "phonelist/dialer_list.hpp"
 
 namespace zv {
@@ -25,129 +29,6 @@ namespace {
 
 using namespace zv::test;
 using Lines = std::vector<std::string>;
-
-// A stop asked for by the story. A wait answers at once: the clock moves to its
-// limit, the stop, the story's next action or, when the modem channel is a wake
-// source, the modem's next output. A story that runs past its hour is stuck.
-class StoryStop final : public StopRequest {
-public:
-    StoryStop(FakeClock& clock, FakeModem& modem) : clock_(clock), modem_(modem), limitAt_(clock.elapsed() + 3600) {}
-    bool requested() override { return asked; }
-    bool waitFor(double seconds, const std::vector<int>& wakeSources) override {
-        if (asked) return true;
-        const double now = clock_.elapsed();
-        double end = now + seconds;
-        if (std::count(wakeSources.begin(), wakeSources.end(), FakeModem::ChannelFd))
-            end = std::min(end, std::max(modem_.nextArrival(), now));
-        if (!actions_.empty()) end = std::min(end, std::max(actions_.front().first, now));
-        const bool early = end < now + seconds;
-        clock_.advance(end - now);
-        while (!actions_.empty() && actions_.front().first <= clock_.elapsed() + 1e-9) {
-            auto action = std::move(actions_.front().second);
-            actions_.erase(actions_.begin());
-            action();
-        }
-        if (clock_.elapsed() >= limitAt_) throw StoryStuck("the watch mode went on for an hour");
-        return early || asked;
-    }
-    // Something the story does `seconds` from now.
-    void in(double seconds, std::function<void()> action) {
-        const double at = clock_.elapsed() + seconds;
-        auto before = std::find_if(actions_.begin(), actions_.end(), [at](const auto& a) { return a.first > at; });
-        actions_.insert(before, {at, std::move(action)});
-    }
-    bool asked = false;
-
-private:
-    FakeClock& clock_;
-    FakeModem& modem_;
-    double limitAt_;
-    std::vector<std::pair<double, std::function<void()>>> actions_;
-};
-
-struct QuietManager final : ServiceManager {
-    void ready() override {}
-    void alive() override {}
-    void stopping() override {}
-};
-
-// The recorded events and when each came, each also handed to the story as it is told.
-class StorySink final : public RecordingSink {
-public:
-    explicit StorySink(FakeClock& clock) : clock_(clock) {}
-    std::function<void(const std::string&)> told;
-    std::vector<double> times;  // of lines, fake clock seconds
-    // When the first event that begins with the text came; -1 when none did.
-    double timeOf(const std::string& start) const {
-        for (std::size_t i = 0; i < lines.size(); ++i)
-            if (lines[i].starts_with(start)) return times[i];
-        return -1;
-    }
-
-private:
-    FakeClock& clock_;
-    void tell() {
-        times.resize(lines.size(), clock_.elapsed());
-        if (told) told(lines.back());
-    }
-    void ready(const std::string& device, const std::string& path) override {
-        RecordingSink::ready(device, path);
-        tell();
-    }
-    void ring(long tally) override {
-        RecordingSink::ring(tally);
-        tell();
-    }
-    void caller(const std::string& number, const std::string& name, const std::string& listedName) override {
-        RecordingSink::caller(number, name, listedName);
-        tell();
-    }
-    void call(const CallData& call) override {
-        RecordingSink::call(call);
-        tell();
-    }
-    void pager(DialResult result) override {
-        RecordingSink::pager(result);
-        tell();
-    }
-    void error(int code, const std::string& message, const std::string& detail) override {
-        RecordingSink::error(code, message, detail);
-        tell();
-    }
-    void warning(const std::string& message, const std::string& detail) override {
-        RecordingSink::warning(message, detail);
-        tell();
-    }
-    void recovered() override {
-        RecordingSink::recovered();
-        tell();
-    }
-    void onCallEnded(const std::string& program, int exitStatus, int signal, bool timedOut) override {
-        RecordingSink::onCallEnded(program, exitStatus, signal, timedOut);
-        tell();
-    }
-    void onRingEnded(const std::string& program, int exitStatus, int signal, bool timedOut) override {
-        RecordingSink::onRingEnded(program, exitStatus, signal, timedOut);
-        tell();
-    }
-    void stopped() override {
-        RecordingSink::stopped();
-        tell();
-    }
-};
-
-// The programs started, and when (fake clock seconds).
-struct TimedStarts final : FakeProcesses {
-    explicit TimedStarts(FakeClock& clock) : clock_(clock) {}
-    int start(const ProcessLaunch& launch) override {
-        at.push_back(clock_.elapsed());
-        return FakeProcesses::start(launch);
-    }
-    std::vector<double> at;
-
-private:
-    FakeClock& clock_;
-};
 
 // --watch --log-calls --on-call, with caller ID on, ring count 2, call wait 1, the
 // DIALER list PHONE.DIR (not there unless the story writes it); the modem rings
@@ -223,6 +104,37 @@ bool hasEntry(const std::vector<std::string>& environment, const std::string& en
 // on-call program have the listed name, and the on-ring program is started once for
 // each call: at the second ring without caller ID, as the caller event is told with
 // it.
+// Another program keeps the call log locked (`flock -s CALLS.LOG sleep 120`): the
+// call is told and paged on time, the wait is told after a minute, and the line goes
+// in once the lock is free.
+TEST(WatchStory, ALogAnotherProgramKeepsLockedDelaysNoEventAndLosesNoCall) {
+    WatchStory s;
+    s.folder.write("CALLS.LOG", "OLD\r\n");
+    const int other = ::open("CALLS.LOG", O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ(::flock(other, LOCK_SH), 0);
+    double readyAt = 0;
+    s.events.told = [&](const std::string& event) {
+        if (event == "ready COM1:") {
+            readyAt = s.clock.elapsed();
+            s.stop.in(10, [&] { s.modem.call(0, 3, "5551234", "JOHN DOE"); });
+            s.stop.in(150, [&] { ::flock(other, LOCK_UN); });
+            s.stop.in(160, [&] { s.stop.asked = true; });
+        }
+    };
+    EXPECT_EQ(s.run(), 0) << s.errors.str();
+    ::close(other);
+    Lines got;
+    for (const std::string& l : s.events.lines)
+        if (!l.starts_with("on-call")) got.push_back(l);
+    EXPECT_EQ(got, (Lines{"ready COM1:", "ring 1", "caller 5551234 JOHN DOE", "ring 2", "ring 3", "call 3",
+                          "pager CONNECT", "error 70", "recovered", "stopped"}));
+    EXPECT_LT(s.events.timeOf("call 3") - readyAt, 30) << "the call is told as it ends";
+    EXPECT_NEAR(s.events.timeOf("error") - s.events.timeOf("call 3"), 60, 1.5) << "a minute's wait is told";
+    EXPECT_NEAR(s.events.timeOf("recovered") - readyAt, 150, 1.5) << "the line goes in once the lock is free";
+    const std::string log = s.folder.read("CALLS.LOG");
+    EXPECT_TRUE(log.starts_with("OLD\r\nJOHN DOE ")) << log;
+}
+
 TEST(WatchStory, AListedCallerIsNamedWhileItRingsAndTheOnRingProgramStartsOnceACall) {
     WatchStory s;
     s.folder.write("PHONE.DIR", dialerLine({"Mom", "555-1234", ""}) + "\r\n");
@@ -347,6 +259,35 @@ TEST(WatchStory, AModemThatVanishesIsWaitedForAndUsedAgainOnceItIsBack) {
     ASSERT_GT(pluggedIn, 0);
     EXPECT_GT(s.modem.firstNote("ATS0=0", pluggedIn), pluggedIn) << "made ready for calls again";
     EXPECT_GT(s.modem.firstNote("ATDT5551234", pluggedIn), pluggedIn);
+}
+
+// A caller who hangs up on the answering machine and dials again rings 8.5 to 9.5 s
+// after the last ring: the second call is a call of its own, with every ring and
+// its own caller, however soon it comes after the first is over (without the pager,
+// waiting goes on at once).
+TEST(WatchStory, ACallThatRingsRightAfterTheLastIsCountedFromItsFirstRing) {
+    for (double gap : {8.5, 9.0, 9.5}) {
+        SCOPED_TRACE(std::to_string(gap) + " s after the last ring");
+        WatchStory s;
+        s.options.notify.pager = false;
+        int calls = 0;
+        s.events.told = [&](const std::string& event) {
+            if (event == "ready COM1:") {
+                s.modem.call(0, 3, "5551234", "MOM");
+                // The rings come 3.6 s apart: the first call's last is 7.2 s from now.
+                s.stop.in(7.2 + gap, [&] { s.modem.call(0, 3, "5559999", "STRANGER"); });
+            }
+            if (event.starts_with("call ") && ++calls == 2) s.stop.asked = true;
+        };
+        EXPECT_EQ(s.run(), 0) << s.errors.str();
+        EXPECT_EQ(s.events.lines,
+                  (Lines{"ready COM1:", "ring 1", "caller 5551234 MOM", "ring 2", "ring 3", "call 3", "ring 1",
+                         "caller 5559999 STRANGER", "ring 2", "ring 3", "call 3", "on-call 0", "on-call 0", "stopped"}));
+        ASSERT_EQ(s.events.calls.size(), 2u);
+        EXPECT_EQ(s.events.calls[0].number, "5551234");
+        EXPECT_EQ(s.events.calls[1].number, "5559999");
+        EXPECT_NEAR(s.events.timeOf("ring 1") + 7.2 + gap, s.events.times[6], 0.05) << "its first ring is counted";
+    }
 }
 
 }  // namespace

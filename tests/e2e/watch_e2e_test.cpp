@@ -4,13 +4,20 @@
 // modem: tests/app/watch_story_test.cpp.)
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <stdlib.h>
 #include <string.h>
 
-#include <nlohmann/json.hpp>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <fstream>
+#include <iterator>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <sstream>
+#include <thread>
 
 #include "e2e/app_steps.hpp"
 
@@ -82,7 +89,7 @@ TEST(WatchE2E, HelpVersionAndRefusedOptionsNeedNoTerminalAndMakeNoFile) {
         {{"--bogus"}, 2, "unknown option '--bogus'"},
         {{"/HOME", "--on-call"}, 2, "needs a value"},
         {{"--on-call", "/nonexistent/page-me", "--watch"}, 2,
-         "<3>zadovazi: --on-call program '/nonexistent/page-me' is not an executable file"},
+         "zadovazi: --on-call program '/nonexistent/page-me' is not an executable file"},
         {{"--on-call", "/nonexistent/page-me"}, 2, "zadovazi: --on-call program '/nonexistent/page-me'"},
         {{"--bogus\x1b]0;owned\x07\x9b" "2J"}, 2, "unknown option '--bogus\u2190]0;owned\u2022\u00a2" "2J'"},
         {{"--on-call", "/nonexistent/\x1b[2J\x9b" "1m", "--watch"}, 2, "'/nonexistent/\u2190[2J\u00a2" "1m' is not"},
@@ -109,11 +116,11 @@ TEST(WatchE2E, AStartThatCannotWorkEndsAtOnceWithOneErrorLine) {
         std::vector<std::string> args;
         std::string says;
     } cases[] = {
-        {"an empty folder", {}, {"--watch"}, "<3>zadovazi: there is no configuration file VIVARIZ.CFG in this folder"},
+        {"an empty folder", {}, {"--watch"}, "zadovazi: there is no configuration file VIVARIZ.CFG in this folder"},
         {"a port that is not there", {"1", "ATV0", "1", "2", "T", "5551234", "CALLS.LOG"}, {"--watch"},
-         "<3>zadovazi: COM port 1 is not available"},
+         "zadovazi: COM port 1 (/nonexistent/com1): No such file or directory (DEVICE UNAVAILABLE, error 68)"},
         {"a call log without a name", {"1", "ATV0", "1", "2", "T", "5551234", ""}, {"--watch", "--log-calls"},
-         "<3>zadovazi: --log-calls (ZADOVAZI_LOG_CALLS=1) needs a call log"},
+         "zadovazi: --log-calls (ZADOVAZI_LOG_CALLS=1) needs a call log"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -122,7 +129,7 @@ TEST(WatchE2E, AStartThatCannotWorkEndsAtOnceWithOneErrorLine) {
         ScopedEnv com1("ZADOVAZI_COM1", "/nonexistent/com1");
         const test::TempFolder errors("zv-e2e-errors-");
         BackgroundProgram program(ZADOVAZI_BINARY, c.args, folder.path(), errors / "stderr");
-        EXPECT_EQ(program.waitExit(5s), 1);
+        EXPECT_EQ(program.waitExit(5s), 78) << "the settings refuse it: a service manager does not start it again";
         EXPECT_EQ(program.output(), "") << "standard output carries events only";
         const std::string said = errors.read("stderr");
         EXPECT_EQ(said.rfind(c.says, 0), 0u) << said;
@@ -136,7 +143,7 @@ TEST(WatchE2E, AConfigurationThatCannotBeReadEndsAtOnceWithAMessage) {
     WorkingFolder folder;
     std::filesystem::create_directory(folder / "HOME.CFG");
     BackgroundProgram program(ZADOVAZI_BINARY, {"--watch", "/home"}, folder.path());
-    EXPECT_EQ(program.waitExit(5s), 1);
+    EXPECT_EQ(program.waitExit(5s), 78);
     EXPECT_NE(program.output().find("cannot read the configuration file HOME.CFG"), std::string::npos)
         << program.output();
 }
@@ -153,6 +160,11 @@ TEST(WatchE2E, ReadyOnTheSimulatedModemThenSigtermStopsWithStatusZero) {
     ScopedEnv com1("ZADOVAZI_COM1", modem);
     ScopedEnv lock("ZADOVAZI_LOCK_DIR", "/nonexistent/zadovazi-e2e/lock");
     const test::TempFolder errors("zv-e2e-errors-");
+    // Standard error is the journal, as systemd names it: the lines carry priorities.
+    errors.write("stderr", "");
+    struct stat journal {};
+    ASSERT_EQ(::stat((errors / "stderr").c_str(), &journal), 0);
+    ScopedEnv stream("JOURNAL_STREAM", std::to_string(journal.st_dev) + ":" + std::to_string(journal.st_ino));
     BackgroundProgram program(ZADOVAZI_BINARY, {"--watch", "--log-calls"}, folder.path(), errors / "stderr");
     ASSERT_TRUE(program.waitForOutput("{\"event\":\"ready\",\"device\":\"COM1:\",\"path\":\"" + modem + "\"}\n", 5s))
         << program.output();
@@ -214,6 +226,70 @@ TEST(WatchE2E, NoWayOutLeavesALockFile) {
         SCOPED_TRACE(strsignal(cases[i].signal));
         EXPECT_EQ(runs[i].program->waitExit(15s), cases[i].status);
         EXPECT_EQ(locksIn(*runs[i].folder), std::vector<std::string>{});
+    }
+}
+
+// The process is there and not a zombie.
+bool processRuns(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    const std::string stat((std::istreambuf_iterator<char>(in)), {});
+    const auto close = stat.rfind(')');
+    return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] != 'Z';
+}
+
+// However a watch run ends, the on-ring program ends with it: its group, and what
+// left the group with setsid. The program here starts both and then waits.
+TEST(WatchE2E, NoWayOutLeavesAnOnRingProgramRunning) {
+    const int signals[] = {SIGTERM, SIGHUP, SIGPIPE};
+    struct Run {
+        std::unique_ptr<WorkingFolder> folder = std::make_unique<WorkingFolder>();
+        std::unique_ptr<BackgroundProgram> sim, program;
+    };
+    std::vector<Run> runs(std::size(signals));
+    for (Run& run : runs) {
+        WorkingFolder& folder = *run.folder;
+        folder.write("VIVARIZ.CFG", configText({"1", "ATE0V0", "1", "2", "T", "5551234", "CALLS.LOG"}));
+        folder.write("announce.sh",
+                     "#!/bin/sh\nsleep 1000 &\nin_group=$!\nsetsid sleep 1000 &\n"
+                     "echo $$ $in_group $! > pids.tmp\nmv pids.tmp pids\nexec sleep 1000\n");
+        ::chmod((folder / "announce.sh").c_str(), 0755);
+        run.sim = std::make_unique<BackgroundProgram>(
+            HAYES_SIM_BINARY,
+            std::vector<std::string>{"--link", (folder / "modem").string(), "--control", (folder / "control").string(),
+                                     "--cadence", "2"},
+            folder.path());
+        ASSERT_TRUE(run.sim->waitForOutput("/dev/pts/"));
+        const ScopedEnv com1("ZADOVAZI_COM1", (folder / "modem").string());
+        const ScopedEnv lock("ZADOVAZI_LOCK_DIR", folder.path().string());
+        run.program = std::make_unique<BackgroundProgram>(
+            ZADOVAZI_BINARY, std::vector<std::string>{"--watch", "--no-pager", "--on-ring", "./announce.sh"},
+            folder.path());
+    }
+    // A call as soon as each is ready, its rings 2 s apart: the on-ring program
+    // starts at the second.
+    for (Run& run : runs) {
+        ASSERT_TRUE(run.program->waitForOutput("\"event\":\"ready\"", 10s)) << run.program->output();
+        std::ofstream(*run.folder / "control") << "call 3 5551234 JOHN DOE\n";
+    }
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        SCOPED_TRACE(strsignal(signals[i]));
+        Run& run = runs[i];
+        for (int wait = 0; wait < 1000 && !run.folder->exists("pids"); ++wait)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ASSERT_TRUE(run.folder->exists("pids")) << run.program->output();
+        ::kill(run.program->pid(), signals[i]);
+    }
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        SCOPED_TRACE(strsignal(signals[i]));
+        runs[i].program->waitExit(15s);
+        std::istringstream in(runs[i].folder->read("pids"));
+        for (pid_t pid; in >> pid;) {
+            bool ended = false;
+            for (int wait = 0; wait < 1000 && !(ended = !processRuns(pid)); ++wait)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            EXPECT_TRUE(ended) << "process " << pid << " outlives the watch run";
+            if (!ended) ::kill(pid, SIGKILL);
+        }
     }
 }
 

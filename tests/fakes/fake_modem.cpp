@@ -65,10 +65,18 @@ void FakeModem::unplug() {
 
 void FakeModem::plugIn() {
     catchUp();
-    modem_ = hayes::HayesModem(dials_);
+    modem_ = hayes::HayesModem(dials_, *personality_);
     line_.clear();
     plugged_ = true;
     notes.push_back({clock_.elapsed(), "plugged in"});
+}
+
+void FakeModem::playFamily(const std::string& personality) {
+    personality_ = hayes::findPersonality(personality);
+    if (!personality_) throw std::invalid_argument("no such personality: " + personality);
+    catchUp();
+    modem_ = hayes::HayesModem(dials_, *personality_);
+    line_.clear();
 }
 
 void FakeModem::plugIn(const std::string& dialing, double delay) {
@@ -101,8 +109,9 @@ void FakeModem::catchUp() {
         if (dialAt <= callAt) {
             send(at, modem_.due(at));
         } else {
-            const std::string report = calls_.due(at, modem_, wallTime(clock_));
-            if (report == modem_.ringReport()) rings_.push_back(at);
+            int rings = 0;
+            const std::string report = calls_.due(at, modem_, wallTime(clock_), &rings);
+            if (rings > 0) rings_.push_back(at);
             send(at, report);
         }
     }

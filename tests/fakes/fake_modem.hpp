@@ -55,6 +55,9 @@ public:
     // dial outcomes from the first again (or the ones given).
     void plugIn();
     void plugIn(const std::string& dialing, double delay = 5);
+    // From now on the modem is one of hayes-sim's --personality families
+    // ("rockwell", "gsm", ...), freshly powered on; "standard" is today's modem.
+    void playFamily(const std::string& personality);
     // The ring indicator comes on with each ring (a modem on a real serial port); a
     // pseudo-terminal's simulator has none, which is the default.
     bool ringIndicator = false;
@@ -86,6 +89,9 @@ public:
 
     bool portAvailable(int port) override;
     ModemLines modemLines(int port) override;
+    // A modem on a real serial port (ringIndicator) has modem lines; the
+    // simulator's pseudo-terminal has none.
+    bool carriesModemLines(int port) override { return port == port_ && ringIndicator; }
     bool channelOpen() const override { return open_; }
     int channelFd() const override { return open_ ? ChannelFd : -1; }
     void openChannel(const std::string& device) override;
@@ -108,6 +114,7 @@ private:
     int port_;
     double cadence_;
     std::vector<hayes::DialOutcome> dials_;
+    const hayes::Personality* personality_ = &hayes::standardPersonality();
     hayes::HayesModem modem_;
     hayes::IncomingCalls calls_;
     bool plugged_ = true;

@@ -14,6 +14,7 @@
 #include "fakes/fake_processes.hpp"
 #include "fakes/fake_trap.hpp"
 #include "fakes/recording_sink.hpp"
+#include "fakes/activate_story.hpp"
 #include "fakes/story.hpp"
 #include "notify/ring_monitor.hpp"
 #include "phonelist/dialer_list.hpp"
@@ -28,50 +29,6 @@ using Lines = std::vector<std::string>;
 const std::string Waiting = "WAITING FOR INCOMING CALL...CURRENT RING COUNT:";
 Cue waiting(long count) { return rowIs(1, Waiting + " " + std::to_string(count)); }
 const std::string Esc = "\x1b";
-
-// ACTIVATE with the settings' first entries, the notifier's events recorded and no
-// failure expected (one would end the story: the trap answers NO).
-struct ActivateStory {
-    StoryWorld w;
-    FakeTrap trap;
-    Services sys = w.with(trap);
-    RecordingSink events;
-    FakeProcesses processes;      // the on-call programs started
-    FakeProcesses ringProcesses;  // the on-ring programs started
-    NotifyOptions options;
-    DerivedSettings derived;
-    CallList calls;
-
-    ActivateStory(const std::vector<std::string>& entries, const std::string& dialing, double delay = 5,
-                  double cadence = 6)
-        : w(dialing, delay, cadence) {
-        SettingsValues values{};
-        for (std::size_t i = 0; i < entries.size(); ++i) values[i + 1] = entries[i];
-        derived = deriveSettings(values);
-    }
-    // Runs ACTIVATE until the user leaves it; a failure or a story that gets stuck is told.
-    ::testing::AssertionResult run() {
-        OnCallRunner runner(processes, events, options.onCall, ProgramOutput::Dropped);
-        OnCallRunner ringRunner(ringProcesses, events, options.onRing, ProgramOutput::Dropped, CallProgram::OnRing);
-        Notifier notifier{events, runner, ringRunner, options};
-        try {
-            ringMonitor(sys, derived, calls, notifier);
-        } catch (const BackToMainMenu&) {
-            return ::testing::AssertionFailure() << "a failure went to the trap, code " << trap.codes.at(0);
-        } catch (const StoryStuck& stuck) {
-            return ::testing::AssertionFailure() << stuck.what();
-        }
-        if (!w.user.done()) return ::testing::AssertionFailure() << "left while waiting for " << w.user.waitingFor();
-        return ::testing::AssertionSuccess();
-    }
-    // The rows 1 the user saw that began with the text, each change once.
-    Lines rowsSeen(const std::string& start) const {
-        Lines rows;
-        for (const auto& s : w.user.seen())
-            if (s.row1.starts_with(start) && (rows.empty() || rows.back() != s.row1)) rows.push_back(s.row1);
-        return rows;
-    }
-};
 
 // What the modem receives while it is made ready for calls with ATV0.
 const std::string ReadyForCalls = "ATZ0\r\rATV0\r\rATS0=0\r";
@@ -232,7 +189,7 @@ TEST(ActivateStory, AListedCallerShowsOnRow4WhileItRingsAndIsListedByItsNameAfte
     EXPECT_EQ(row4WhileRinging, "CALLER: MOM  17085551234");
     EXPECT_EQ(row4Colour.fg, 7) << "drawn as the list's rows are";
     EXPECT_EQ(row4Colour.bg, 0);
-    EXPECT_EQ(row1ThenRinging, Waiting + " 0") << "the caller ID came before the first ring was counted";
+    EXPECT_EQ(row1ThenRinging, Waiting + " 1") << "the modem's RING is counted as it comes, before the caller ID";
     EXPECT_EQ(eventsThen, (Lines{"ring 1", "caller 17085551234 WIRELESS CALLER = Mom"}));
     EXPECT_EQ(onRingsThen, 1u) << "the on-ring program starts as the caller is known";
     EXPECT_EQ(row4InTheCountdown, "") << "the call is recorded: the row is blank again";
@@ -365,6 +322,29 @@ TEST(ActivateStory, ForgottenRingsTakeTheirCallerWithThem) {
     ASSERT_EQ(a.ringProcesses.started.size(), 2u);
     EXPECT_TRUE(hasEntry(a.ringProcesses.started[1].environment, "ZADOVAZI_RINGS=2"));
     EXPECT_TRUE(hasEntry(a.ringProcesses.started[1].environment, "ZADOVAZI_LISTED_NAME="));
+}
+
+// A caller who hangs up on the answering machine and dials again rings 8.5 to 9.5 s
+// after the last ring: without the pager, waiting resumes at once, and the second
+// call is listed with all its rings and its own caller.
+TEST(ActivateStory, ACallThatRingsRightAfterTheLastIsCountedFromItsFirstRing) {
+    for (double gap : {8.5, 9.0, 9.5}) {
+        SCOPED_TRACE(std::to_string(gap) + " s after the last ring");
+        ActivateStory a({"1", "ATE0V0+VCID=1", "2", "1", "T", "5551234", "CALLS.LOG", ""}, "connect");
+        a.options.pager = false;
+        StoryKeyboard& user = a.w.user;
+        user.on(waiting(0)).then([&] {
+            a.w.modem.call(1, 3, "5551234", "MOM");
+            // The rings come 6 s apart: the first call's last is 13 s from now.
+            a.w.modem.call(13 + gap, 3, "5559999", "STRANGER");
+        });
+        user.on(rowShows(7, " 2  ")).press(Esc);
+        ASSERT_TRUE(a.run()) << screenText(a.w.screen);
+        EXPECT_TRUE(rowUtf8(a.w.screen, 6).ends_with("   3 Rings  5551234  MOM")) << rowUtf8(a.w.screen, 6);
+        EXPECT_TRUE(rowUtf8(a.w.screen, 7).ends_with("   3 Rings  5559999  STRANGER")) << rowUtf8(a.w.screen, 7);
+        EXPECT_EQ(a.events.lines, (Lines{"ring 1", "caller 5551234 MOM", "ring 2", "ring 3", "call 3", "ring 1",
+                                         "caller 5559999 STRANGER", "ring 2", "ring 3", "call 3"}));
+    }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -14,6 +15,8 @@
 #include "fakes/fake_serial.hpp"
 #include "fakes/fake_trap.hpp"
 #include "fakes/recording_sink.hpp"
+#include "fakes/temp_folder.hpp"
+#include "phonelist/dialer_list.hpp"
 #include "platform/files/posix_files.hpp"
 
 namespace zv {
@@ -32,21 +35,24 @@ struct CallWatchRig {
     test::FakeTrap trap;
     test::RecordingSink events;
     PosixFiles files;
-    CallerNames names{files, ""};  // no DIALER list
+    std::string listFile;  // the DIALER list; none when empty
+    CallerNames names{files, listFile};
     std::vector<double> keyRs;  // R pressed at these times (seconds from noon)
 
-    CallWatchRig() {
+    explicit CallWatchRig(std::string list = {}) : listFile(std::move(list)) {
         serial.onLine = [this](const std::string& line) {
             if (line.rfind("AT", 0) == 0) serial.reply("0\r", 0.05);
         };
     }
     void modemAt(double t, const std::string& bytes) { serial.reply(bytes, Noon + t - clock.elapsed()); }
 
-    // Passes that said something, until the call is over or `until`.
-    std::vector<WatchedPass> run(long ringCount, double until) {
+    // Passes that said something, until `calls` calls are over or `until`. After each
+    // call but the last a new waiting phase begins at once, as in a loop without the
+    // pager call.
+    std::vector<WatchedPass> run(long ringCount, double until, int calls = 1) {
         CallWatch watch(ModemLine{serial, trap, clock}, 0x3F8, ringCount, "COM1:", "ATV0", events, names);
         std::vector<WatchedPass> said;
-        const WaitingPhase phase(watch);
+        std::optional<WaitingPhase> phase(std::in_place, watch);
         bool key = false;
         std::size_t nextKey = 0;
         for (long guard = 0; clock.elapsed() - Noon < until; ++guard) {
@@ -57,7 +63,11 @@ struct CallWatchRig {
             const CallWatch::Pass pass = watch.pass(key);
             if (pass.prepared || pass.rang || pass.callerKnown || pass.forgotten || pass.finished)
                 said.push_back({clock.elapsed() - Noon, pass});
-            if (pass.finished) break;
+            if (pass.finished && --calls == 0) break;
+            if (pass.finished) {
+                phase.reset();
+                phase.emplace(watch, false);
+            }
             double to = clock.elapsed() + watch.waitLimit();
             to = std::min(to, std::max(serial.nextArrival(), clock.elapsed()));
             if (nextKey < keyRs.size()) to = std::min(to, Noon + keyRs[nextKey]);
@@ -83,12 +93,13 @@ TEST(CallWatch, PreparedIsSaidInOnePassOnceTheModemHasAnswered) {
     EXPECT_EQ(rig.serial.sent, "ATZ0\r\rATV0\r\rATS0=0\r");
 }
 
-// The caller is known half a second after the modem's last byte: the loop's wait is
+// A block that may still grow (a number without a name, as a line without names
+// sends it) is known half a second after the modem's last byte: the loop's wait is
 // cut for it, so nothing else need wake it.
 TEST(CallWatch, TheCallerIsKnownOnceAndItsWaitIsCutForIt) {
     CallWatchRig rig;
     rig.modemAt(1.2, "RING\r\n");
-    rig.modemAt(2.0, "\r\nDATE = 0115\r\nTIME = 1200\r\nNMBR = 5551234\r\nNAME = JOHN DOE\r\n");
+    rig.modemAt(2.0, "\r\nDATE = 0115\r\nTIME = 1200\r\nNMBR = 5551234\r\n");
     rig.keyRs = {2.2};  // wakes the loop in between (the ring's settling time takes it)
     const auto said = rig.run(2, 30);
     ASSERT_EQ(count(said, &CallWatch::Pass::callerKnown), 1);
@@ -96,7 +107,120 @@ TEST(CallWatch, TheCallerIsKnownOnceAndItsWaitIsCutForIt) {
         if (p.pass.callerKnown) {
             EXPECT_NEAR(p.at, 2.5, 1e-6);
         }
-    EXPECT_EQ(rig.events.lines, (std::vector<std::string>{"ring 1", "caller 5551234 JOHN DOE"}));
+    EXPECT_EQ(rig.events.lines, (std::vector<std::string>{"ring 1", "caller 5551234 "}));
+}
+
+// A caller that can grow no more is known as its last line comes, without the
+// half second; told after the ring that came with it, and once however often the
+// modem repeats it.
+TEST(CallWatch, ACompleteCallerIsKnownAtOnceAfterItsRing) {
+    struct Case {
+        const char* what;
+        std::vector<std::pair<double, std::string>> modem;
+        double knownAt;
+        std::string caller;
+    } cases[] = {
+        {"a block with number and name",
+         {{1.2, "RING\r\n"}, {2.0, "DATE = 0115\r\nTIME = 1200\r\nNMBR = 5551234\r\nNAME = JOHN DOE\r\n"}},
+         2.0,
+         "caller 5551234 JOHN DOE"},
+        {"a block whose date and time come after its name",
+         {{1.2, "RING\r\n"}, {2.0, "NMBR = 5551234\r\nNAME = JOHN DOE\r\n"}, {2.2, "TIME = 1200\r\nDATE = 0115\r\n"}},
+         2.0,
+         "caller 5551234 JOHN DOE"},
+        {"a packet whole by its length",
+         {{1.2, "RING\r\n"}, {2.0, "801D0108313232333137353202073535353132333407084A4F484E20444F451B\r\n"}},
+         2.0,
+         "caller 5551234 JOHN DOE"},
+        {"+CLIP in the burst of its ring, again after the next",
+         {{1.2, "\r\nRING\r\n\r\n+CLIP: \"0123456789\",129,,,,0\r\n"},
+          {6.2, "\r\nRING\r\n\r\n+CLIP: \"0123456789\",129,,,,0\r\n"}},
+         1.21,
+         "caller 0123456789 "},
+        {"RING;CALLER;CALLED with every ring",
+         {{1.2, "RING;08912345;08765\r\n"}, {6.2, "RING;08912345;08765\r\n"}},
+         1.21,
+         "caller 08912345 "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CallWatchRig rig;
+        for (const auto& [at, bytes] : c.modem) rig.modemAt(at, bytes);
+        const auto said = rig.run(2, 30);
+        ASSERT_EQ(count(said, &CallWatch::Pass::callerKnown), 1);
+        for (const WatchedPass& p : said)
+            if (p.pass.callerKnown) {
+                EXPECT_NEAR(p.at, c.knownAt, 1e-6);
+            }
+        ASSERT_GE(rig.events.lines.size(), 2u);
+        EXPECT_EQ(rig.events.lines[0], "ring 1");
+        EXPECT_EQ(rig.events.lines[1], c.caller);
+        EXPECT_EQ(std::count(rig.events.lines.begin(), rig.events.lines.end(), c.caller), 1);
+    }
+}
+
+// Where caller ID comes before the first ring (the UK), a complete caller is told as
+// it comes, and the call that then rings has it.
+TEST(CallWatch, ACallerBeforeTheFirstRingIsToldAtOnceAndIsThatCalls) {
+    CallWatchRig rig;
+    rig.modemAt(1.0, "\r\nDATE = 0115\r\nTIME = 1200\r\nNMBR = 01632960123\r\nNAME = JOHN DOE\r\n");
+    rig.modemAt(1.5, "\r\nRING\r\n");
+    rig.modemAt(5.5, "\r\nRING\r\n");
+    const auto said = rig.run(2, 30);
+    ASSERT_EQ(count(said, &CallWatch::Pass::callerKnown), 1);
+    for (const WatchedPass& p : said)
+        if (p.pass.callerKnown) {
+            EXPECT_NEAR(p.at, 1.0, 1e-6);
+        }
+    EXPECT_EQ(rig.events.lines, (std::vector<std::string>{"caller 01632960123 JOHN DOE", "ring 1", "ring 2"}));
+    ASSERT_TRUE(said.back().pass.finished);
+    EXPECT_EQ(said.back().pass.finished->rings, 2);
+    EXPECT_EQ(said.back().pass.finished->caller, (CallerId{"01632960123", "JOHN DOE", "0115", "1200"}));
+}
+
+// A call as each family reports it: its rings counted, its caller named.
+TEST(CallWatch, EachFamilysCallIsCountedAndNamed) {
+    struct Case {
+        const char* family;
+        std::string ring;    // each ring's report
+        std::string caller;  // after the first ring
+        bool repeated;       // and after every ring
+        CallerId want;
+    } cases[] = {
+        {"Rockwell/Conexant",
+         "\r\nRING\r\n",
+         "\r\nDATE = 0115\r\nTIME = 1200\r\nDDN_NMBR= 5551234\r\nNAME = JOHN DOE\r\n",
+         false,
+         {"5551234", "JOHN DOE", "0115", "1200"}},
+        {"ZyXEL",
+         "\r\nRING\r\n",
+         "TIME: 01-15 12:00\r\nCALLER NUMBER: 5551234\r\nCALLER NAME: JOHN DOE\r\n",
+         false,
+         {"5551234", "JOHN DOE", "0115", "1200"}},
+        {"ISDN, RING;CALLER;CALLED", "\r\nRING;08912345;08765\r\n", "", false, {"08912345", "", "", ""}},
+        {"ISDN, digits alone", "\r\nRING\r\n", "08912345\r\n", true, {"08912345", "", "", ""}},
+        {"ISDN, FM: TO:", "RING\r", "FM:08912345 TO:08765\r", true, {"08912345", "", "", ""}},
+        {"GSM", "\r\n+CRING: VOICE\r\n", "\r\n+CLIP: \"0123456789\",129,,,,0\r\n", true, {"0123456789", "", "", ""}},
+        {"unformatted",
+         "\r\nRING\r\n",
+         "\r\n801D0108313232333137353202073535353132333407084A4F484E20444F451B\r\n",
+         false,
+         {"5551234", "JOHN DOE", "1223", "1752"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.family);
+        CallWatchRig rig;
+        rig.modemAt(1.2, c.ring);
+        rig.modemAt(1.7, c.caller);
+        rig.modemAt(7.2, c.ring);
+        if (c.repeated) rig.modemAt(7.7, c.caller);
+        const auto said = rig.run(2, 40);
+        EXPECT_EQ(count(said, &CallWatch::Pass::callerKnown), c.want.empty() ? 0 : 1);
+        ASSERT_FALSE(said.empty());
+        ASSERT_TRUE(said.back().pass.finished);
+        EXPECT_EQ(said.back().pass.finished->rings, 2);
+        EXPECT_EQ(said.back().pass.finished->caller, c.want);
+    }
 }
 
 TEST(CallWatch, ForgottenRingsAndFinishedCallsAreSaidWithTheCallsTimes) {
@@ -172,7 +296,8 @@ TEST(CallWatch, ANewCallBeforeTheRingsBeforeAreForgottenHasACallerOfItsOwn) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         CallWatchRig rig;
-        // The first ring is counted at 4; the new call's settles at 13, 9 s after it.
+        // The first ring is counted as it comes, stamped 1, and is stale after 9; the
+        // new call's first comes at 9.5.
         for (const auto& [at, bytes] : c.modem) rig.modemAt(at, bytes);
         rig.modemAt(15.5, "RING\r\n");
         rig.modemAt(21.5, "RING\r\n");
@@ -191,42 +316,191 @@ TEST(CallWatch, ANewCallBeforeTheRingsBeforeAreForgottenHasACallerOfItsOwn) {
 }
 
 // The next call's first ring while a call with enough rings waits out its quiet
-// window is not counted, and the caller ID that comes with it or after it is the
-// next call's: the call is recorded with its own caller, or none.
-TEST(CallWatch, ACallThatWaitsOutItsWindowKeepsItsOwnCaller) {
+// window (a ring on the line, here the R key, heard 8 s after the last one, which
+// settles past that window) records that call at once, in the pass that hears it,
+// with its own caller; the ring and the caller ID that comes with it or after it are
+// the next call's, which the next waiting phase goes on with.
+TEST(CallWatch, ARingThatBeginsTheNextCallRecordsTheCallBeforeAtOnce) {
     const std::string johnDoe = "\r\nNMBR = 5551234\r\nNAME = JOHN DOE\r\n";
     const std::string stranger = "\r\nNMBR = 5559999\r\nNAME = STRANGER\r\n";
     struct Case {
         const char* name;
-        std::vector<std::pair<double, std::string>> modem;  // the call's ring and caller ID
+        std::vector<std::pair<double, std::string>> modem;  // besides the R presses at 0.6 and 8.6
         std::vector<std::string> events;
-        std::string number;
+        std::string firstNumber;
+        double nextEnded;
     } cases[] = {
-        {"a call without caller ID", {{1.2, "RING\r\n"}, {8.6, "RING\r\n"}, {9.5, stranger}}, {"ring 1"}, ""},
+        // Counted at 12, as its settling time ends, and over 7 s later.
+        {"a call without caller ID", {{9.5, stranger}}, {"ring 1", "ring 1", "caller 5559999 STRANGER"}, "", 19.01},
         {"a call with caller ID",
-         {{1.2, "RING\r\n"}, {2.0, johnDoe}, {8.6, "RING\r\n"}, {9.5, stranger}},
-         {"ring 1", "caller 5551234 JOHN DOE"},
-         "5551234"},
-        {"the next call's caller ID in its ring's burst",
-         {{1.2, "RING\r\n"}, {2.0, johnDoe}, {8.6, "RING\r\n" + stranger}},
-         {"ring 1", "caller 5551234 JOHN DOE"},
-         "5551234"},
+         {{2.0, johnDoe}, {9.5, stranger}},
+         {"ring 1", "caller 5551234 JOHN DOE", "ring 1", "caller 5559999 STRANGER"},
+         "5551234",
+         19.01},
+        // The report is the ring the line shows: counted at once, and over at 9 + 7.
+        {"the modem reports the next call's ring with its caller ID in one burst",
+         {{2.0, johnDoe}, {8.6, "RING\r\n" + stranger}},
+         {"ring 1", "caller 5551234 JOHN DOE", "ring 1", "caller 5559999 STRANGER"},
+         "5551234",
+         16.01},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         CallWatchRig rig;
-        // Counted at 4; the ring at 8.6 would settle at 12, 8 s after it.
+        rig.keyRs = {0.6, 8.6};  // stamped 1 (counted 4) and 9: 8 s apart
         for (const auto& [at, bytes] : c.modem) rig.modemAt(at, bytes);
-        const auto said = rig.run(1, 30);
+        const auto said = rig.run(1, 40, 2);
         EXPECT_EQ(rig.events.lines, c.events);
-        ASSERT_FALSE(said.empty());
-        ASSERT_TRUE(said.back().pass.finished);
-        EXPECT_NEAR(said.back().at, 11.01, 1e-6);
-        const FinishedCall& call = *said.back().pass.finished;
-        EXPECT_EQ(call.rings, 1);
-        EXPECT_EQ(call.caller.number, c.number);
-        EXPECT_EQ(call.listedName, "");
+        std::vector<WatchedPass> finished;
+        for (const WatchedPass& p : said)
+            if (p.pass.finished) finished.push_back(p);
+        ASSERT_EQ(finished.size(), 2u);
+        EXPECT_NEAR(finished[0].at, 8.6, 1e-6) << "as the ring is heard, not at the window's end (11.01)";
+        EXPECT_EQ(finished[0].pass.rang, 1) << "the same pass heard the next call's first ring";
+        const FinishedCall& first = *finished[0].pass.finished;
+        EXPECT_EQ(first.rings, 1);
+        EXPECT_EQ(first.caller.number, c.firstNumber);
+        EXPECT_NEAR(dayClockOf(first.ended) - Noon, 8.6, 1e-6);
+        const FinishedCall& next = *finished[1].pass.finished;
+        EXPECT_NEAR(finished[1].at, c.nextEnded, 1e-6);
+        EXPECT_EQ(next.rings, 1);
+        EXPECT_EQ(next.caller.number, "5559999");
+        EXPECT_NEAR(dayClockOf(next.firstRing) - Noon, 8.6, 1e-6);
     }
+}
+
+// Two calls one after the other as a modem reports them (RING, then caller ID 0.8 s
+// later, three rings 6 s apart each), `gap` seconds from the first call's last ring
+// to the second's first, ring count 2: each call is recorded with its own rings and
+// caller, however close the second comes; without caller ID only the quiet window
+// tells them apart.
+TEST(CallWatch, BackToBackCallsAreTwoCallsEachWithItsCaller) {
+    struct Call {
+        long rings;
+        std::string number;
+        double firstRing, ended;
+    };
+    struct Case {
+        double gap;
+        bool callerId;
+        std::vector<Call> calls;
+    } cases[] = {
+        {5, true, {{3, "5551234", 1.2, 19.0}, {3, "5559999", 18.2, 37.01}}},
+        {6, true, {{3, "5551234", 1.2, 20.0}, {3, "5559999", 19.2, 38.01}}},
+        {7, true, {{3, "5551234", 1.2, 20.01}, {3, "5559999", 20.2, 39.01}}},
+        {9, true, {{3, "5551234", 1.2, 20.01}, {3, "5559999", 22.2, 41.01}}},
+        {11, true, {{3, "5551234", 1.2, 20.01}, {3, "5559999", 24.2, 43.01}}},
+        {5, false, {{6, "", 1.2, 37.01}}},
+        {7, false, {{3, "", 1.2, 20.01}, {3, "", 20.2, 39.01}}},
+        {9, false, {{3, "", 1.2, 20.01}, {3, "", 22.2, 41.01}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.gap) + (c.callerId ? " s, with caller ID" : " s, without"));
+        CallWatchRig rig;
+        const double second = 13.2 + c.gap;
+        for (double t : {1.2, 7.2, 13.2, second, second + 6, second + 12}) rig.modemAt(t, "RING\r\n");
+        if (c.callerId) {
+            rig.modemAt(2.0, "\r\nNMBR = 5551234\r\nNAME = MOM\r\n");
+            rig.modemAt(second + 0.8, "\r\nNMBR = 5559999\r\nNAME = STRANGER\r\n");
+        }
+        const auto said = rig.run(2, 60, static_cast<int>(c.calls.size()));
+        std::vector<FinishedCall> calls;
+        for (const WatchedPass& p : said)
+            if (p.pass.finished) calls.push_back(*p.pass.finished);
+        ASSERT_EQ(calls.size(), c.calls.size());
+        for (std::size_t i = 0; i < calls.size(); ++i) {
+            SCOPED_TRACE("call " + std::to_string(i + 1));
+            EXPECT_EQ(calls[i].rings, c.calls[i].rings);
+            EXPECT_EQ(calls[i].caller.number, c.calls[i].number);
+            EXPECT_NEAR(dayClockOf(calls[i].firstRing) - Noon, c.calls[i].firstRing, 1e-6);
+            EXPECT_NEAR(dayClockOf(calls[i].ended) - Noon, c.calls[i].ended, 1e-6);
+        }
+    }
+}
+
+// Caller ID of another caller than the rings had ends the call before at once, with
+// its own caller; ring count 2. As some countries send it, before the first ring:
+// it comes more than 5 s after the last ring, and every ring before it is the call
+// before's. After a call's first ring, as most do: the ring just before it is the
+// new call's first (told again as ring 1), here in a burst with the new call's next
+// ring, whose caller is then told in the same pass, under the DIALER list's name.
+TEST(CallWatch, AnotherCallersCallerIdEndsTheCallBeforeAtOnce) {
+    struct Call {
+        long rings;
+        std::string number, listedName;
+        double firstRing, ended;
+    };
+    struct Case {
+        const char* name;
+        std::vector<std::pair<double, std::string>> modem;
+        std::vector<std::string> events;
+        std::vector<Call> calls;
+    } cases[] = {
+        {"caller ID before each call's first ring",
+         {{0.8, "NMBR = 5559999\r\nNAME = STRANGER\r\n"},
+          {1.2, "RING\r\n"},
+          {7.2, "RING\r\n"},
+          {13.0, "NMBR = 17085551234\r\nNAME = WIRELESS CALLER\r\n"},
+          {13.5, "RING\r\n"},
+          {19.5, "RING\r\n"}},
+         {"caller 5559999 STRANGER", "ring 1", "ring 2", "caller 17085551234 WIRELESS CALLER = Mom", "ring 1",
+          "ring 2"},
+         {{2, "5559999", "", 1.2, 13.0}, {2, "17085551234", "Mom", 13.5, 27.01}}},
+        {"caller ID after the first ring, in a burst with the next ring",
+         {{1.2, "RING\r\n"},
+          {2.0, "NMBR = 5559999\r\nNAME = STRANGER\r\n"},
+          {7.2, "RING\r\n"},
+          {13.2, "RING\r\n"},
+          {15.0, "NMBR = 17085551234\r\nNAME = WIRELESS CALLER\r\nRING\r\n"},
+          {21.0, "RING\r\n"}},
+         {"ring 1", "caller 5559999 STRANGER", "ring 2", "ring 3", "caller 17085551234 WIRELESS CALLER = Mom", "ring 1",
+          "ring 2", "ring 3"},
+         {{2, "5559999", "", 1.2, 15.0}, {3, "17085551234", "Mom", 13.2, 28.01}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const test::TempFolder folder("zv-call-watch");
+        folder.write("PHONE.DIR", dialerLine({"Mom", "555-1234", ""}) + "\r\n");
+        CallWatchRig rig((folder / "PHONE.DIR").string());
+        for (const auto& [at, bytes] : c.modem) rig.modemAt(at, bytes);
+        const auto said = rig.run(2, 60, 2);
+        EXPECT_EQ(rig.events.lines, c.events);
+        std::vector<FinishedCall> calls;
+        for (const WatchedPass& p : said)
+            if (p.pass.finished) calls.push_back(*p.pass.finished);
+        ASSERT_EQ(calls.size(), c.calls.size());
+        for (std::size_t i = 0; i < calls.size(); ++i) {
+            SCOPED_TRACE("call " + std::to_string(i + 1));
+            EXPECT_EQ(calls[i].rings, c.calls[i].rings);
+            EXPECT_EQ(calls[i].caller.number, c.calls[i].number);
+            EXPECT_EQ(calls[i].listedName, c.calls[i].listedName);
+            EXPECT_NEAR(dayClockOf(calls[i].firstRing) - Noon, c.calls[i].firstRing, 1e-6);
+            EXPECT_NEAR(dayClockOf(calls[i].ended) - Noon, c.calls[i].ended, 1e-6);
+        }
+    }
+}
+
+// A reported ring more than 7 s after the last one begins a new call before the
+// rings before it are stale: they are forgotten with their caller as it comes, and
+// the caller ID in that ring's burst, right behind it, is the new call's.
+TEST(CallWatch, ARingThatForgetsTheRingsBeforeKeepsTheCallerIdBehindIt) {
+    CallWatchRig rig;
+    rig.modemAt(1.2, "RING\r\n");  // stamped 1: stale after 9
+    rig.modemAt(2.0, "\r\nNMBR = 5551234\r\nNAME = JOHN DOE\r\n");
+    rig.modemAt(8.6, "RING\r\nNMBR = 5559999\r\n");
+    rig.modemAt(14.6, "RING\r\n");
+    const auto said = rig.run(2, 40);
+    EXPECT_EQ(rig.events.lines,
+              (std::vector<std::string>{"ring 1", "caller 5551234 JOHN DOE", "ring 1", "caller 5559999 ", "ring 2"}));
+    ASSERT_EQ(count(said, &CallWatch::Pass::forgotten), 1);
+    for (const WatchedPass& p : said)
+        if (p.pass.forgotten) {
+            EXPECT_NEAR(p.at, 8.6, 1e-6) << "as the ring comes, not at the stale limit";
+        }
+    ASSERT_FALSE(said.empty());
+    ASSERT_TRUE(said.back().pass.finished);
+    EXPECT_EQ(said.back().pass.finished->caller.number, "5559999");
+    EXPECT_EQ(said.back().pass.finished->rings, 2);
 }
 
 }  // namespace

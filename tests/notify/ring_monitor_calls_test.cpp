@@ -31,6 +31,8 @@ struct CallsRig {
     test::RingRig rig;
     test::RecordingSink events;
     test::FakeProcesses processes;
+    test::FakeProcesses ringProcesses;
+    std::string onRing;  // the on-ring program; none when empty
     NotifyOptions options;
 
     CallsRig() { rig.derived.logFileName = "CALLS.LOG"; }
@@ -45,9 +47,8 @@ struct CallsRig {
     void run() {
         rig.watch.setDeadline(300);
         OnCallRunner runner(processes, events, "/usr/local/bin/page-me", ProgramOutput::Dropped);
-        NoProcesses none;
-        OnCallRunner noRing(none, events, "", ProgramOutput::Dropped, CallProgram::OnRing);
-        Notifier notifier{events, runner, noRing, options};
+        OnCallRunner ringRunner(ringProcesses, events, onRing, ProgramOutput::Dropped, CallProgram::OnRing);
+        Notifier notifier{events, runner, ringRunner, options};
         ringMonitor(rig.sys, rig.derived, rig.calls, notifier);
     }
 };
@@ -216,7 +217,8 @@ private:
 
 // A ring is told as it is heard, with the tally it makes; the caller as soon as its
 // fields are all there, while it still rings; the call with its first ring's time
-// beside the time it was judged over.
+// beside the time it was judged over, a little over 7 s after the last ring the
+// modem reported (no settling for a report).
 TEST(RingMonitorCalls, RingsAndTheCallerAreToldAsTheyAreHeardAndTheCallWithBothItsTimes) {
     struct Case {
         const char* name;
@@ -224,21 +226,26 @@ TEST(RingMonitorCalls, RingsAndTheCallerAreToldAsTheyAreHeardAndTheCallWithBothI
         Lines events;
         std::vector<double> at;
     } cases[] = {
-        {"formatted caller ID, told once the modem is quiet",
+        {"formatted caller ID, told once its name has come",
          {{1.2, "RING\r\n"}, {2.0, "\r\nDATE = 0115\r\nTIME = 1200\r\nNMBR = 5551234\r\n"},
           {2.3, "NAME = JOHN DOE\r\n"}, {7.2, "RING\r\n"}},
          {"ring 1", "caller 5551234 JOHN DOE", "ring 2", "call 2"},
-         {1.2, 2.8, 7.2, 17.01}},
+         {1.2, 2.3, 7.2, 14.01}},
+        {"formatted caller ID without a name, told once the modem is quiet",
+         {{1.2, "RING\r\n"}, {2.0, "\r\nDATE = 0115\r\nTIME = 1200\r\nNMBR = 5551234\r\n"}, {7.2, "RING\r\n"}},
+         {"ring 1", "caller 5551234 ", "ring 2", "call 2"},
+         {1.2, 2.5, 7.2, 14.01}},
         {"caller ID told by the next ring when the modem is never quiet long enough",
          {{1.2, "RING\r\n"}, {2.0, "NMBR = 5551234\r\n"}, {2.4, "X\r\n"}, {2.8, "X\r\n"}, {3.2, "X\r\n"},
           {3.6, "X\r\n"}, {4.0, "X\r\n"}, {4.4, "X\r\n"}, {4.6, "RING\r\n"}},
          {"ring 1", "caller 5551234 ", "ring 2", "call 2"},
-         {1.2, 4.6, 4.6, 15.01}},
-        {"an MDMF packet", {{1.2, "RING\r\n"}, {2.0, "\r\n80090207353535313233349B\r\n"}, {7.2, "RING\r\n"}},
+         {1.2, 4.6, 4.6, 12.01}},
+        {"an MDMF packet, told as it has come",
+         {{1.2, "RING\r\n"}, {2.0, "\r\n80090207353535313233349B\r\n"}, {7.2, "RING\r\n"}},
          {"ring 1", "caller 5551234 ", "ring 2", "call 2"},
-         {1.2, 2.5, 7.2, 17.01}},
+         {1.2, 2.0, 7.2, 14.01}},
         {"no caller ID, no caller event", {{1.2, "RING\r\n"}, {7.2, "RING\r\n"}}, {"ring 1", "ring 2", "call 2"},
-         {1.2, 7.2, 17.01}},
+         {1.2, 7.2, 14.01}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -452,6 +459,68 @@ TEST(RingMonitorCalls, ACallThatCannotBeLoggedSaysWhyOnRowFourInWords) {
     f.run();
     EXPECT_EQ(shown, "CALL NOT LOGGED: SET LOG FILE NAME IN SETTINGS");
     EXPECT_EQ(f.rig.dials(), 1) << "the call is paged all the same";
+}
+
+// A stranger rings three times and hangs up on the answering machine; Mom rings 5 s
+// later (ring count 2, caller ID after each call's first ring). Her caller ID shows
+// that her first ring began a call of her own: the stranger's call is listed and
+// told at once, hers after it, each with its own caller, rings, on-ring program and
+// call number. The pager waits while Mom's call rings (dialling would answer it) and
+// is called once, after hers; when her call makes no call, the stranger's pager call
+// comes once her ring is forgotten.
+TEST(RingMonitorCalls, BackToBackCallsAreListedEachWithItsCallerAndThePagerWaitsForTheQuietLine) {
+    struct Case {
+        const char* name;
+        std::vector<double> momsRings;
+        std::vector<std::string> records;  // their endings
+        std::vector<std::string> events;
+        double dialAt;  // the pager call's first command: the call wait from the stamp of the quiet line
+    } cases[] = {
+        {"both make a call",
+         {18.2, 24.2, 30.2},
+         {"3 Rings  5559999  STRANGER", "3 Rings  5551234  MOM"},
+         {"ring 1", "caller 5559999 STRANGER", "ring 2", "ring 3", "ring 4", "ring 1", "call 3", "caller 5551234 MOM",
+          "ring 2", "ring 3", "call 3", "pager CONNECT"},
+         37 + 5},
+        {"her one ring makes none",
+         {18.2},
+         {"3 Rings  5559999  STRANGER"},
+         {"ring 1", "caller 5559999 STRANGER", "ring 2", "ring 3", "ring 4", "ring 1", "call 3", "caller 5551234 MOM",
+          "pager CONNECT"},
+         26 + 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CallsRig f;
+        f.onRing = "/usr/local/bin/push";
+        f.rig.derived.ringCount = 2;
+        for (double t : {1.2, 7.2, 13.2}) f.modemAt(t, "RING\r\n");
+        f.modemAt(2.0, "\r\nNMBR = 5559999\r\nNAME = STRANGER\r\n");
+        for (double t : c.momsRings) f.modemAt(t, "RING\r\n");
+        f.modemAt(c.momsRings.front() + 0.8, "\r\nNMBR = 5551234\r\nNAME = MOM\r\n");
+        f.rig.watch.escWhen([&f](const TextScreen& s, double) {
+            return f.rig.dials() == 1 && s.rowText(1).starts_with(WaitingRow);
+        });
+        f.run();
+        ASSERT_EQ(f.rig.calls.callCount, static_cast<long>(c.records.size()));
+        for (std::size_t i = 0; i < c.records.size(); ++i)
+            EXPECT_TRUE(f.rig.calls.slots[i + 1].ends_with(c.records[i])) << f.rig.calls.slots[i + 1];
+        Lines told;
+        for (const std::string& l : f.events.lines)
+            if (!l.starts_with("on-")) told.push_back(l);
+        EXPECT_EQ(told, c.events);
+        EXPECT_EQ(f.rig.dials(), 1);
+        EXPECT_NEAR(f.rig.modemStart, c.dialAt, 0.05) << "the pager is called once the line is quiet";
+        ASSERT_EQ(f.ringProcesses.started.size(), 2u) << "once for each call";
+        const auto has = [](const ProcessLaunch& launch, const std::string& entry) {
+            return std::find(launch.environment.begin(), launch.environment.end(), entry) != launch.environment.end();
+        };
+        EXPECT_TRUE(has(f.ringProcesses.started[0], "ZADOVAZI_NUMBER=5559999"));
+        EXPECT_TRUE(has(f.ringProcesses.started[0], "ZADOVAZI_CALL_NUMBER=1"));
+        EXPECT_TRUE(has(f.ringProcesses.started[1], "ZADOVAZI_NUMBER=5551234"));
+        EXPECT_TRUE(has(f.ringProcesses.started[1], "ZADOVAZI_CALL_NUMBER=2")) << "never the stranger's number";
+        EXPECT_TRUE(has(f.ringProcesses.started[1], "ZADOVAZI_RINGS=1"));
+    }
 }
 
 }  // namespace

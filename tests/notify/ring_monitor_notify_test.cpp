@@ -53,15 +53,20 @@ TEST(RingMonitorNotify, WithoutThePagerTheCallIsListedAndWaitingResumesAtOnce) {
     NotifyRig rig;
     rig.options.pager = false;
     rig.ringAt(0.5);
+    rig.ringAt(20);
     bool countdownSeen = false;
     rig.watch.escWhen([&](const TextScreen& s, double) {
         countdownSeen = countdownSeen || s.rowText(1).starts_with("CALLING PAGER");
-        return s.rowText(1).starts_with(WaitingRow) && s.rowText(6).find("1 Rings") != std::string::npos;
+        return s.rowText(1).starts_with(WaitingRow) && s.rowText(7).find("1 Rings") != std::string::npos;
     });
     rig.runWith("");
     EXPECT_FALSE(countdownSeen);
     EXPECT_EQ(rig.dials(), 0) << "nothing dialled";
-    EXPECT_EQ(rig.events.lines, (Lines{"ring 1", "call 1"}));
+    EXPECT_EQ(rig.events.lines, (Lines{"ring 1", "call 1", "ring 1", "call 1"}));
+    // Nothing used the modem between the calls: it is not reset (a call that rings
+    // as the last one ends would lose its caller ID) nor its channel opened anew.
+    EXPECT_EQ(rig.p.serial.opened.size(), 1u);
+    EXPECT_EQ(rig.p.serial.sent.find("ATZ0", 1), std::string::npos) << rig.p.serial.sent;
     EXPECT_TRUE(rig.processes.started.empty()) << "no on-call program given";
 }
 

@@ -285,6 +285,40 @@ TEST_F(RingMonitorTest, EveryDialResultLeadsBackToTheList) {
     }
 }
 
+// A dial that no result code decides says so in the dialer's output, which the list
+// screen then clears: the words come back on row 4 of the waiting screen, as a call
+// that could not be logged does, and stay there until the next call is recorded.
+TEST_F(RingMonitorTest, TheNinetySecondMessageStaysOnRowFourUntilTheNextCall) {
+    const std::string noAnswer = "THE MODEM GAVE NO ANSWER IN 90 SECONDS";
+    modemAnswer = "";  // the modem says nothing to the dial
+    derived.callWait = 2;
+    ringAt(0.5);
+    ringAt(150);
+    std::string row4Waiting, row4Later, row4InTheCountdown;
+    int fgWaiting = -1, bgWaiting = -1;
+    watch.snapshotWhen([&](const TextScreen& s) {
+        if (calls.callCount == 1 && rowStarts(s, 1, WaitingRow)) {
+            if (row4Waiting.empty()) {
+                row4Waiting = trimmed(s.rowText(4));
+                fgWaiting = s.cell(4, 1).fg;
+                bgWaiting = s.cell(4, 1).bg;
+            }
+            if (watch.now() > 140) row4Later = trimmed(s.rowText(4));
+        }
+        if (calls.callCount == 2 && rowStarts(s, 1, "CALLING PAGER IN")) row4InTheCountdown = trimmed(s.rowText(4));
+        return false;
+    });
+    watch.escWhen(
+        [this](const TextScreen& s, double) { return calls.callCount == 2 && rowStarts(s, 1, "CALLING PAGER IN"); });
+    watch.setDeadline(400);
+    run();
+    EXPECT_EQ(row4Waiting, noAnswer);
+    EXPECT_EQ(fgWaiting, 0) << "a status line, as the log's notice";
+    EXPECT_EQ(bgWaiting, 7);
+    EXPECT_EQ(row4Later, noAnswer) << "still there while waiting goes on";
+    EXPECT_EQ(row4InTheCountdown, "") << "the next call is recorded: the notice was the last call's";
+}
+
 TEST(RingMonitorEsc, ASinglePressOfEscLeavesWhicheverReadOfThePassTakesIt) {
     // Presses spread over one pass and a little more: some land on the first key read
     // of a pass, some on the reads after it; every one of them leaves.

@@ -86,9 +86,29 @@ TEST(RingSources, EachChangeTheDriverCountsIsOneRing) {
     std::vector<bool> rings;
     for (double t : {0.5, 1.5, 2.0, 3.5, 4.0}) {
         rig.clock.advance(start + t - rig.clock.elapsed());
-        rings.push_back(sources.look().ring);
+        rings.push_back(sources.look().lineRing);
     }
     EXPECT_EQ(rings, (std::vector<bool>{false, true, false, true, false}));
+}
+
+// A look says where it heard a ring: each RING the modem reported, however close
+// together, and the line's ring indicator coming on, apart.
+TEST(RingSources, ALookSaysWhetherTheModemReportedRingsOrTheLineShowedOne) {
+    RingSourcesRig rig;
+    rig.serial.openChannel("COM1:");
+    const double start = rig.clock.elapsed();
+    rig.serial.ringOn = {{start + 2, start + 4}};
+    RingSources sources(rig.serial, rig.trap, 0x3F8);
+    sources.begin();
+    rig.serial.reply("RING\r\n2\r", 0.5);
+    rig.clock.advance(1);
+    const RingSources::Heard reported = sources.look();
+    EXPECT_EQ(reported.reportedRings, 2);
+    EXPECT_FALSE(reported.lineRing);
+    rig.clock.advance(2);
+    const RingSources::Heard onTheLine = sources.look();
+    EXPECT_EQ(onTheLine.reportedRings, 0);
+    EXPECT_TRUE(onTheLine.lineRing);
 }
 
 }  // namespace

@@ -17,9 +17,13 @@ fail=0
 say() { echo "deb_test: $*"; fail=1; }
 
 dpkg-deb -c "$deb" | awk '{print $6}' | grep -v '/$' | sort >"$out/files"
-for f in ./usr/bin/zadovazi ./usr/bin/hayes-sim \
-         ./usr/share/man/man1/zadovazi.1.gz ./usr/share/man/man1/hayes-sim.1.gz \
-         ./lib/systemd/system/zadovazi.service \
+for f in ./usr/bin/zadovazi ./usr/bin/zadovazi-hayes-sim \
+         ./usr/share/man/man1/zadovazi.1.gz ./usr/share/man/man1/zadovazi-hayes-sim.1.gz \
+         ./lib/systemd/system/zadovazi.service ./lib/systemd/system/zadovazi@.service \
+         ./lib/systemd/system/zadovazi-purge.service ./lib/systemd/system/zadovazi-purge.timer \
+         ./lib/systemd/system/zadovazi-purge@.service ./lib/systemd/system/zadovazi-purge@.timer \
+         ./usr/share/doc/zadovazi/README.Debian.gz \
+         ./usr/share/doc/zadovazi/examples/60-zadovazi.rules \
          ./usr/lib/sysusers.d/zadovazi.conf ./usr/lib/tmpfiles.d/zadovazi.conf \
          ./usr/share/doc/zadovazi/copyright ./usr/share/doc/zadovazi/changelog.gz \
          ./usr/share/doc/zadovazi/README.md.gz \
@@ -38,10 +42,18 @@ for line in 'Type=notify' 'ExecStart=/usr/bin/zadovazi --watch --log-calls' 'Use
             'ReadWritePaths=/run/lock'; do
     grep -qx "$line" "$unit" || say "unit without $line"
 done
+template="$out/root/lib/systemd/system/zadovazi@.service"
+for line in 'Type=notify' 'ExecStart=/usr/bin/zadovazi --watch --log-calls' 'User=zadovazi' \
+            'BindsTo=dev-%i.device' 'After=dev-%i.device' 'WorkingDirectory=/var/lib/zadovazi/%I' \
+            'StateDirectory=zadovazi/%I' 'RestartPreventExitStatus=2 78'; do
+    grep -qx "$line" "$template" || say "zadovazi@.service without $line"
+done
+grep -qx 'RestartPreventExitStatus=2 78' "$unit" || say "unit without RestartPreventExitStatus=2 78"
+grep -qx 'OnCalendar=monthly' "$out/root/lib/systemd/system/zadovazi-purge.timer" || say "the purge timer is not monthly"
 grep -q '^m zadovazi dialout$' "$out/root/usr/lib/sysusers.d/zadovazi.conf" || say "the user is not put in dialout"
 
 # Stripped, with a build ID whose debug file the -dbgsym package holds.
-for program in zadovazi hayes-sim; do
+for program in zadovazi zadovazi-hayes-sim; do
     file=$out/root/usr/bin/$program
     if readelf -S "$file" | grep -q '\.debug_info'; then say "$program is not stripped"; fi
     id=$(readelf -n "$file" | sed -n 's/.*Build ID: \([0-9a-f]*\).*/\1/p')
@@ -73,7 +85,11 @@ if grep -q 'systemctl enable' "$out/control/postinst"; then say "postinst enable
 
 # The packaged programs run without a terminal.
 "$out/root/usr/bin/zadovazi" --version | grep -q '^zadovazi ' || say "the packaged zadovazi does not run"
-"$out/root/usr/bin/hayes-sim" --version | grep -q '^hayes-sim ' || say "the packaged hayes-sim does not run"
+"$out/root/usr/bin/zadovazi-hayes-sim" --version | grep -q '^hayes-sim ' || say "the packaged zadovazi-hayes-sim does not run"
+# No unit is enabled or started by an install: each needs its settings first.
+for name in zadovazi@.service zadovazi-purge.timer; do
+    if grep -q "systemctl.*enable.*$name" "$out/control/postinst" 2>/dev/null; then say "postinst enables $name"; fi
+done
 [ "$(dpkg-deb -f "$deb" Package)" = zadovazi ] || say "package name"
 [ $fail -eq 0 ] && echo "deb_test: $deb holds what it should"
 exit $fail

@@ -66,6 +66,7 @@ TEST(SimOptions, HelpVersionAndTheDefaults) {
     EXPECT_TRUE(parse({"--help"}).options.help);
     EXPECT_TRUE(parse({"-h"}).options.help);
     EXPECT_TRUE(parse({"--version"}).options.version);
+    EXPECT_TRUE(parse({"-V"}).options.version);
     EXPECT_EQ(versionText().rfind("hayes-sim 1.", 0), 0u) << versionText();
     const Parsed p = parse({});
     ASSERT_TRUE(p.ok);
@@ -79,16 +80,17 @@ TEST(SimOptions, ABadCommandLineIsRefusedWithItsReason) {
         std::vector<std::string> args;
         std::string error;
     } cases[] = {
-        {{"--bogus"}, "unknown option: --bogus"},
-        {{"-x"}, "unknown option: -x"},
-        {{"--delay"}, "--delay needs a value"},
-        {{"--link"}, "--link needs a value"},
-        {{"--delay=soon"}, "bad --delay: soon"},
-        {{"--delay", "-1"}, "bad --delay: -1"},
-        {{"--cadence=0"}, "bad --cadence: 0"},
-        {{"--dial=ringing"}, "unknown dial outcome: ringing"},
-        {{"--call=x"}, ""},
-        {{"/tmp/zmodem"}, "unexpected argument: /tmp/zmodem"},
+        // The same words as zadovazi's refusals (tests/app/options_test.cpp).
+        {{"--bogus"}, "unknown option '--bogus'"},
+        {{"-x"}, "unknown option '-x'"},
+        {{"--delay"}, "option '--delay' needs a value"},
+        {{"--link"}, "option '--link' needs a value"},
+        {{"--delay=soon"}, "option '--delay' takes seconds from 0 to 86400, not 'soon'"},
+        {{"--delay", "-1"}, "option '--delay' takes seconds from 0 to 86400, not '-1'"},
+        {{"--cadence=0"}, "option '--cadence' takes seconds above 0, not '0'"},
+        {{"--dial=ringing"}, "option '--dial' takes outcomes such as connect or busy@0.5, not 'ringing'"},
+        {{"--call=x"}, "option '--call' takes AFTER:RINGS[:NUMBER[:NAME]], not 'x'"},
+        {{"/tmp/zmodem"}, "unexpected argument '/tmp/zmodem'"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.front());
@@ -99,6 +101,28 @@ TEST(SimOptions, ABadCommandLineIsRefusedWithItsReason) {
         }
         EXPECT_FALSE(p.error.empty());
     }
+}
+
+}  // namespace
+}  // namespace hayes
+
+namespace hayes {
+namespace {
+
+// --personality names the family; an unknown one is refused with the names there
+// are, and --help lists every family.
+TEST(SimOptions, APersonalityIsChosenByNameAndTheHelpListsThemAll) {
+    EXPECT_EQ(parse({}).options.personality->name, "standard");
+    EXPECT_EQ(parse({"--personality", "gsm"}).options.personality->name, "gsm");
+    EXPECT_EQ(parse({"--personality=zyxel"}).options.personality->name, "zyxel");
+    const Parsed bad = parse({"--personality", "hayes"});
+    EXPECT_FALSE(bad.ok);
+    EXPECT_EQ(bad.error, "option '--personality' takes one of standard, rockwell, usr, zyxel, elsa, gsm, not 'hayes'");
+    EXPECT_FALSE(parse({"--personality"}).ok);
+    const std::string help = usage();
+    for (const Personality& p : personalities())
+        EXPECT_NE(help.find("\n    " + std::string(p.name) + " "), std::string::npos) << p.name << "\n" << help;
+    EXPECT_NE(help.find("--personality FAMILY"), std::string::npos);
 }
 
 }  // namespace

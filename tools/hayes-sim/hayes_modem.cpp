@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <utility>
+
+#include "caller_reports.hpp"
 
 namespace hayes {
 
@@ -32,7 +35,8 @@ std::string resultWord(int code) {
     }
 }
 
-HayesModem::HayesModem(std::vector<DialOutcome> dials) : dials_(std::move(dials)) {
+HayesModem::HayesModem(std::vector<DialOutcome> dials, const Personality& personality)
+    : dials_(std::move(dials)), personality_(&personality) {
     if (dials_.empty()) dials_.push_back(DialOutcome{});
 }
 
@@ -40,7 +44,54 @@ void HayesModem::reset() {
     echo_ = true;
     verbose_ = true;
     quiet_ = false;
-    callerId_ = 0;
+    settings_ = {};
+    registers_.clear();
+}
+
+int HayesModem::callerIdMode() const {
+    if (const int mode = settings_[static_cast<int>(Setting::CallerId)]) return mode;
+    const CallerIdRegister& r = personality_->callerIdRegister;
+    if (r.number >= 0) {
+        const auto at = registers_.find(r.number);
+        const int value = at == registers_.end() ? 0 : at->second;
+        if ((r.bit < 0 ? value : (value >> r.bit) & 1) == r.on) return 1;
+    }
+    return settings_[static_cast<int>(Setting::CallingLine)];
+}
+
+std::string HayesModem::textLine(const std::string& text) const {
+    return verbose_ ? "\r\n" + text + "\r\n" : text + "\r\n";
+}
+
+std::string HayesModem::ringReport(const std::string& number) const {
+    const bool callerId = callerIdMode() != 0 && !number.empty();
+    switch (personality_->callerForm) {
+    case CallerForm::TaggedBlock:
+    case CallerForm::CallerLines: break;
+    case CallerForm::RingLine:
+        // The adapter has the numbers from the call's set-up; a withheld or unknown
+        // one is a plain ring.
+        if (callerId && number != "O" && number != "P")
+            return quiet_ ? "" : textLine("RING;" + number + ";" + std::string(personality_->calledNumber));
+        break;
+    case CallerForm::ClipLine: {
+        const bool cring = settings_[static_cast<int>(Setting::RingReport)] != 0;
+        std::string ring = cring ? (quiet_ ? "" : textLine("+CRING: VOICE")) : result(2);
+        if (callerId && !quiet_) ring += textLine(clipText(number));
+        return ring;
+    }
+    }
+    return result(2);
+}
+
+std::string HayesModem::callerReport(const std::string& number, const std::string& name, std::time_t wall) const {
+    switch (personality_->callerForm) {
+    case CallerForm::TaggedBlock: return callerIdReport(callerIdMode(), number, name, wall);
+    case CallerForm::CallerLines: return callerIdMode() ? "\r\n" + callerLines(number, name, wall) : "";
+    case CallerForm::RingLine:
+    case CallerForm::ClipLine: break;
+    }
+    return "";
 }
 
 std::string HayesModem::result(int code) const {
@@ -94,28 +145,46 @@ std::string HayesModem::runLine(const std::string& line, double now) {
         case 'E': echo_ = digitsAt(s, i) != 0; break;
         case 'V': verbose_ = digitsAt(s, i) != 0; break;
         case 'Q': quiet_ = digitsAt(s, i) != 0; break;
-        case 'Z':
-            reset();
-            return result(0);  // the rest of the line is not looked at
+        case 'Z': reset(); return result(0);  // the rest of the line is not looked at
         case 'D': return dial(s.substr(i), now);
-        case 'S':
-            digitsAt(s, i);
+        case 'S': {
+            const int number = digitsAt(s, i);
+            int bit = -1;
+            if (personality_->bitRegisters && i < s.size() && s[i] == '.') {
+                ++i;
+                bit = digitsAt(s, i);
+                if (bit > 7) return result(4);
+            }
             if (i < s.size() && s[i] == '=') {
                 ++i;
-                digitsAt(s, i);
+                const int value = digitsAt(s, i);
+                if (bit >= 0 && value > 1) return result(4);
+                setRegister(number, bit, value);
             } else if (i < s.size() && s[i] == '?') {
                 ++i;
-                info += verbose_ ? "\r\n000\r\n" : "000\r";
+                char value[8];
+                std::snprintf(value, sizeof value, "%03d", registers_.count(number) ? registers_[number] : 0);
+                info += verbose_ ? "\r\n" + std::string(value) + "\r\n" : std::string(value) + "\r";
             }
             break;
+        }
+        case 'I':
+            if (!identity("I" + std::to_string(digitsAt(s, i)), info)) return result(4);
+            break;
+        case ';': break;  // ends an extended command, as V.250 has it
         case '&':
             if (i < s.size()) ++i;
             digitsAt(s, i);
             break;
         case '+':
         case '#':
-            if (!callerIdCommand(s, i, c == '+' ? "VCID" : "CID", info)) return result(4);
+        case '%':
+        case '*': {
+            std::string name(1, c);
+            while (i < s.size() && std::isalpha(static_cast<unsigned char>(s[i]))) name += s[i++];
+            if (!extendedCommand(s, i, name, info)) return result(4);
             break;
+        }
         default:
             if (!std::isalpha(static_cast<unsigned char>(c))) return result(4);
             digitsAt(s, i);  // H0, M1, L2, X4 and the like are taken as given
@@ -125,29 +194,64 @@ std::string HayesModem::runLine(const std::string& line, double now) {
     return info + result(0);
 }
 
-// +VCID or #CID (the name at i): =n sets caller ID (0, 1 or 2), ? adds the setting
-// to info, =? the choices. False for anything else, which is an ERROR.
-bool HayesModem::callerIdCommand(const std::string& s, std::size_t& i, const std::string& name, std::string& info) {
-    if (s.compare(i, name.size(), name) != 0) return false;
-    i += name.size();
+// The family's identity answer to ATIn, +GMI, +GMM or +GMR, added to info. A
+// modem without identity answers takes every ATIn with OK alone; otherwise a
+// command the family does not answer is an ERROR.
+bool HayesModem::identity(const std::string& command, std::string& info) const {
+    const auto& answers = personality_->identity;
+    if (answers.empty()) return command.starts_with("I");
+    for (const IdentityAnswer& a : answers) {
+        if (a.command != command) continue;
+        std::string_view lines = a.lines;
+        for (std::size_t from = 0; from <= lines.size();) {
+            std::size_t end = lines.find('\n', from);
+            if (end == std::string_view::npos) end = lines.size();
+            info += verbose_ ? "\r\n" + std::string(lines.substr(from, end - from)) + "\r\n"
+                             : std::string(lines.substr(from, end - from)) + "\r";
+            from = end + 1;
+        }
+        return true;
+    }
+    return false;
+}
+
+// An extended command (its name, "+VCID", read up to i): one of the family's
+// identity commands, or one of its settings, where =n sets it, ? adds the setting
+// to info and =? the choices. False for anything else, which is an ERROR.
+bool HayesModem::extendedCommand(const std::string& s, std::size_t& i, const std::string& name, std::string& info) {
+    const bool bare = i >= s.size() || s[i] == ';';
+    if (bare && identity(name, info)) return true;
+    const auto& rows = personality_->settings;
+    const auto row =
+        std::find_if(rows.begin(), rows.end(), [&](const ExtendedSetting& r) { return r.command == name; });
+    if (row == rows.end()) return false;
+    int& value = settings_[static_cast<int>(row->setting)];
     auto answer = [&](const std::string& text) {
         info += verbose_ ? "\r\n" + text + "\r\n" : text + "\r";
         return true;
     };
     if (s.compare(i, 2, "=?") == 0) {
         i += 2;
-        return answer("(0-2)");
+        return answer("(0-" + std::to_string(row->highest) + ")");
     }
     if (i < s.size() && s[i] == '?') {
         ++i;
-        return answer(std::to_string(callerId_));
+        return answer(std::to_string(value));
     }
     if (i >= s.size() || s[i] != '=') return false;
     const std::size_t from = ++i;
     const int mode = digitsAt(s, i);
-    if (i == from || mode > 2) return false;
-    callerId_ = mode;
+    if (i == from || mode > row->highest) return false;
+    value = mode;
     return true;
+}
+
+void HayesModem::setRegister(int number, int bit, int value) {
+    int& r = registers_[number];
+    if (bit < 0)
+        r = value & 0xFF;
+    else
+        r = value ? r | (1 << bit) : r & ~(1 << bit);
 }
 
 std::string HayesModem::dial(const std::string& number, double now) {

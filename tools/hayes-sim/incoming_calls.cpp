@@ -1,7 +1,6 @@
 #include "incoming_calls.hpp"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 #include <sstream>
 
@@ -15,43 +14,6 @@ bool parseRings(const std::string& text, int& rings) {
     if (text.empty() || text.size() > 3 || text.find_first_not_of("0123456789") != std::string::npos) return false;
     rings = std::atoi(text.c_str());
     return rings >= 1 && rings <= MostRings;
-}
-
-// MMDD and HHMM of the local time.
-std::string stamp(std::time_t wall, const char* format) {
-    std::tm t{};
-    localtime_r(&wall, &t);
-    char buf[16];
-    std::strftime(buf, sizeof buf, format, &t);
-    return buf;
-}
-
-// The MDMF packet: date and time, number, name, checksum; as hex digits.
-std::string mdmfHex(const std::string& number, const std::string& name, std::time_t wall) {
-    std::string data;
-    auto parameter = [&](char type, const std::string& value) {
-        if (value.empty()) return;
-        std::string v = value.substr(0, 80);
-        data += type;
-        data += static_cast<char>(v.size());
-        data += v;
-    };
-    parameter(0x01, stamp(wall, "%m%d%H%M"));
-    if (number == "O" || number == "P") parameter(0x04, number);
-    else parameter(0x02, number);
-    if (name == "O" || name == "P") parameter(0x08, name);
-    else parameter(0x07, name);
-    std::string packet = std::string(1, '\x80') + static_cast<char>(data.size()) + data;
-    unsigned sum = 0;
-    for (unsigned char c : packet) sum += c;
-    packet += static_cast<char>((0x100 - (sum & 0xFF)) & 0xFF);
-    std::string hex;
-    for (unsigned char c : packet) {
-        char buf[3];
-        std::snprintf(buf, sizeof buf, "%02X", c);
-        hex += buf;
-    }
-    return hex;
 }
 
 }  // namespace
@@ -69,7 +31,7 @@ bool parseCall(const std::string& text, IncomingCall& call, std::string& error) 
     call.after = std::strtod(fields[0].c_str(), &end);
     if (fields[0].empty() || *end != '\0' || call.after < 0 || call.after > 86400 ||
         !parseRings(fields[1], call.rings)) {
-        error = "bad --call (AFTER:RINGS[:NUMBER[:NAME]]): " + text;
+        error = "option '--call' takes AFTER:RINGS[:NUMBER[:NAME]], not '" + text + "'";
         return false;
     }
     call.number = fields[2];
@@ -93,7 +55,8 @@ bool parseControlLine(const std::string& line, IncomingCall& call, std::string& 
 
 void IncomingCalls::place(const IncomingCall& call, double now) {
     const double start = std::max(now, lineFreeAt_);
-    for (int i = 0; i < call.rings; ++i) pending_.push_back({start + i * cadence_, true, {}, {}});
+    // Each ring knows its caller too: some families report it with every ring.
+    for (int i = 0; i < call.rings; ++i) pending_.push_back({start + i * cadence_, true, call.number, call.name});
     if (!call.number.empty() || !call.name.empty()) {
         // Between the first and the second ring, as the exchange sends it.
         Report callerId{start + cadence_ / 2, false, call.number, call.name};
@@ -104,23 +67,15 @@ void IncomingCalls::place(const IncomingCall& call, double now) {
     lineFreeAt_ = start + (call.rings - 1) * cadence_ + CallGap;
 }
 
-std::string IncomingCalls::due(double now, const HayesModem& modem, std::time_t wall) {
+std::string IncomingCalls::due(double now, const HayesModem& modem, std::time_t wall, int* rings) {
     std::string out;
     while (!pending_.empty() && pending_.front().at <= now) {
         const Report r = pending_.front();
         pending_.pop_front();
-        out += r.ring ? modem.ringReport() : callerIdReport(modem.callerIdMode(), r.number, r.name, wall);
+        if (r.ring && rings) ++*rings;
+        out += r.ring ? modem.ringReport(r.number) : modem.callerReport(r.number, r.name, wall);
     }
     return out;
-}
-
-std::string callerIdReport(int mode, const std::string& number, const std::string& name, std::time_t wall) {
-    if (mode == 2) return "\r\n" + mdmfHex(number, name, wall) + "\r\n";
-    if (mode != 1) return "";
-    std::string block = "\r\nDATE = " + stamp(wall, "%m%d") + "\r\nTIME = " + stamp(wall, "%H%M") + "\r\n";
-    if (!number.empty()) block += "NMBR = " + number + "\r\n";
-    if (!name.empty()) block += "NAME = " + name + "\r\n";
-    return block;
 }
 
 }  // namespace hayes

@@ -1,12 +1,14 @@
 #pragma once
 // Incoming calls on the simulated line: the rings a modem reports and the caller ID
-// it passes on between the first and the second ring. Pure code; main.cpp moves the
+// it passes on, between the first and the second ring or with the rings, as its
+// family does. Pure code; main.cpp moves the
 // bytes and says when it is.
 #include <ctime>
 #include <deque>
 #include <limits>
 #include <string>
 
+#include "caller_reports.hpp"
 #include "hayes_modem.hpp"
 
 namespace hayes {
@@ -34,12 +36,11 @@ public:
 
     // Starts ringing at time now, or once the call before it has finished.
     void place(const IncomingCall& call, double now);
-    // What the modem reports by time now; `wall` gives the caller ID's date and time.
-    std::string due(double now, const HayesModem& modem, std::time_t wall);
+    // What the modem reports by time now, in its family's forms; `wall` gives the
+    // caller ID's date and time. `rings`, when given, counts the rings reported.
+    std::string due(double now, const HayesModem& modem, std::time_t wall, int* rings = nullptr);
     // When due() next has something (infinity when no call is ringing).
-    double nextDue() const {
-        return pending_.empty() ? std::numeric_limits<double>::infinity() : pending_.front().at;
-    }
+    double nextDue() const { return pending_.empty() ? std::numeric_limits<double>::infinity() : pending_.front().at; }
 
 private:
     struct Report {
@@ -52,9 +53,5 @@ private:
     double lineFreeAt_ = 0;
     std::deque<Report> pending_;  // in time order
 };
-
-// The caller ID of a call as the modem sends it in the mode set with AT+VCID or
-// AT#CID: 1 the NAME = ... block, 2 the MDMF packet in hex; nothing for 0.
-std::string callerIdReport(int mode, const std::string& number, const std::string& name, std::time_t wall);
 
 }  // namespace hayes

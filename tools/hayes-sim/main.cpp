@@ -159,11 +159,11 @@ int main(int argc, char** argv) {
     hayes::SimOptions options;
     std::string error;
     if (!hayes::parseOptions(argc, argv, options, error)) {
-        std::fprintf(stderr, "hayes-sim: %s (see hayes-sim --help)\n", error.c_str());
+        std::fprintf(stderr, "hayes-sim: %s (see --help)\n", error.c_str());
         return 2;
     }
     if (options.help) {
-        std::fputs(hayes::Usage, stdout);
+        std::fputs(hayes::usage().c_str(), stdout);
         return 0;
     }
     if (options.version) {
@@ -209,7 +209,7 @@ int main(int argc, char** argv) {
     std::printf("%s\n", line.path.c_str());
     std::fflush(stdout);
 
-    hayes::HayesModem modem(options.dials);
+    hayes::HayesModem modem(options.dials, *options.personality);
     bool dtrWasLow = false;
     const auto start = Steady::now();
     auto now = [&] { return std::chrono::duration<double>(Steady::now() - start).count(); };

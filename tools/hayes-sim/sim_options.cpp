@@ -10,11 +10,12 @@
 
 namespace hayes {
 
-const char* const Usage =
+namespace {
+const char* const UsageHead =
     "usage: hayes-sim [--dial LIST] [--delay SECONDS] [--link PATH] [--transcript FILE]\n"
     "                 [--call AFTER:RINGS[:NUMBER[:NAME]]]... [--cadence SECONDS]\n"
-    "                 [--control FIFO]\n"
-    "       hayes-sim --help | --version\n"
+    "                 [--control FIFO] [--personality FAMILY]\n"
+    "       hayes-sim -h | --help | -V | --version\n"
     "\n"
     "A Hayes-compatible modem on a pseudo-terminal. The first line of output is the\n"
     "pseudo-terminal's path; point a COM port at it (ZADOVAZI_COM1=PATH).\n"
@@ -56,6 +57,33 @@ const char* const Usage =
     "\n"
     "Every option takes its value as the next argument or after \"=\" (--delay=2).\n"
     "man hayes-sim has the whole story.\n";
+}  // namespace
+
+std::string usage() {
+    std::string text = UsageHead;
+    const std::string marker = "\nEcho is on";
+    std::string families =
+        "\n"
+        "Modem families:\n"
+        "  --personality FAMILY\n"
+        "                     answers ATI0, ATI3, AT+GMI, AT+GMM and AT+GMR like the\n"
+        "                     family, takes only its caller ID command (the others\n"
+        "                     are an ERROR) and reports rings and callers its way:\n";
+    for (const Personality& p : personalities()) {
+        std::string summary(p.summary);
+        std::string indented;
+        for (std::size_t from = 0; from <= summary.size();) {
+            std::size_t end = summary.find('\n', from);
+            if (end == std::string::npos) end = summary.size();
+            indented += (from == 0 ? "" : "              ") + summary.substr(from, end - from) + "\n";
+            from = end + 1;
+        }
+        std::string name(p.name);
+        families += "    " + name + std::string(name.size() < 10 ? 10 - name.size() : 1, ' ') + indented;
+    }
+    text.insert(text.find(marker), families);
+    return text;
+}
 
 namespace {
 
@@ -70,14 +98,13 @@ bool parseSeconds(const std::string& text, double& out) {
 
 bool parseOutcome(std::string item, DialOutcome& o, bool& ownDelay, std::string& error) {
     static const std::map<std::string, int> codes{
-        {"ok", 0},         {"connect", 1},  {"ring", 2},      {"nocarrier", 3},
-        {"error", 4},      {"connect1200", 5}, {"nodialtone", 6}, {"busy", 7},
-        {"noanswer", 8},   {"connect2400", 10}};
+        {"ok", 0},          {"connect", 1},    {"ring", 2}, {"nocarrier", 3}, {"error", 4},
+        {"connect1200", 5}, {"nodialtone", 6}, {"busy", 7}, {"noanswer", 8},  {"connect2400", 10}};
     ownDelay = false;
     auto at = item.find('@');
     if (at != std::string::npos) {
         if (!parseSeconds(item.substr(at + 1), o.delay)) {
-            error = "bad delay in dial outcome: " + item;
+            error = "option '--dial' takes a delay in seconds after '@', not '" + item + "'";
             return false;
         }
         ownDelay = true;
@@ -90,11 +117,10 @@ bool parseOutcome(std::string item, DialOutcome& o, bool& ownDelay, std::string&
         o.kind = DialOutcome::Kind::HangUpExit;
     } else if (auto it = codes.find(item); it != codes.end()) {
         o.code = it->second;
-    } else if (!item.empty() && item.size() < 4 &&
-               item.find_first_not_of("0123456789") == std::string::npos) {
+    } else if (!item.empty() && item.size() < 4 && item.find_first_not_of("0123456789") == std::string::npos) {
         o.code = std::atoi(item.c_str());
     } else {
-        error = "unknown dial outcome: " + item;
+        error = "option '--dial' takes outcomes such as connect or busy@0.5, not '" + item + "'";
         return false;
     }
     return true;
@@ -103,7 +129,7 @@ bool parseOutcome(std::string item, DialOutcome& o, bool& ownDelay, std::string&
 }  // namespace
 
 bool parseOptions(int argc, char** argv, SimOptions& options, std::string& error) {
-    enum Id : int { Dial = 1000, Delay, Link, TranscriptFile, Call, Cadence, Control, Version };
+    enum Id : int { Dial = 1000, Delay, Link, TranscriptFile, Call, Cadence, Control, PersonalityName };
     static constexpr option Long[] = {
         {"dial", required_argument, nullptr, Dial},
         {"delay", required_argument, nullptr, Delay},
@@ -112,8 +138,9 @@ bool parseOptions(int argc, char** argv, SimOptions& options, std::string& error
         {"call", required_argument, nullptr, Call},
         {"cadence", required_argument, nullptr, Cadence},
         {"control", required_argument, nullptr, Control},
+        {"personality", required_argument, nullptr, PersonalityName},
         {"help", no_argument, nullptr, 'h'},
-        {"version", no_argument, nullptr, Version},
+        {"version", no_argument, nullptr, 'V'},
         {nullptr, 0, nullptr, 0},
     };
     std::string dialList = "connect";
@@ -123,20 +150,20 @@ bool parseOptions(int argc, char** argv, SimOptions& options, std::string& error
     optind = 0;
     for (;;) {
         optopt = 0;
-        const int id = getopt_long(argc, argv, ":h", Long, nullptr);
+        const int id = getopt_long(argc, argv, ":hV", Long, nullptr);
         if (id == -1) break;
         // The argument getopt just looked at, as written, for the messages.
-        const std::string seen = optopt > 0 && optopt < Dial ? std::string("-") + static_cast<char>(optopt)
+        const std::string seen = optopt > 0 && optopt < Dial     ? std::string("-") + static_cast<char>(optopt)
                                  : optind >= 1 && optind <= argc ? argv[optind - 1]
                                                                  : "";
         const std::string value = optarg ? optarg : "";
         switch (id) {
         case 'h': options.help = true; break;
-        case Version: options.version = true; break;
+        case 'V': options.version = true; break;
         case Dial: dialList = value; break;
         case Delay:
             if (!parseSeconds(value, delay)) {
-                error = "bad --delay: " + value;
+                error = "option '--delay' takes seconds from 0 to 86400, not '" + value + "'";
                 return false;
             }
             break;
@@ -150,17 +177,25 @@ bool parseOptions(int argc, char** argv, SimOptions& options, std::string& error
         }
         case Cadence:
             if (!parseSeconds(value, options.cadence) || options.cadence <= 0) {
-                error = "bad --cadence: " + value;
+                error = "option '--cadence' takes seconds above 0, not '" + value + "'";
                 return false;
             }
             break;
         case Control: options.control = value; break;
-        case ':': error = seen + " needs a value"; return false;
-        default: error = "unknown option: " + seen; return false;
+        case PersonalityName:
+            options.personality = findPersonality(value);
+            if (!options.personality) {
+                error = "option '--personality' takes one of " + personalityNames() + ", not '" + value + "'";
+                return false;
+            }
+            break;
+        // Worded as zadovazi words its refusals.
+        case ':': error = "option '" + seen + "' needs a value"; return false;
+        default: error = "unknown option '" + seen + "'"; return false;
         }
     }
     if (optind < argc) {
-        error = std::string("unexpected argument: ") + argv[optind];
+        error = std::string("unexpected argument '") + argv[optind] + "'";
         return false;
     }
     std::istringstream items(dialList);
@@ -173,7 +208,7 @@ bool parseOptions(int argc, char** argv, SimOptions& options, std::string& error
         options.dials.push_back(o);
     }
     if (options.dials.empty()) {
-        error = "--dial needs at least one outcome";
+        error = "option '--dial' needs at least one outcome";
         return false;
     }
     std::stable_sort(options.calls.begin(), options.calls.end(),

@@ -10,16 +10,18 @@ namespace hayes {
 
 struct SimOptions {
     std::vector<DialOutcome> dials;
-    std::string link;        // a symbolic link to make to the pseudo-terminal
-    std::string transcript;  // a file for the time-stamped bytes
-    std::vector<IncomingCall> calls;  // the --call schedule
-    double cadence = 6;               // seconds from one ring to the next
-    std::string control;              // a FIFO that takes "call ..." lines
+    std::string link;                                         // a symbolic link to make to the pseudo-terminal
+    std::string transcript;                                   // a file for the time-stamped bytes
+    std::vector<IncomingCall> calls;                          // the --call schedule
+    double cadence = 6;                                       // seconds from one ring to the next
+    std::string control;                                      // a FIFO that takes "call ..." lines
+    const Personality* personality = &standardPersonality();  // the family it plays
     bool help = false;
     bool version = false;
 };
 
-extern const char* const Usage;
+// The --help text, the personalities listed.
+std::string usage();
 // "hayes-sim <version>" and a line break.
 std::string versionText();
 

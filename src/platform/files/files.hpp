@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace zv {
 
@@ -56,9 +57,13 @@ public:
     // lines go just before the first Ctrl-Z in the file, and it and all that stands
     // after it follow them unchanged; a CR LF comes first when the text's last line
     // has no line end. A file this process may write but not read is appended to at
-    // its very end. The lines written reach the file together at close; when writing
-    // them fails the file is left byte for byte as it was, so it never holds part of
-    // a line, and the operation may be run again.
+    // its very end. The lines written reach the file together at close, once the
+    // file's lock is free (another copy's purge or append holds it): close waits up
+    // to ten seconds for it and then fails (70, nothing written), and goes to the
+    // file that has the name by then. A kill at any moment leaves the file as it
+    // was or with all the lines; when writing them fails the file is left byte for
+    // byte as it was, so it never holds part of a line, and the operation may be
+    // run again.
     virtual FileHandle openAppend(const std::string& name) = 0;
     // A line ends as the file was opened for (see LineEnds); NUL bytes are dropped;
     // Ctrl-Z ends the file; no length limit.
@@ -87,6 +92,8 @@ public:
     // there is no such file. Any other failure is raised (a missing folder 76, a
     // folder this user may not search 70). Nothing is opened.
     virtual std::optional<FileStamp> stamp(const std::string& name) = 0;
+    // The stamp of the open file.
+    virtual FileStamp stampOf(FileHandle h) = 0;
 
     // The next bytes of a file opened for reading, as they stand in it (no line
     // rule applies: line ends, NUL and Ctrl-Z included), straight from its read
@@ -100,10 +107,16 @@ public:
     // only where this process may give a file away (as root); otherwise it keeps
     // its own.
     virtual void keepOwnerAndMode(FileHandle from, FileHandle to) = 0;
-    // Holds off appends to the open file until it is closed: an append waits for it
-    // (up to ten seconds) and then goes to the file that has the name by then. A
-    // purge holds its log so, so that no line goes into a log it is replacing.
-    virtual void holdOffAppends(FileHandle h) = 0;
+    // Takes the lock that appends and purges take on a file to change it, on the
+    // open file, for as long as it stays open: tries for up to `waitSeconds` (0:
+    // once) and is false while another holds it. A purge holds its log so, so that
+    // no line goes into a log it is replacing; the appends wait, and then go to the
+    // file that has the name by then.
+    virtual bool lockForChange(FileHandle h, double waitSeconds) = 0;
+    // The lines appended to the named file as openAppend, writeLine and close put
+    // them there, but never waiting: false, with nothing written, while another
+    // holds the file's lock. Failures are raised and leave the file as it was.
+    virtual bool appendNow(const std::string& name, const std::vector<std::string>& lines) = 0;
     // Which file is open, and what stands at a name (a link not followed).
     virtual FileStatus statusOf(FileHandle h) = 0;
     virtual FileStatus statusAt(const std::string& name) = 0;

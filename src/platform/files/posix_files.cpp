@@ -1,6 +1,5 @@
 #include "platform/files/posix_files.hpp"
 
-#include <dirent.h>
 #include <fcntl.h>  // sync_file_range wants _GNU_SOURCE, which g++ defines
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -15,6 +14,8 @@
 #include <vector>
 
 #include "base/error_trap.hpp"
+#include "platform/files/posix_io.hpp"
+#include "platform/files/text_append.hpp"
 
 namespace zv {
 
@@ -31,37 +32,9 @@ bool directoryExists(const std::string& dir) {
     return ::stat(dir.empty() ? "." : dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-[[noreturn]] void fail(int e, const std::string& name) {
-    raise(errorCodeFor(e, name), name + ": " + std::strerror(e));
-}
-
-// Takes the file's exclusive flock. Another copy of the program holds it for as long
-// as an append or a purge takes; one that does not come within ten seconds (a file
-// system without flocks, another program holding it for good) is gone without.
-void takeFileLock(int fd) {
-    const timespec tenMs{0, 10'000'000};
-    for (int tries = 0; tries < 1000 && ::flock(fd, LOCK_EX | LOCK_NB) != 0; ++tries) {
-        if (errno != EWOULDBLOCK && errno != EINTR) return;
-        ::nanosleep(&tenMs, nullptr);
-    }
-}
-
-// The file's exclusive flock, held while it lives.
-class FileLock {
-public:
-    explicit FileLock(int fd) : fd_(fd) { takeFileLock(fd); }
-    ~FileLock() { ::flock(fd_, LOCK_UN); }
-    FileLock(const FileLock&) = delete;
-    FileLock& operator=(const FileLock&) = delete;
-
-private:
-    int fd_;
-};
-
-void checkName(const std::string& name) {
-    if (name.empty() || name.size() >= PATH_MAX || name.find('\0') != std::string::npos)
-        raise(err::BadFileName, "bad file name");
-}
+using posix::checkName;
+using posix::fail;
+using posix::openFd;
 }  // namespace
 
 std::string directoryOf(const std::string& name) {
@@ -84,8 +57,6 @@ int errorCodeFor(int e, const std::string& name) {
     }
 }
 
-static int openFd(const std::string& name, int flags);
-
 struct PosixFiles::Open {
     enum class Mode { Read, Write, Append, Replace } mode;
     std::string name;
@@ -105,8 +76,10 @@ struct PosixFiles::Open {
     std::string out;
     bool written = false;
     off_t writtenBytes = 0;
-    // appending: whether the file could be opened for reading too (see openAppend)
+    // appending: whether the file could be opened for reading too (see openAppend),
+    // and how long close waits for the file's lock
     bool readable = true;
+    double lockWait = 0;
     // replacing
     std::string target;
     bool closed = false;
@@ -193,7 +166,7 @@ struct PosixFiles::Open {
     }
 
     void flush() {
-        if (mode == Mode::Append) return flushAppend();
+        if (mode == Mode::Append) return flushAppend(lockWait);
         while (!out.empty()) {
             ssize_t n = ::write(fd, out.data(), out.size());
             if (n < 0 && errno == EINTR) continue;
@@ -208,55 +181,13 @@ struct PosixFiles::Open {
     }
 
     // Everything appended goes in, or the file is left byte for byte as it was and
-    // the lines stay here for the operation to be run again.
-    void flushAppend() {
+    // the lines stay here for the operation to be run again. Another copy of the
+    // program (the watch mode, the DIALER) may append to the same log meanwhile, or
+    // purge it: one at a time, each looking at the file anew once it has it.
+    void flushAppend(double wait) {
         if (out.empty()) return;
-        // Another copy of the program (the watch mode, the DIALER) may append to the
-        // same log meanwhile, or purge it: one at a time, each looking at the file anew.
-        for (int reopened = 0;; ++reopened) {
-            {
-                const FileLock locked(fd);
-                struct stat st{};
-                if (::fstat(fd, &st) != 0) fail(errno, name);
-                // A purge puts the purged log in this one's place while it holds the
-                // lock: the lines go to the file that has the name now.
-                struct stat named{};
-                const bool replaced = reopened < 3 && ::stat(name.c_str(), &named) == 0 &&
-                                      (named.st_dev != st.st_dev || named.st_ino != st.st_ino);
-                if (!replaced) return appendToText(st.st_size);
-            }
-            reopen();
-        }
-    }
-
-    void reopen() {
-        const int fresh = openFd(name, readable ? O_RDWR : O_WRONLY | O_APPEND);
-        ::close(fd);
-        fd = fresh;
-    }
-
-    void appendToText(off_t size) {
-        if (!readable) return appendAt(size, out, {});
-        // A Ctrl-Z ends the text for every reader: the lines go just before the
-        // first one, and it and all after it follow them unchanged.
-        const off_t textEnd = firstCtrlZ(size);
-        std::string insert;
-        if (needsLineEnd(textEnd)) insert = "\r\n";
-        insert += out;
-        appendAt(textEnd, insert, readRange(textEnd, size));
-    }
-
-    // Puts `insert` at `at`, moving `tail` (the bytes from `at` to the end) after
-    // it. The file first grows at its end, which is all a full disk can refuse,
-    // while its bytes are still in place; then the tail and the insert are written
-    // over what was there. A failure puts the file back as it was.
-    void appendAt(off_t at, const std::string& insert, const std::string& tail) {
-        const off_t size = at + static_cast<off_t>(tail.size());
-        const std::string moved = insert + tail;
-        const std::string_view growth = std::string_view(moved).substr(tail.size());
-        if (int e = writeAt(size, growth)) restore(e, size, at, {});
-        if (int e = writeAt(at, std::string_view(moved).substr(0, tail.size()))) restore(e, size, at, tail);
-        if (::fsync(fd) != 0 && errno != EINVAL && errno != EROFS) restore(errno, size, at, tail);
+        if (posix::appendLines(fd, name, readable, out, wait) == posix::Appended::Locked)
+            raise(err::PermissionDenied, name + ": locked by another program");
         out.clear();
     }
 
@@ -282,71 +213,6 @@ struct PosixFiles::Open {
         }
     }
 
-    // 0, or the errno of a write that failed.
-    int writeAt(off_t at, std::string_view bytes) {
-        while (!bytes.empty()) {
-            const ssize_t n = readable ? ::pwrite(fd, bytes.data(), bytes.size(), at) : ::write(fd, bytes.data(), bytes.size());
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0) return errno;
-            bytes.remove_prefix(static_cast<std::size_t>(n));
-            at += n;
-        }
-        return 0;
-    }
-
-    [[noreturn]] void restore(int e, off_t size, off_t at, const std::string& tail) {
-        if (!tail.empty()) (void)writeAt(at, tail);
-        (void)!::ftruncate(fd, size);
-        fail(e, name);
-    }
-
-    // Where the first Ctrl-Z stands (size: none).
-    off_t firstCtrlZ(off_t size) {
-        std::vector<char> block(std::min<off_t>(size, static_cast<off_t>(ReadBlock)));
-        for (off_t from = 0; from < size;) {
-            const ssize_t n = ::pread(fd, block.data(), std::min<off_t>(size - from, static_cast<off_t>(block.size())), from);
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0) fail(errno, name);
-            if (n == 0) break;  // shorter than it said
-            if (const void* hit = std::memchr(block.data(), CtrlZ, static_cast<std::size_t>(n)))
-                return from + (static_cast<const char*>(hit) - block.data());
-            from += n;
-        }
-        return size;
-    }
-
-    // Whether the text up to `end` ends inside a line: its last byte that is not a
-    // NUL (NULs are no text) is no line end. An empty text needs none.
-    bool needsLineEnd(off_t end) {
-        char tail[512];
-        while (end > 0) {
-            const off_t from = end > static_cast<off_t>(sizeof tail) ? end - static_cast<off_t>(sizeof tail) : 0;
-            const ssize_t n = ::pread(fd, tail, static_cast<std::size_t>(end - from), from);
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0) fail(errno, name);
-            if (n < end - from) return false;  // shorter than it said: leave it be
-            for (ssize_t i = n - 1; i >= 0; --i)
-                if (tail[i] != '\0') return tail[i] != '\r' && tail[i] != '\n';
-            end = from;
-        }
-        return false;
-    }
-
-    std::string readRange(off_t from, off_t to) {
-        std::string bytes(static_cast<std::size_t>(to - from), '\0');
-        for (std::size_t done = 0; done < bytes.size();) {
-            const ssize_t n = ::pread(fd, bytes.data() + done, bytes.size() - done, from + static_cast<off_t>(done));
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0) fail(errno, name);
-            if (n == 0) {
-                bytes.resize(done);  // shorter than it said
-                break;
-            }
-            done += static_cast<std::size_t>(n);
-        }
-        return bytes;
-    }
-
     void sync() {
         flush();
         if (mode == Mode::Append) return;  // synced as it was written
@@ -354,7 +220,7 @@ struct PosixFiles::Open {
     }
 };
 
-PosixFiles::PosixFiles() = default;
+PosixFiles::PosixFiles(double appendLockWait) : appendLockWait_(appendLockWait) {}
 PosixFiles::~PosixFiles() {
     // Leaving without committing a replacement must not leave its temporary file.
     for (auto& [h, f] : open_)
@@ -383,26 +249,6 @@ void PosixFiles::forget(FileHandle h) {
     open_.erase(h);
 }
 
-// Opens without waiting (a FIFO would block until someone writes to it) and
-// refuses anything but a regular file.
-static int openFd(const std::string& name, int flags) {
-    checkName(name);
-    int fd = ::open(name.c_str(), flags | O_CLOEXEC | O_NONBLOCK, 0666);
-    if (fd < 0) fail(errno, name);
-    struct stat st{};
-    if (::fstat(fd, &st) != 0) {
-        int e = errno;
-        ::close(fd);
-        fail(e, name);
-    }
-    if (!S_ISREG(st.st_mode)) {
-        ::close(fd);
-        raise(err::PathFileAccessError, name + (S_ISDIR(st.st_mode) ? ": is a directory" : ": not a regular file"));
-    }
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    return fd;
-}
-
 // The bookkeeping of a file opened by name, before what its mode adds.
 static std::unique_ptr<PosixFiles::Open> openByName(PosixFiles::Open::Mode mode, const std::string& name, int flags) {
     auto f = std::make_unique<PosixFiles::Open>();
@@ -426,14 +272,30 @@ FileHandle PosixFiles::openOutput(const std::string& name) {
 FileHandle PosixFiles::openAppend(const std::string& name) {
     // Read and write, to find where the text ends; a log this user may only write
     // (mode 200) is opened for writing alone and appended to at its very end.
+    std::unique_ptr<Open> f;
     try {
-        return add(openByName(Open::Mode::Append, name, O_RDWR | O_CREAT));
+        f = openByName(Open::Mode::Append, name, O_RDWR | O_CREAT);
     } catch (const PlatformError& failure) {
         if (failure.code() != err::PermissionDenied) throw;
+        f = openByName(Open::Mode::Append, name, O_WRONLY | O_CREAT | O_APPEND);
+        f->readable = false;
     }
-    auto f = openByName(Open::Mode::Append, name, O_WRONLY | O_CREAT | O_APPEND);
-    f->readable = false;
+    f->lockWait = appendLockWait_;
     return add(std::move(f));
+}
+
+bool PosixFiles::appendNow(const std::string& name, const std::vector<std::string>& lines) {
+    const FileHandle h = openAppend(name);
+    Open& f = get(h);
+    for (const std::string& line : lines) f.add(line, "\r\n");
+    try {
+        const bool done = posix::appendLines(f.fd, f.name, f.readable, f.out, 0) == posix::Appended::Done;
+        forget(h);
+        return done;
+    } catch (...) {
+        forget(h);
+        throw;
+    }
 }
 
 std::string PosixFiles::readLine(FileHandle h) {
@@ -495,7 +357,10 @@ void PosixFiles::closeAll() {
         Open& f = *open_[h];
         if (f.mode == Open::Mode::Write || f.mode == Open::Mode::Append) {
             try {
-                f.flush();
+                // Lines an append still holds go in if the log is free now: closing
+                // everything never waits for another program.
+                if (f.mode == Open::Mode::Append) f.flushAppend(0);
+                else f.flush();
             } catch (const PlatformError&) {
                 // Closing everything after a failure keeps what could be written.
             }
@@ -522,6 +387,14 @@ void PosixFiles::rename(const std::string& from, const std::string& to) {
     }
 }
 
+namespace {
+FileStamp stampFrom(const struct stat& st) {
+    auto nanoseconds = [](const timespec& t) { return std::int64_t{t.tv_sec} * 1000000000 + t.tv_nsec; };
+    return FileStamp{nanoseconds(st.st_mtim), nanoseconds(st.st_ctim), std::int64_t{st.st_size},
+                     std::uint64_t{st.st_dev}, std::uint64_t{st.st_ino}};
+}
+}  // namespace
+
 std::optional<FileStamp> PosixFiles::stamp(const std::string& name) {
     checkName(name);
     struct stat st{};
@@ -530,9 +403,14 @@ std::optional<FileStamp> PosixFiles::stamp(const std::string& name) {
         if (errorCodeFor(e, name) == err::FileNotFound) return std::nullopt;
         fail(e, name);
     }
-    auto nanoseconds = [](const timespec& t) { return std::int64_t{t.tv_sec} * 1000000000 + t.tv_nsec; };
-    return FileStamp{nanoseconds(st.st_mtim), nanoseconds(st.st_ctim), std::int64_t{st.st_size},
-                     std::uint64_t{st.st_dev}, std::uint64_t{st.st_ino}};
+    return stampFrom(st);
+}
+
+FileStamp PosixFiles::stampOf(FileHandle h) {
+    const Open& f = get(h);
+    struct stat st{};
+    if (::fstat(f.fd, &st) != 0) fail(errno, f.name);
+    return stampFrom(st);
 }
 
 std::string linkTarget(const std::string& linkName) {
@@ -562,42 +440,6 @@ bool replaceableFile(const std::string& target, const std::string& name, struct 
 }
 }  // namespace
 
-namespace {
-// A save's temporary file is ".NAME.zadovazi-" and six letters or digits beside
-// the file it replaces: a name only this program makes.
-constexpr std::string_view SaveMark = ".zadovazi-";
-
-// Removes the temporary files of saves that never ended (the program was killed
-// half-way): this user's regular files of the pattern whose lock nobody holds,
-// as a running save holds its own. Anything else of that name is left alone.
-void removeAbandonedSaves(const std::string& dir, const std::string& base) {
-    const int dfd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dfd < 0) return;
-    DIR* listing = ::fdopendir(dfd);
-    if (!listing) {
-        ::close(dfd);
-        return;
-    }
-    const std::string prefix = "." + base + std::string(SaveMark);
-    while (const dirent* entry = ::readdir(listing)) {
-        const std::string_view name = entry->d_name;
-        if (name.size() != prefix.size() + 6 || !name.starts_with(prefix)) continue;
-        if (!std::all_of(name.begin() + static_cast<std::ptrdiff_t>(prefix.size()), name.end(),
-                         [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; }))
-            continue;
-        struct stat st{};
-        if (::fstatat(dfd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) ||
-            st.st_uid != ::geteuid())
-            continue;
-        const int fd = ::openat(dfd, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0) continue;
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) ::unlinkat(dfd, entry->d_name, 0);
-        ::close(fd);
-    }
-    ::closedir(listing);
-}
-}  // namespace
-
 FileHandle PosixFiles::openReplacement(const std::string& name) {
     checkName(name);
     auto f = std::make_unique<Open>();
@@ -608,18 +450,9 @@ FileHandle PosixFiles::openReplacement(const std::string& name) {
     // what the user could not change in place stays as it is.
     if (replaceableFile(f->target, name, st) && ::faccessat(AT_FDCWD, f->target.c_str(), W_OK, AT_EACCESS) != 0)
         fail(errno, f->target);
-    std::string dir = directoryOf(f->target);
-    std::string base = f->target.substr(dir.size());
-    removeAbandonedSaves(dir, base);
-    std::string pattern = dir + "." + base + std::string(SaveMark) + "XXXXXX";
-    std::vector<char> path(pattern.begin(), pattern.end());
-    path.push_back('\0');
-    int fd = ::mkostemp(path.data(), O_CLOEXEC);
-    if (fd < 0) fail(errno, f->target);
-    // Locked while the save runs: only a save whose program is gone is unlocked.
-    ::flock(fd, LOCK_EX | LOCK_NB);
-    f->fd = fd;
-    f->name = path.data();
+    const posix::FileBeside beside = posix::makeFileBeside(f->target);
+    f->fd = beside.fd;
+    f->name = beside.name;
     return add(std::move(f));
 }
 
@@ -689,7 +522,7 @@ std::optional<FileHandle> PosixFiles::createNew(const std::string& name) {
     return add(std::move(f));
 }
 
-void PosixFiles::holdOffAppends(FileHandle h) { takeFileLock(get(h).fd); }
+bool PosixFiles::lockForChange(FileHandle h, double waitSeconds) { return posix::lockFile(get(h).fd, waitSeconds); }
 
 void PosixFiles::keepOwnerAndMode(FileHandle from, FileHandle to) {
     const Open& source = get(from);

@@ -11,7 +11,11 @@ namespace zv {
 // Files on the real file system, names relative to the current directory.
 class PosixFiles : public Files {
 public:
-    PosixFiles();
+    // How long an append opened with openAppend waits at close for another copy of
+    // the program (its purge or append) or another program to let go of the log.
+    static constexpr double AppendLockWait = 10;
+
+    explicit PosixFiles(double appendLockWait = AppendLockWait);
     ~PosixFiles() override;
     using Files::openInput;
     FileHandle openInput(const std::string& name, LineEnds ends) override;
@@ -28,12 +32,14 @@ public:
     void remove(const std::string& name) override;
     void rename(const std::string& from, const std::string& to) override;
     std::optional<FileStamp> stamp(const std::string& name) override;
+    FileStamp stampOf(FileHandle h) override;
     FileHandle openReplacement(const std::string& name) override;
     void commitReplacement(FileHandle h) override;
     std::string_view readBlock(FileHandle h) override;
     std::optional<FileHandle> createNew(const std::string& name) override;
     void keepOwnerAndMode(FileHandle from, FileHandle to) override;
-    void holdOffAppends(FileHandle h) override;
+    bool lockForChange(FileHandle h, double waitSeconds) override;
+    bool appendNow(const std::string& name, const std::vector<std::string>& lines) override;
     FileStatus statusOf(FileHandle h) override;
     FileStatus statusAt(const std::string& name) override;
 
@@ -44,6 +50,7 @@ private:
     Open& get(FileHandle h);
     void forget(FileHandle h);
     std::map<FileHandle, std::unique_ptr<Open>> open_;
+    double appendLockWait_;
     FileHandle next_ = 1;
     FileHandle lastHandle_ = 0;
     Open* lastOpen_ = nullptr;

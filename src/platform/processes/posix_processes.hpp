@@ -15,9 +15,12 @@
 // still there.
 #include <sys/types.h>
 
+#include <memory>
+#include <optional>
 #include <vector>
 
 #include "platform/clock/clock.hpp"
+#include "platform/processes/process_tree.hpp"
 #include "platform/processes/processes.hpp"
 
 namespace zv {
@@ -47,6 +50,7 @@ private:
         std::string program;
         double deadline;  // monotonic
         int pidfd = -1;   // -1: none on this system
+        bool killed = false;  // at its limit; told once it is gone
     };
     // The rest of a group whose program has ended.
     struct Lingering {
@@ -54,12 +58,21 @@ private:
         double deadline;  // monotonic
     };
     void forgetPidfd(Child& child);
-    void killLingering(double now);
+    bool killLingering(double now);
+    void lookAfterOrphans(double now, bool somethingEnded);
+    bool reapOrphans();
+    void killedAt(double now);
+    std::optional<double> latestLimit() const;
 
     Clock& clock_;
     int epoll_ = -1;
     std::vector<Child> children_;
     std::vector<Lingering> lingering_;
+    std::unique_ptr<ProcessSnapshot> snapshot_;  // the last look at /proc, kept for its size
+    std::vector<double> limits_;                 // of every program started, kept until they are over
+    // Until then, after a kill, every look reads /proc: what was killed comes to us
+    // to be reaped as its parents die, which no pidfd can tell beforehand.
+    double afterKill_ = -1;
 };
 
 }  // namespace zv

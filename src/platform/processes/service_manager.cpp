@@ -39,6 +39,14 @@ std::optional<std::string> notifySocketAddress(const std::string& name) {
 
 NotifySocketManager::NotifySocketManager(const EnvLookup& getenv) : watchdog_(watchdogFrom(getenv)) {
     if (const char* name = getenv("NOTIFY_SOCKET")) socket_ = name;
+    // Non-blocking, so that a send to a full queue fails at once instead of waiting
+    // for a reader that may never come.
+    if (!socket_.empty() && notifySocketAddress(socket_))
+        fd_ = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+}
+
+NotifySocketManager::~NotifySocketManager() {
+    if (fd_ >= 0) ::close(fd_);
 }
 
 void NotifySocketManager::ready() { send("READY=1"); }
@@ -57,8 +65,15 @@ void NotifySocketManager::status(const std::string& text) {
     send("STATUS=" + line);
 }
 
-void NotifySocketManager::send(const std::string& message) const {
-    if (socket_.empty()) return;
+std::string NotifySocketManager::takeDropNotice() {
+    if (dropped_ == 0 || noticeTaken_) return {};
+    noticeTaken_ = true;
+    return "the service manager's notify socket " + socket_ +
+           " takes no more messages; they are dropped until it reads again";
+}
+
+void NotifySocketManager::send(const std::string& message) {
+    if (fd_ < 0) return;
     const std::optional<std::string> address = notifySocketAddress(socket_);
     if (!address) return;
     sockaddr_un to{};
@@ -68,15 +83,17 @@ void NotifySocketManager::send(const std::string& message) const {
     const auto length =
         static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + address->size() + ((*address)[0] == '\0' ? 0 : 1));
     if (length > sizeof to) return;
-    const int fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return;
     // The manager reads the sender's credentials, which the kernel adds to each
-    // datagram for a receiver that asks for them.
-    while (::sendto(fd, message.data(), message.size(), MSG_NOSIGNAL, reinterpret_cast<const sockaddr*>(&to), length) <
-               0 &&
-           errno == EINTR) {
+    // datagram for a receiver that asks for them. The address is given with every
+    // message, so a manager that makes its socket anew (a re-executed systemd) is
+    // still reached.
+    const auto* peer = reinterpret_cast<const sockaddr*>(&to);
+    for (;;) {
+        if (::sendto(fd_, message.data(), message.size(), MSG_NOSIGNAL | MSG_DONTWAIT, peer, length) >= 0) return;
+        if (errno == EINTR) continue;
+        if (errno == EAGAIN || errno == EWOULDBLOCK) ++dropped_;
+        return;
     }
-    ::close(fd);
 }
 
 }  // namespace zv

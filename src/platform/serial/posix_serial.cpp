@@ -33,7 +33,7 @@ using Steady = std::chrono::steady_clock;
 constexpr double ReleaseDtrLowSeconds = 0.1;
 constexpr double CharactersPerSecond = 30;  // 300 bit/s, 10 bits a character in 7E1
 
-void nap(double seconds) { std::this_thread::sleep_for(std::chrono::duration<double>(seconds)); }
+void sleepFor(double seconds) { std::this_thread::sleep_for(std::chrono::duration<double>(seconds)); }
 constexpr double PollStep = 0.02;
 
 double secondsFrom(Steady::time_point start) { return std::chrono::duration<double>(Steady::now() - start).count(); }
@@ -65,7 +65,7 @@ std::string describe(const std::string& path, int e) { return path + ": " + std:
 
 // Lets the output the device still holds go out, but never waits on a device that
 // has stopped sending; what is left then is thrown away.
-void drainOutput(int fd) {
+void drainOutput(int fd, const SerialPause& nap) {
     int pending = 0;
     if (::ioctl(fd, TIOCOUTQ, &pending) != 0) return;  // gone or not a serial device
     const double bound = std::min(10.0, 1.0 + pending / CharactersPerSecond);
@@ -105,8 +105,8 @@ int openSerialDevice(const std::string& path, int access, int lockOperation, boo
 // Gives the device up: output drained, DTR and RTS dropped, the port's own settings
 // put back, exclusive use and lock released. Never fails; a vanished device is
 // simply closed.
-void releasePort(int fd, bool withModemLines, const termios& original) {
-    drainOutput(fd);
+void releasePort(int fd, bool withModemLines, const termios& original, const SerialPause& nap) {
+    drainOutput(fd, nap);
     int lines = TIOCM_DTR | TIOCM_RTS;
     if (withModemLines && ::ioctl(fd, TIOCMBIC, &lines) == 0) nap(ReleaseDtrLowSeconds);
     ::tcsetattr(fd, TCSANOW, &original);
@@ -166,8 +166,39 @@ ModemLines modemLinesOf(int tiocmBits) {
 
 bool releasesChannel(int errorCode) { return errorCode == err::DeviceIoError || errorCode == err::DeviceTimeout; }
 
-PosixSerial::PosixSerial(EnvLookup getenv, std::string sysRoot, SerialTimeouts timeouts)
-    : getenv_(std::move(getenv)), sysRoot_(std::move(sysRoot)), timeouts_(timeouts), lockDir_(lockDirectory(getenv_)) {}
+PosixSerial::PosixSerial(EnvLookup getenv, std::string sysRoot, SerialTimeouts timeouts, std::string procRoot)
+    : getenv_(std::move(getenv)),
+      sysRoot_(std::move(sysRoot)),
+      procRoot_(std::move(procRoot)),
+      timeouts_(timeouts),
+      lockDir_(lockDirectory(getenv_)),
+      pause_(sleepFor) {}
+
+void PosixSerial::pauseWith(SerialPause pause) { pause_ = pause ? std::move(pause) : SerialPause(sleepFor); }
+
+void PosixSerial::markVanished(int port) {
+    if (port >= 1 && port <= 4) vanished_[port] = true;
+}
+
+// Before a vanished port's device is touched again: it must be the one it was.
+void PosixSerial::checkCameBack(int port, const std::string& path) {
+    if (port < 1 || port > 4 || !vanished_[port]) return;
+    if (const long holder = controllingSessionOf(path, procRoot_))
+        raise(err::DeviceIoError, path +
+                                      ": still gone: the name now stands for the controlling terminal of "
+                                      "another session (process " +
+                                      std::to_string(holder) + "), not the modem");
+    const DeviceIdentity now = deviceIdentity(ttyNameOf(path), sysRoot_);
+    if (known_[port].usb() && !known_[port].sameAdapter(now))
+        raise(err::DeviceIoError, path + ": still gone: the name now stands for another device (" + now.text() +
+                                      "), not the modem's adapter (" + known_[port].text() + ")");
+}
+
+void PosixSerial::remember(int port, const std::string& path) {
+    if (port < 1 || port > 4) return;
+    known_[port] = deviceIdentity(ttyNameOf(path), sysRoot_);
+    vanished_[port] = false;
+}
 
 // Runs an operation on the open channel. A failure that means the modem is gone
 // gives the channel up (descriptor closed, locks dropped) before it is reported, so
@@ -179,6 +210,7 @@ decltype(auto) PosixSerial::onChannel(Op&& op) {
         return op();
     } catch (const PlatformError& failure) {
         if (releasesChannel(failure.code()) && channelOpen()) {
+            if (failure.code() == err::DeviceIoError) markVanished(channel_.port);
             lostDevice_ = channel_.device;
             releaseChannel();
         }
@@ -194,7 +226,10 @@ void PosixSerial::reopenIfLost() {
     // A device that is still gone is still the vanished device (57), not one that
     // never was there.
     const std::string path = devicePath(comPortOfDeviceName(device));
-    if (::access(path.c_str(), F_OK) != 0) vanished(path, errno);
+    if (::access(path.c_str(), F_OK) != 0) {
+        markVanished(comPortOfDeviceName(device));
+        vanished(path, errno);
+    }
     try {
         openChannel(device);
     } catch (...) {
@@ -205,7 +240,7 @@ void PosixSerial::reopenIfLost() {
 
 void PosixSerial::releaseChannel() {
     Channel ch = std::exchange(channel_, Channel{});
-    releasePort(ch.fd, ch.modemLines, ch.original);
+    releasePort(ch.fd, ch.modemLines, ch.original, pause_);
     ch.lock.release();
 }
 
@@ -245,13 +280,20 @@ int PosixSerial::statusDescriptor(int port) {
     releaseStatusLine();
     const std::string path = devicePath(port);
     if (isSystemConsole(path, sysRoot_)) raise(err::DeviceUnavailable, path + ": the system console");
+    checkCameBack(port, path);
     UucpLock lock;
     lock.acquire(lockDir_, path);
     // An exclusive lock, as the modem channel takes: a program that holds the port
     // is reported when watching begins, not first at the pager call, none can take
     // the port while we watch it, and of two copies of the program started together
     // only one gets it (the lock files' check and creation are no single step).
-    int fd = openSerialDevice(path, O_RDONLY, LOCK_EX, /*goneIsVanished=*/true);
+    int fd = -1;
+    try {
+        fd = openSerialDevice(path, O_RDONLY, LOCK_EX, /*goneIsVanished=*/true);
+    } catch (const PlatformError& failure) {
+        if (failure.code() == err::DeviceIoError) markVanished(port);
+        throw;
+    }
     termios original{};
     if (::tcgetattr(fd, &original) != 0) {
         const int e = errno;
@@ -272,6 +314,7 @@ int PosixSerial::statusDescriptor(int port) {
     statusPort_ = port;
     statusOriginal_ = original;
     statusLock_ = std::move(lock);
+    remember(port, path);
     return fd;
 }
 
@@ -295,7 +338,14 @@ ModemLines PosixSerial::modemLines(int port) {
     if (lacksModemLines(e)) return NoModemLines;
     if (fd == channel_.fd) onChannel([&] { vanished(channel_.path, e); });
     releaseStatusLine();
+    markVanished(port);
     vanished(devicePath(port), e);
+}
+
+bool PosixSerial::carriesModemLines(int port) {
+    if (port < 1 || port > 4) return false;
+    int bits = 0;
+    return !lacksModemLines(readLines(statusDescriptor(port), bits));
 }
 
 long PosixSerial::ringIndicatorChanges(int port) {
@@ -321,6 +371,7 @@ void PosixSerial::openChannel(const std::string& device) {
 
     const std::string path = devicePath(port);
     if (isSystemConsole(path, sysRoot_)) raise(err::DeviceUnavailable, path + ": the system console, never a modem");
+    checkCameBack(port, path);
 
     if (!watched) lock.acquire(lockDir_, path);
     int fd = openSerialDevice(path, O_RDWR, LOCK_EX, /*goneIsVanished=*/false);
@@ -343,10 +394,11 @@ void PosixSerial::openChannel(const std::string& device) {
         }
         waitForHandshake(ch, timeouts_.open, "no DSR or CTS from the modem");
     } catch (...) {
-        releasePort(fd, ch.modemLines, ch.original);
+        releasePort(fd, ch.modemLines, ch.original, pause_);
         throw;
     }
     channel_ = std::move(ch);
+    remember(port, path);
 }
 
 // Waits for the modem's DSR and CTS; a device without modem lines has them.
@@ -362,7 +414,7 @@ void PosixSerial::waitForHandshake(const Channel& ch, double seconds, const char
         }
         if ((bits & TIOCM_DSR || !ch.dsr) && (bits & TIOCM_CTS)) return;
         if (secondsFrom(start) >= seconds) raise(err::DeviceTimeout, ch.path + ": " + what);
-        nap(PollStep);
+        pause_(PollStep);
     }
 }
 
@@ -388,8 +440,9 @@ void PosixSerial::writeBytes(const std::string& bytes) {
         double left = timeouts_.write - secondsFrom(start);
         if (left <= 0) raise(err::DeviceTimeout, channel_.path + ": write blocked");
         pollfd p{channel_.fd, POLLOUT, 0};
-        int r = ::poll(&p, 1, std::max(1, static_cast<int>(left * 1000)));
+        int r = ::poll(&p, 1, 0);
         if (r > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL))) vanished(channel_.path, EIO);
+        if (r == 0) pause_(std::min(left, PollStep));
     }
 }
 
@@ -451,11 +504,11 @@ void PosixSerial::hangUp(double seconds) {
     if (!channelOpen()) raise(err::BadFileNumber, "the modem channel is not open");
     onChannel([&] {
         const int fd = channel_.fd;
-        drainOutput(fd);
+        drainOutput(fd, pause_);
         if (channel_.modemLines) {
             int dtr = TIOCM_DTR;
             if (::ioctl(fd, TIOCMBIC, &dtr) != 0) vanished(channel_.path, errno);
-            nap(seconds);
+            pause_(seconds);
             if (::ioctl(fd, TIOCMBIS, &dtr) != 0) vanished(channel_.path, errno);
             return;
         }
@@ -464,7 +517,7 @@ void PosixSerial::hangUp(double seconds) {
         termios hungUp = line;
         ::cfsetospeed(&hungUp, B0);
         if (::tcsetattr(fd, TCSANOW, &hungUp) != 0) vanished(channel_.path, errno);
-        nap(seconds);
+        pause_(seconds);
         if (::tcsetattr(fd, TCSANOW, &line) != 0) vanished(channel_.path, errno);
     });
 }

@@ -18,18 +18,32 @@
 // the modem channel opens, at every closeChannel (also when no channel is open, so
 // the main menu's closing of everything releases it), when the device fails, and
 // when the serial layer ends.
+//
+// A port whose device vanished is used again only when what has come back at its
+// name is the device it had: not some session's controlling terminal (a pty
+// number a new login took), and, where it was a USB adapter, the same adapter
+// (see device_identity.hpp). Otherwise the port counts as still gone (57), the
+// reason in the error.
 #include <cstddef>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 
 #include <termios.h>
 
+#include "platform/serial/device_identity.hpp"
 #include "platform/serial/serial.hpp"
 #include "platform/serial/serial_port_table.hpp"
 #include "platform/serial/uucp_lock.hpp"
 
 namespace zv {
+
+// How the layer pauses while it waits for the modem (DSR and CTS after the open,
+// room for a write, the DTR pulse of a hang-up, the output's drain): a plain sleep,
+// or the caller's own wait, which keeps its other duties (a watchdog) meanwhile.
+// Each pause is short but for the hang-up's pulse.
+using SerialPause = std::function<void(double seconds)>;
 
 // How long the modem channel waits for the modem (seconds).
 struct SerialTimeouts {
@@ -51,13 +65,18 @@ public:
     // Characters the receive buffer holds before it overflows (error 69).
     static constexpr std::size_t ReceiveLimit = 64 * 1024;
 
-    explicit PosixSerial(EnvLookup getenv = ::getenv, std::string sysRoot = "/sys", SerialTimeouts timeouts = {});
+    explicit PosixSerial(EnvLookup getenv = ::getenv, std::string sysRoot = "/sys", SerialTimeouts timeouts = {},
+                         std::string procRoot = "/proc");
     ~PosixSerial() override;
     PosixSerial(const PosixSerial&) = delete;
     PosixSerial& operator=(const PosixSerial&) = delete;
+    // Every pause from now on goes through this (none: a plain sleep).
+    void pauseWith(SerialPause pause);
 
     bool portAvailable(int port) override;
     ModemLines modemLines(int port) override;
+    // Read like the modem lines: false where TIOCMGET is not known (a pty).
+    bool carriesModemLines(int port) override;
     // TIOCGICOUNT's ring count, read like the modem lines; 0 for a driver without it.
     long ringIndicatorChanges(int port) override;
 
@@ -91,6 +110,9 @@ private:
     };
 
     int statusDescriptor(int port);
+    void markVanished(int port);
+    void checkCameBack(int port, const std::string& path);
+    void remember(int port, const std::string& path);
     void releaseStatusLine();
     void waitForHandshake(const Channel& ch, double seconds, const char* what);
     void reopenIfLost();
@@ -102,6 +124,7 @@ private:
 
     EnvLookup getenv_;
     std::string sysRoot_;
+    std::string procRoot_;
     SerialTimeouts timeouts_;
     Channel channel_;
     std::string lockDir_;
@@ -110,6 +133,10 @@ private:
     int statusPort_ = 0;
     termios statusOriginal_{};
     UucpLock statusLock_;
+    // Per port (1..4): the device it had when last opened, and whether it vanished since.
+    DeviceIdentity known_[5];
+    bool vanished_[5] = {};
+    SerialPause pause_;
 };
 
 }  // namespace zv

@@ -43,6 +43,13 @@ public:
     virtual bool portAvailable(int port) = 0;
     // The modem lines of COMn (1..4) as they stand.
     virtual ModemLines modemLines(int port) = 0;
+    // Whether COMn's device has modem lines at all. A pseudo-terminal (a network
+    // modem, the simulator) has none: its readings are NoModemLines, whatever the
+    // modem does.
+    virtual bool carriesModemLines(int port) {
+        (void)port;
+        return true;
+    }
     // How many times COMn's ring indicator has changed since some moment, as its
     // driver counts them; only the difference between two readings means anything.
     // A counter misses no ring that a sample of the lines can miss. A device that

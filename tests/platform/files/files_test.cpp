@@ -447,7 +447,7 @@ TEST(Files, AnAppendHeldOffByAPurgeGoesIntoTheLogThatReplacedIt) {
     if (purge == 0) {
         PosixFiles files;
         FileHandle log = files.openInput("CALLS.LOG", LineEnds::CrOrLf);
-        files.holdOffAppends(log);
+        if (!files.lockForChange(log, 0)) ::_exit(1);
         (void)!::write(ready[1], "x", 1);
         ::usleep(100000);
         const int temp = ::open("TEMP.LOG", O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);

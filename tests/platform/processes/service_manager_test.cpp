@@ -8,8 +8,10 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <map>
+#include <set>
 
 #include "fakes/temp_folder.hpp"
 
@@ -147,6 +149,75 @@ TEST(NotifySocketManager, WithoutAUsableSocketNothingIsSent) {
         manager.stopping();
     }
     EXPECT_TRUE(listener.received().empty());
+}
+
+}  // namespace
+}  // namespace zv
+
+namespace zv {
+namespace {
+
+// The sockets this process holds, by inode, as /proc/self/fd shows them.
+std::multiset<std::string> openSockets() {
+    std::multiset<std::string> sockets;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code failed;
+        const std::string target = std::filesystem::read_symlink(entry.path(), failed).string();
+        if (!failed && target.rfind("socket:", 0) == 0) sockets.insert(target);
+    }
+    return sockets;
+}
+
+// A manager that stopped reading fills its socket's queue: no send waits for it, each
+// message it cannot take is dropped, and the first drop is noticed once; once it reads
+// again the messages go through.
+TEST(NotifySocketManager, AFullSocketDropsMessagesWithoutWaitingAndIsNoticedOnce) {
+    test::TempFolder folder("zv-notify-");
+    const std::string socket = (folder / "notify").string();
+    NotifyListener listener(socket);
+    ASSERT_TRUE(listener.bound());
+    const Env env{{"NOTIFY_SOCKET", socket}, {"WATCHDOG_USEC", "100000"}};
+    alarm(20);  // a send that waits for the reader would hang here: the test ends instead
+    NotifySocketManager manager(lookupIn(env));
+    EXPECT_EQ(manager.takeDropNotice(), "") << "nothing dropped yet";
+    constexpr int Sent = 2000;  // far more than any queue of datagrams holds
+    for (int i = 0; i < Sent; ++i) manager.alive();
+    alarm(0);
+    EXPECT_GT(manager.dropped(), 0);
+    const std::string notice = manager.takeDropNotice();
+    EXPECT_NE(notice.find(socket), std::string::npos) << notice;
+    EXPECT_EQ(manager.takeDropNotice(), "") << "told once";
+    const auto received = listener.received();
+    EXPECT_EQ(static_cast<long>(received.size()) + manager.dropped(), Sent);
+    manager.status("back");
+    EXPECT_EQ(listener.received(), Messages{"STATUS=back"}) << "a reader again gets what comes next";
+    EXPECT_EQ(manager.takeDropNotice(), "") << "still told only once";
+}
+
+// The run holds one socket from its start to its end, whatever it sends; without a
+// usable name it holds none.
+TEST(NotifySocketManager, OneSocketServesTheWholeRun) {
+    test::TempFolder folder("zv-notify-");
+    const std::string socket = (folder / "notify").string();
+    NotifyListener listener(socket);
+    ASSERT_TRUE(listener.bound());
+    const auto before = openSockets();
+    {
+        const Env env{{"NOTIFY_SOCKET", socket}, {"WATCHDOG_USEC", "60000000"}};
+        NotifySocketManager manager(lookupIn(env));
+        const auto held = openSockets();
+        EXPECT_EQ(held.size(), before.size() + 1) << "one socket, opened at the start";
+        for (int i = 0; i < 5; ++i) {
+            manager.alive();
+            manager.status("x");
+        }
+        EXPECT_EQ(openSockets(), held) << "the same socket for every message";
+        EXPECT_EQ(listener.received().size(), 10u);
+    }
+    EXPECT_EQ(openSockets(), before) << "closed at the end";
+    const Env none{{"NOTIFY_SOCKET", "relative/notify"}};
+    NotifySocketManager manager(lookupIn(none));
+    EXPECT_EQ(openSockets(), before);
 }
 
 }  // namespace

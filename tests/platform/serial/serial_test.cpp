@@ -239,6 +239,8 @@ TEST_F(SerialTest, APtysLinesAreNoModemsAndItsRingIndicatorCannotBeWatched) {
     s.openChannel("COM1:");
     EXPECT_EQ(s.watchRingIndicator(), nullptr) << "a pty has no ring indicator to watch";
     EXPECT_EQ(s.modemLines(1), NoModemLines) << "read through the channel";
+    EXPECT_FALSE(s.carriesModemLines(1)) << "its readings say nothing of a modem";
+    EXPECT_FALSE(s.carriesModemLines(5)) << "no port";
 }
 
 TEST_F(SerialTest, OnlyPortsOneToFourAreAvailable) {
@@ -399,6 +401,34 @@ TEST_F(SerialTest, AWriteTheDeviceDoesNotTakeTimesOutWithError24) {
     s.openChannel("COM1:");
     EXPECT_EQ(codeOf([&] { s.writeLine(std::string(1 << 20, 'A')); }), err::DeviceTimeout);
     s.closeChannel();  // the drain gives up on output nobody takes
+}
+
+// Every wait of the layer goes through the caller's pause, in short steps but for
+// the hang-up's pulse, so a caller with a watchdog keeps it fed all through them:
+// the blocked write's second, the drain at the close, the pulse.
+TEST_F(SerialTest, EveryWaitGoesThroughTheCallersPause) {
+    Pty modem;  // nobody reads what the program sends
+    map(1, modem.path());
+    PosixSerial s = serial();
+    std::vector<double> pauses;
+    s.pauseWith([&](double seconds) {
+        pauses.push_back(seconds);
+        std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+    });
+    s.openChannel("COM1:");
+    s.hangUp(0.3);
+    ASSERT_FALSE(pauses.empty());
+    EXPECT_DOUBLE_EQ(pauses.back(), 0.3) << "the pulse";
+    pauses.clear();
+    EXPECT_EQ(codeOf([&] { s.writeLine(std::string(1 << 20, 'A')); }), err::DeviceTimeout);
+    s.closeChannel();
+    ASSERT_FALSE(pauses.empty());
+    double total = 0;
+    for (double p : pauses) {
+        EXPECT_LE(p, 0.05) << "no pause of the write or the drain blocks longer";
+        total += p;
+    }
+    EXPECT_GE(total, 0.04) << "the write's wait for room is made of pauses";
 }
 
 TEST_F(SerialTest, AReceiveBufferOverflowGivesError69AndStartsAfresh) {
