@@ -7,6 +7,7 @@
 #include "log/log_line.hpp"
 #include "modem/modem_session.hpp"
 #include "modem/modem_timing.hpp"
+#include "modem/reply_lines.hpp"
 #include "modem/result_codes.hpp"
 #include "ui/notice_screen.hpp"
 #include "ui/port_check.hpp"
@@ -29,12 +30,12 @@ bool ctrlCTyped(Services& sys) {
 void hangUp(Services& sys) { modemSend(sys, "ATH0"); }
 
 // Reads the modem's replies to the dial command. Only whole lines are looked up as
-// results: the echo of the command comes in a character at a time on
+// results (ReplyLines): the echo of the command comes in a character at a time on
 // a slow line, and a digit of the number must not pass for a result. A result that
 // arrives in one burst together with the echo is still seen.
 Outcome readDialResult(Services& sys, std::string& result) {
     const std::int32_t sent = clockStamp(sys.clock);
-    std::string line;  // the reply line received so far, over as many bursts as it takes
+    ReplyLines lines;
     for (;;) {
         // Until a key, the modem's next input or the end of the dial's time.
         const double left = secondsLeft(sys.clock, sent, modem_timing::DialLimit);
@@ -47,15 +48,9 @@ Outcome readDialResult(Services& sys, std::string& result) {
         if (burst.empty()) continue;
         sys.screen.printReply(burst);
 
-        for (char c : burst) {
-            if (c != '\r' && c != '\n') {
-                line += c;
-                continue;
-            }
-            if (line.empty()) continue;
+        for (const std::string& line : lines.feed(burst)) {
             // Numeric or verbose: the modem may have been set either way.
             const DialResult code = resultOfLine(line);
-            line.clear();
             // OK or CONNECT: the number is dialled.
             if (code == DialResult::Ok || code == DialResult::Connect) return Outcome::Dialled;
             if (code != DialResult::None && code != DialResult::Ring) {

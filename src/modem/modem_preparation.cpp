@@ -10,9 +10,6 @@ namespace zv {
 
 namespace {
 
-// Longest reply line kept: a result code is one word.
-constexpr std::size_t LineLimit = 80;
-
 std::string_view trimmed(std::string_view s) {
     while (!s.empty() && static_cast<unsigned char>(s.front()) <= ' ') s.remove_prefix(1);
     while (!s.empty() && static_cast<unsigned char>(s.back()) <= ' ') s.remove_suffix(1);
@@ -44,22 +41,13 @@ std::optional<std::string> ModemPreparation::next(double dayClock) {
     if (++step_ >= Steps) return std::nullopt;
     sentAt_ = clockStamp(dayClock);
     answered_ = false;
-    partial_.clear();
+    lines_ = ReplyLines();
     return line(step_);
 }
 
 void ModemPreparation::received(std::string_view bytes) {
-    for (char c : bytes) {
-        if (c == '\r' || c == '\n')
-            endLine();
-        else if (partial_.size() < LineLimit)
-            partial_ += c;
-    }
-}
-
-void ModemPreparation::endLine() {
-    const std::string text = std::exchange(partial_, {});
-    if (step_ >= 0 && !done() && endsACommand(trimmed(text))) answered_ = true;
+    for (const std::string& text : lines_.feed(bytes))
+        if (step_ >= 0 && !done() && endsACommand(trimmed(text))) answered_ = true;
 }
 
 double ModemPreparation::secondsToNext(double dayClock) const {

@@ -18,6 +18,8 @@
 #include <string_view>
 #include <utility>
 
+#include "modem/reply_lines.hpp"
+
 namespace zv {
 
 class ModemPreparation {
@@ -41,13 +43,12 @@ private:
     // The line of a step and the longest it waits for its result.
     std::string line(int step) const;
     static double limit(int step);
-    void endLine();
 
     std::string initString_;
     int step_ = -1;  // the command in flight; -1 before the first
     std::int32_t sentAt_ = 0;
     bool answered_ = false;
-    std::string partial_;  // a reply line not yet ended
+    ReplyLines lines_;  // the reply, cut into lines
 };
 
 }  // namespace zv

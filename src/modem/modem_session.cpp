@@ -16,13 +16,22 @@ char takeOne(ModemLine line) {
     return trapped(line.trap, [&] { return line.serial.take(); });
 }
 
-// Echoes what the modem has sent, one character each `pace` seconds.
-void echoReply(ModemLine line, ReplyEcho& echo, double pace) {
+// Echoes what the modem has sent, one character each `pace` seconds. False when a
+// pause was cut short.
+bool echoReply(ModemLine line, ReplyEcho& echo, double pace) {
     while (waiting(line) > 0) {
-        if (pace > 0) settle(line.clock, pace);
+        if (pace > 0 && !echo.pause(line.clock, clockStamp(line.clock), pace)) return false;
         const char c = takeOne(line);
         echo.write(std::string_view(&c, 1));
     }
+    return true;
+}
+
+// A command and its reply, after `settling` seconds when it has some.
+bool command(ModemLine line, const std::string& text, double settling, ReplyEcho& echo) {
+    modemSend(line, text);
+    if (settling > 0 && !echo.pause(line.clock, clockStamp(line.clock), settling)) return false;
+    return modemReply(line, echo);
 }
 
 }  // namespace
@@ -40,15 +49,22 @@ void openChannelAnew(ModemLine line, const std::string& comDevice) {
     trapped(line.trap, [&] { line.serial.openChannel(comDevice); });
 }
 
-void modemPrepare(ModemLine line, const std::string& comDevice, const std::string& initString, ReplyEcho& echo) {
+bool modemReset(ModemLine line, const std::string& initString, ReplyEcho& echo) {
+    ChannelLoss loss(line.trap, line.serial);
+    const ModemLine watched = loss.in(line);
+    for (;;) {
+        loss.forget();
+        // The modem receives ATZ0 and two carriage returns.
+        if (!command(watched, "ATZ0\r", 0, echo)) return false;
+        if (loss.happened()) continue;
+        if (!command(watched, initString + "\r", modem_timing::CommandSettle, echo)) return false;
+        if (!loss.happened()) return true;
+    }
+}
+
+bool modemPrepare(ModemLine line, const std::string& comDevice, const std::string& initString, ReplyEcho& echo) {
     openChannelAnew(line, comDevice);
-
-    modemSend(line, "ATZ0\r");  // the modem receives ATZ0 and two carriage returns
-    modemReply(line, echo);
-
-    modemSend(line, initString + "\r");
-    settle(line.clock, modem_timing::CommandSettle);
-    modemReply(line, echo);
+    return modemReset(line, initString, echo);
 }
 
 void modemPrepare(Services& sys, const std::string& comDevice, const std::string& initString) {
@@ -56,9 +72,9 @@ void modemPrepare(Services& sys, const std::string& comDevice, const std::string
     modemPrepare(modemLineOf(sys), comDevice, initString, echo);
 }
 
-void modemReply(ModemLine line, ReplyEcho& echo) {
-    settle(line.clock, modem_timing::ReplyWait);
-    echoReply(line, echo, modem_timing::ReplyPace);
+bool modemReply(ModemLine line, ReplyEcho& echo) {
+    if (!echo.pause(line.clock, clockStamp(line.clock), modem_timing::ReplyWait)) return false;
+    return echoReply(line, echo, modem_timing::ReplyPace);
 }
 
 void modemReply(Services& sys) {

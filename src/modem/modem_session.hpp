@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/error_trap.hpp"
+#include "platform/clock/clock.hpp"
 #include "platform/services.hpp"
 #include "platform/terminal/keyboard.hpp"
 
@@ -24,11 +26,18 @@ struct ModemLine {
 
 inline ModemLine modemLineOf(Services& sys) { return {sys.serial, sys.trap, sys.clock}; }
 
-// Where the modem's answers go, byte for byte, as the screen channel takes them.
+// Where the modem's answers go, byte for byte, as the screen channel takes them,
+// and how the session pauses between its steps.
 class ReplyEcho {
 public:
     virtual ~ReplyEcho() = default;
     virtual void write(std::string_view bytes) = 0;
+    // Waits until DayClock reaches stamp + seconds. False when the wait was cut short
+    // and the session is to go no further (a stop request); by default it never is.
+    virtual bool pause(Clock& clock, std::int32_t stamp, double seconds) {
+        waitUntil(clock, stamp, seconds);
+        return true;
+    }
 };
 
 // The screen's "SCRN:" channel.
@@ -47,12 +56,42 @@ public:
     void write(std::string_view) override {}
 };
 
+// An error trap in front of another that notes when a failure gave the modem
+// channel up: the serial layer lets go of a channel whose device vanished or
+// stopped answering, and running the operation again (YES) opens the device anew,
+// on a modem that has been reset or replaced and knows nothing of the commands
+// sent before. A session that sees this starts its preparation again.
+class ChannelLoss final : public ErrorTrap {
+public:
+    ChannelLoss(ErrorTrap& trap, Serial& serial) : trap_(trap), serial_(serial) {}
+    void handle(const PlatformError& failure) override {
+        lost_ = lost_ || !serial_.channelOpen();
+        trap_.handle(failure);
+    }
+    void recovered() override { trap_.recovered(); }
+    void beforeOperation() override { trap_.beforeOperation(); }
+    // True when the channel was given up since the last forget().
+    bool happened() const { return lost_; }
+    void forget() { lost_ = false; }
+    // The line with this trap in front of its own.
+    ModemLine in(ModemLine line) { return {line.serial, *this, line.clock}; }
+
+private:
+    ErrorTrap& trap_;
+    Serial& serial_;
+    bool lost_ = false;
+};
+
 // Closes the channel if it is open, then opens it on the device.
 void openChannelAnew(ModemLine line, const std::string& comDevice);
 
-// Opens the channel anew, resets the modem with ATZ0 and sends the initialization
-// string, echoing the replies.
-void modemPrepare(ModemLine line, const std::string& comDevice, const std::string& initString, ReplyEcho& echo);
+// Resets the modem with ATZ0 and sends the initialization string, echoing the
+// replies. It begins again with ATZ0 whenever YES at the error trap opened the
+// channel anew meanwhile, so that a modem unplugged and back, or replaced, is
+// prepared like the one before. False when a pause was cut short.
+bool modemReset(ModemLine line, const std::string& initString, ReplyEcho& echo);
+// Opens the channel anew, then resets the modem (modemReset).
+bool modemPrepare(ModemLine line, const std::string& comDevice, const std::string& initString, ReplyEcho& echo);
 void modemPrepare(Services& sys, const std::string& comDevice, const std::string& initString);
 
 // Writes the text and one carriage return to the modem.
@@ -60,8 +99,8 @@ void modemSend(ModemLine line, const std::string& text);
 inline void modemSend(Services& sys, const std::string& text) { modemSend(modemLineOf(sys), text); }
 
 // Waits about a second, then drains the receive buffer, one character per paced
-// step, echoing each.
-void modemReply(ModemLine line, ReplyEcho& echo);
+// step, echoing each. False when a pause was cut short.
+bool modemReply(ModemLine line, ReplyEcho& echo);
 void modemReply(Services& sys);
 
 // Everything waiting in the receive buffer as one burst, backspaces shown as spaces.

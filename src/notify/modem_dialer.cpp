@@ -2,9 +2,11 @@
 
 #include <cmath>
 #include <cstdint>
+#include <optional>
 
 #include "base/blank_text.hpp"
 #include "modem/modem_timing.hpp"
+#include "modem/reply_lines.hpp"
 #include "modem/result_codes.hpp"
 
 namespace zv {
@@ -14,35 +16,51 @@ namespace {
 constexpr int DialAttempts = 10;
 
 // One dial attempt: an empty line and its reply, then the dial command and its
-// settling. Returns the stamp of the moment the dial command went out.
-std::int32_t dial(ModemLine line, PagerConsole& console, std::string& dialCommand) {
+// settling. Gives the stamp of the moment the dial command went out, or none when a
+// pause cut the call short.
+std::optional<std::int32_t> dial(ModemLine line, PagerConsole& console, std::string& dialCommand) {
     dialCommand = withoutTrailingBlanks(dialCommand);
     modemSend(line, "\r");  // an empty line: two carriage returns in all
-    modemReply(line, console);
+    if (!modemReply(line, console)) return std::nullopt;
     modemSend(line, dialCommand);
     const std::int32_t sentAt = clockStamp(line.clock);
-    waitUntil(line.clock, sentAt, modem_timing::CommandSettle);
+    if (!console.pause(line.clock, sentAt, modem_timing::CommandSettle)) return std::nullopt;
     return sentAt;
 }
 
+// What one line of the modem's output decides: the result-code table, read by the
+// line's first character (10 and the other two-digit CONNECT codes begin with 1).
+// Shows the NO DIALTONE notice. None for a line that decides nothing: RING, OK, the
+// echo, caller ID, anything else.
+DialResult decided(const std::string& line, PagerConsole& console) {
+    const DialResult code = resultForCode(line.front());
+    if (code == DialResult::NoDialtone) console.noDialtone();
+    return code == DialResult::Ring ? DialResult::None : code;
+}
+
 // Reads result codes until one decides the dial. Gives Busy for busy handling, or
-// the result the dialer finishes with. Each pass waits for a key, the modem's next
-// input or the end of the dial's time.
-DialResult readResult(ModemLine line, PagerConsole& console, std::int32_t sentAt) {
+// the result the dialer finishes with; none when the channel was opened anew meanwhile.
+// Each pass waits for a key, the modem's next input or the end of the dial's time;
+// each burst is shown as it came, then every line it ended is judged, so a result
+// behind the echo, a RING or a caller ID block in the same burst is seen at once.
+std::optional<DialResult> readResult(ModemLine line, PagerConsole& console, std::int32_t sentAt,
+                                     const ChannelLoss& loss) {
+    ReplyLines lines;
     for (;;) {
         const double left = secondsLeft(line.clock, sentAt, modem_timing::DialLimit);
         if (DialResult cut = console.wait(left, line.serial.channelFd()); cut != DialResult::None) return cut;
-        if (const std::string burst = takeBurst(line); !burst.empty()) {
+        const std::string burst = takeBurst(line);
+        if (loss.happened()) return std::nullopt;
+        if (!burst.empty()) {
             console.burst(burst);
-            const DialResult code = resultForCode(burst.front());
-            if (code == DialResult::NoDialtone) console.noDialtone();
-            if (code != DialResult::None && code != DialResult::Ring) return code;  // RING keeps reading
+            for (const std::string& reply : lines.feed(burst))
+                if (DialResult code = decided(reply, console); code != DialResult::None) return code;
         }
         if (dialTimedOut(line.clock, sentAt)) {
             console.noAnswer();
             // The modem may still hold the line: off-hook after a dial ending in ";", or
-            // online after a CONNECT hidden in the echo. Closing the channel drops DTR,
-            // so it hangs up and the next call can ring through.
+            // online after a CONNECT whose line never ended. Closing the channel drops
+            // DTR, so it hangs up and the next call can ring through.
             trapped(line.trap, [&] { line.serial.closeChannel(); });
             return DialResult::NoCarrier;
         }
@@ -66,7 +84,8 @@ bool busyWait(ModemLine line, PagerConsole& console, int& redialTries, DialResul
         console.redialLine(static_cast<long>(std::floor(modem_timing::RedialWait - elapsed)), redialTries);
         // The count goes down, and the wait ends, as a whole second from the stamp
         // begins. The modem is not read here, so its input does not end the wait.
-        if (DialResult cut = console.wait(secondsToCountdownStep(line.clock), -1); cut != DialResult::None) {
+        if (DialResult cut = console.wait(secondsToCountdownStep(line.clock), PagerConsole::NoModem);
+            cut != DialResult::None) {
             console.redialEnds();
             dialResult = cut;
             return false;
@@ -76,17 +95,47 @@ bool busyWait(ModemLine line, PagerConsole& console, int& redialTries, DialResul
     return true;
 }
 
+// Dials, and redials while busy, until the call has its result; none when the
+// channel was opened anew on the way, which leaves a modem that has lost its
+// preparation and the dial in progress.
+std::optional<DialResult> dialUntilDecided(ModemLine line, PagerConsole& console, std::string& dialCommand,
+                                           int& redialTries, const ChannelLoss& loss) {
+    for (;;) {
+        const std::optional<std::int32_t> sentAt = dial(line, console, dialCommand);
+        if (loss.happened()) return std::nullopt;
+        if (!sentAt) return console.cutShort();
+        const std::optional<DialResult> result = readResult(line, console, *sentAt, loss);
+        if (!result) return std::nullopt;
+        DialResult dialResult = *result;
+        if (dialResult != DialResult::Busy || !busyWait(line, console, redialTries, dialResult)) return dialResult;
+        if (loss.happened()) return std::nullopt;
+    }
+}
+
 }  // namespace
 
 DialResult modemDialer(ModemLine line, PagerConsole& console, const std::string& comDevice,
                        const std::string& initString, std::string& dialCommand) {
-    modemPrepare(line, comDevice, initString, console);
+    // A failure that gives the channel up, answered with YES, opens the device anew
+    // on a modem that knows nothing of ATZ0 and the initialization string (one
+    // unplugged and back answers in words, which no result code here reads): it is
+    // prepared again, and the attempt under way is dialled again.
+    ChannelLoss loss(line.trap, line.serial);
+    const ModemLine watched = loss.in(line);
+    openChannelAnew(watched, comDevice);
     int redialTries = DialAttempts;
     DialResult dialResult = DialResult::None;
     for (;;) {
-        const std::int32_t sentAt = dial(line, console, dialCommand);
-        dialResult = readResult(line, console, sentAt);
-        if (dialResult != DialResult::Busy || !busyWait(line, console, redialTries, dialResult)) break;
+        if (!modemReset(watched, initString, console)) {
+            dialResult = console.cutShort();
+            break;
+        }
+        loss.forget();
+        if (const std::optional<DialResult> result =
+                dialUntilDecided(watched, console, dialCommand, redialTries, loss)) {
+            dialResult = *result;
+            break;
+        }
     }
     // The modem channel stays open, but the phone line is given back whatever the
     // result: a modem left online after CONNECT, or still dialing after Ctrl-C,

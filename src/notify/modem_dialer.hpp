@@ -11,7 +11,12 @@
 namespace zv {
 
 // Resets the modem, sends the initialization string and dials the command; the
-// modem's replies are echoed on the console. Gives the result (Connect, NoCarrier,
+// modem's replies are echoed on the console. Each line the modem sends after the
+// dial is judged by its first character, however the bursts cut the lines; a line
+// is judged when its carriage return or line feed has come. A channel that the
+// error trap's YES opened anew is prepared again before the dial is made again. A
+// pause the console cuts short (a stop request) ends the call before the next
+// command is sent. Gives the result (Connect, NoCarrier,
 // Error, NoDialtone, Busy, or the console's result for a call it cut short),
 // replaces the argument with its word (resultText) and leaves the modem channel open, except
 // after a dial that no result code decided within 90 seconds: then the channel is

@@ -1,5 +1,6 @@
 #include "notify/pager_console.hpp"
 
+#include <algorithm>
 #include <optional>
 
 #include "base/colour.hpp"
@@ -9,6 +10,18 @@ namespace zv {
 
 namespace {
 const char* const RedialTail = "TRIES REMAINING.  PRESS [CTRL]C to CANCEL.    ";
+}
+
+bool PagerConsole::pause(Clock& clock, std::int32_t stamp, double seconds) {
+    for (;;) {
+        const double left = seconds - secondsSince(stamp, dayClock(clock));
+        if (left <= 0) return true;
+        // The clock counts hundredths: a shorter wait could never move it on.
+        if (DialResult cut = wait(std::max(left, 0.01), NoKeys); cut != DialResult::None) {
+            cut_ = cut;
+            return false;
+        }
+    }
 }
 
 void ScreenPagerConsole::write(std::string_view bytes) { sys_.screen.channelWrite(bytes); }
@@ -50,6 +63,10 @@ void ScreenPagerConsole::redialLine(long secondsLeft, int triesLeft) {
 void ScreenPagerConsole::redialEnds() { sys_.screen.color(colour::Normal); }
 
 DialResult ScreenPagerConsole::wait(double seconds, int modemFd) {
+    if (modemFd == NoKeys) {
+        sys_.clock.sleep(seconds);
+        return DialResult::None;
+    }
     std::optional<WakeSource> modem;
     if (modemFd >= 0) modem.emplace(sys_.keyboard, modemFd);
     // Ctrl-C cancels; every other key is thrown away.

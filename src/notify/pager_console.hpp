@@ -6,6 +6,7 @@
 // NO DIALTONE waits for a key, and Ctrl-C cancels the call (NO CARRIER). The watch
 // mode's console shows nothing and waits for nobody, and a stop request ends the
 // call with a result of its own (STOPPED).
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -29,9 +30,24 @@ public:
     virtual void redialBegins() = 0;
     virtual void redialLine(long secondsLeft, int triesLeft) = 0;
     virtual void redialEnds() = 0;
-    // Waits up to `seconds`, or until the modem's input when modemFd is not -1. Gives
-    // the result of a call cut short during the wait, or None.
+    // What a wait is given for the modem: its channel's descriptor, whose input ends
+    // the wait, or one of these.
+    static constexpr int NoModem = -1;  // only a key, a stop request or the time ends it
+    static constexpr int NoKeys = -2;   // one of the call's own pauses: no key is read,
+                                        // keys typed meanwhile are left for the waits
+                                        // that read them; a stop request may end it
+    // Waits up to `seconds`, or until the modem's input when modemFd is a descriptor.
+    // Gives the result of a call cut short during the wait, or None.
     virtual DialResult wait(double seconds, int modemFd) = 0;
+
+    // The call's own pauses (the replies' waits, the settling after a command), made
+    // of waits that read no key (ReplyEcho): false once one cut the call short, whose
+    // result cutShort() then gives.
+    bool pause(Clock& clock, std::int32_t stamp, double seconds) override;
+    DialResult cutShort() const { return cut_; }
+
+private:
+    DialResult cut_ = DialResult::None;
 };
 
 // The screen and keyboard of the full-screen program.
@@ -45,6 +61,7 @@ public:
     void redialBegins() override;
     void redialLine(long secondsLeft, int triesLeft) override;
     void redialEnds() override;
+    // Nothing cuts a pause (NoKeys) short here: Ctrl-C is read by the waits that follow.
     DialResult wait(double seconds, int modemFd) override;
 
 private:

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <filesystem>
 
+#include "fakes/fake_trap.hpp"
+#include "fakes/story.hpp"
 #include "fakes/test_program.hpp"
 #include "log/date_key.hpp"
 
@@ -198,6 +200,7 @@ TEST_F(DialerCallTest, VerboseResultsDecideTheDialLikeNumericOnes) {
         {"\r\nOK\r\n", ""},
         {"\r\nCONNECT 1200\r\n", ""},
         {"\r\nRING\r\n\r\nOK\r\n", ""},
+        {"ATDT5551234;\r\r\nRING\r\n\r\nBUSY\r\n", "THE CALL WAS NOT PLACED: BUSY"},  // the echo, a RING, BUSY
         {"\r\nBUSY\r\n", "THE CALL WAS NOT PLACED: BUSY"},
         {"\r\nNO DIALTONE\r\n", "THE CALL WAS NOT PLACED: NO DIALTONE"},
         {"\r\nNO CARRIER\r\n", "THE CALL WAS NOT PLACED: NO CARRIER"},
@@ -227,6 +230,35 @@ TEST_F(DialerCallTest, AnEmptyLogFileNameShowsTheNoticeAndDialsNothing) {
     EXPECT_EQ(p.screen.rowText(3, 1, 38), "Press any key to return to the menu...");
     EXPECT_TRUE(p.serial.opened.empty());
     EXPECT_TRUE(p.keyboard.empty());
+}
+
+// The modem is unplugged after it has heard the initialization string and plugged
+// in again while the error screen asks TRY AGAIN?; YES opens its device anew. The
+// modem that came back is reset and initialized before the number is dialled.
+TEST(DialerCallOnTheFakeModem, TheModemGoneAndBackIsPreparedAgainBeforeTheDial) {
+    test::StoryWorld w("ok", 2);
+    test::FakeTrap trap;
+    Services sys = w.with(trap);
+    DerivedSettings derived;
+    derived.comPort = 1;
+    derived.comDevice = "COM1:";
+    derived.initString = "ATV0";
+    derived.dialPrefix = "ATDT";
+    derived.logFileName = "CALLS.LOG";
+    std::size_t heardBefore = 0;  // what the modem had heard when it came back
+    trap.answer(true);
+    trap.beforeEach = [&] {
+        if (w.modem.firstNote("unplugged") < 0 && w.modem.heard.find("ATV0\r") != std::string::npos) w.modem.unplug();
+        if (trap.codes.empty() || w.modem.firstNote("plugged in") >= 0) return;
+        w.modem.plugIn();
+        heardBefore = w.modem.heard.size();
+    };
+    w.user.on(test::shows("PICK UP THE PHONE")).press("x");
+    w.user.on(test::shows("CALL IN PROGRESS")).after(5).press(" ");
+    EXPECT_TRUE(placeCall(sys, derived, DialerEntry{"MOM", "555-1234", ""}));
+    EXPECT_EQ(trap.codes, std::vector<int>{err::DeviceIoError});
+    ASSERT_GT(w.modem.firstNote("plugged in"), 0);
+    EXPECT_EQ(w.modem.heard.substr(heardBefore), "ATZ0\r\rATV0\r\rATDT5551234;\rATH0\r");
 }
 
 TEST(DurationText, MinutesAndSecondsThenHours) {

@@ -120,6 +120,7 @@ TEST_F(DialerMenuTest, PgDnOnTheLastFullPageKeepsIt) {
 TEST_F(DialerMenuTest, F2EditsTheEntryTheHighlightIsLeftOn) {
     const std::string Del = key::extended(key::Del), Ins = key::extended(key::Ins);
     const std::string Down = key::extended(key::Down), PgDn = key::extended(key::PgDn);
+    const std::string PgUp = key::extended(key::PgUp);
     const std::string Yes = key::extended(key::Right);
     struct Case {
         const char* what;
@@ -145,6 +146,11 @@ TEST_F(DialerMenuTest, F2EditsTheEntryTheHighlightIsLeftOn) {
         {"PgDn on a list of exactly 20 stays on its one page", 20, {PgDn}, renamed(20, 1)},
         {"PgDn past the second page of exactly 40 stays on it", 40, {PgDn, PgDn}, renamed(40, 21)},
         {"PgDn past the second page of 40, then Down, moves within it", 40, {PgDn, PgDn, Down}, renamed(40, 22)},
+        // PgUp from inside a page goes to the first entry of the page before.
+        {"PgUp from inside the second page of 25", 25, {PgDn, Down, Down, PgUp}, renamed(25, 1)},
+        {"PgUp from inside the second page of 25, then Down", 25, {PgDn, Down, Down, PgUp, Down}, renamed(25, 2)},
+        {"PgUp from inside the third page of 45", 45, {PgDn, PgDn, Down, PgUp}, renamed(45, 21)},
+        {"PgUp on the first page", 25, {Down, Down, PgUp}, renamed(25, 1)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -81,6 +81,18 @@ TEST_F(DialerOnSimTest, CallsAgainOnTheChannelTheLastCallLeftOpen) {
     EXPECT_EQ(PcSerialPorts(serial).readUartStatus(0x3F8), 0x6030);
 }
 
+// With echo on and the result right behind the echo, both reach the program in
+// the burst it reads after the dial's settling: the result is seen at once.
+TEST_F(DialerOnSimTest, AResultRightBehindTheEchoIsSeenAtOnce) {
+    HayesSim sim({"--dial", "connect", "--delay", "0.02"}, folder.path());
+    com1 = sim.path();
+    EXPECT_EQ(dial("ATV0"), "CONNECT");
+    EXPECT_EQ(sim.transcript('<'), "ATZ0\r\rATV0\r\r\r\rATDT5551234\r");
+    EXPECT_FALSE(screenShows("THE MODEM GAVE NO ANSWER")) << "decided by the result, not by the time limit";
+    EXPECT_TRUE(serial.channelOpen());
+    EXPECT_TRUE(trap.codes.empty());
+}
+
 TEST_F(DialerOnSimTest, AModemThatVanishesMidDialGivesError57) {
     HayesSim sim({"--dial", "hangup-exit"}, folder.path());
     com1 = sim.path();

@@ -13,9 +13,11 @@
 
 #include <gtest/gtest.h>
 
+#include "base/blank_text.hpp"
 #include "fakes/test_program.hpp"
 #include "modem/modem_session.hpp"
 #include "modem/result_codes.hpp"
+#include "notify/pager_console.hpp"
 
 namespace zv::test {
 namespace {
@@ -135,7 +137,7 @@ TEST_F(DialerTest, AChannelLeftOpenByTheLastCallIsClosedFirst) {
     EXPECT_EQ(p.serial.opened.size(), 2u);
 }
 
-TEST_F(DialerTest, TheFirstCharacterOfEachBurstDecides) {
+TEST_F(DialerTest, TheFirstCharacterOfEachLineDecides) {
     struct Case {
         std::vector<ScriptedModem::Burst> bursts;
         const char* result;
@@ -150,7 +152,7 @@ TEST_F(DialerTest, TheFirstCharacterOfEachBurstDecides) {
         {{{5, "8\r"}, {10, "3\r"}}, "NO CARRIER"},     // so is 8
         {{{5, "9\r"}, {10, "4\r"}}, "ERROR"},
         {{{5, "RINGING\r\n"}, {10, "5\r"}}, "CONNECT"},  // words are not result codes
-        {{{5, "\x1b[2J"}, {10, "1\r"}}, "CONNECT"},
+        {{{5, "\x1b[2J\r\n"}, {10, "1\r"}}, "CONNECT"},
     };
     for (const Case& c : cases) {
         TestProgram q;
@@ -176,6 +178,18 @@ TEST_F(DialerTest, RingKeepsReadingAndCtrlCThenGivesNoCarrier) {
     EXPECT_TRUE(p.keyboard.empty());
 }
 
+// The reset, the initialization and the dial's settling read no key: a Ctrl-C typed
+// then is read once the dialer reads the modem's answer, after the dial went out.
+TEST_F(DialerTest, KeysTypedWhileTheModemIsPreparedWaitForTheReadLoop) {
+    modem.dials = {{{60, "1\r"}}};
+    p.keyboard.at(0.5, "x");
+    p.keyboard.at(2, CtrlC);  // while the initialization string settles
+    EXPECT_EQ(dial(), "NO CARRIER");
+    EXPECT_EQ(p.serial.sent, Reset + Init + EmptyLine + Dial);
+    EXPECT_LT(p.clock.elapsed() - modem.timeOf("ATD"), 4) << "cancelled as the dialer first looked";
+    EXPECT_TRUE(p.keyboard.empty());
+}
+
 TEST_F(DialerTest, AnEchoingModemsEchoIsShownAndIgnored) {
     modem.echo = true;
     modem.dials = {{{5, "1\r"}}};
@@ -184,15 +198,51 @@ TEST_F(DialerTest, AnEchoingModemsEchoIsShownAndIgnored) {
     EXPECT_EQ(p.serial.sent, Reset + Init + EmptyLine + Dial);
 }
 
-TEST_F(DialerTest, AResultHiddenInTheEchoBurstEndsTheDialAfter90Seconds) {
+TEST_F(DialerTest, AResultInTheBurstOfTheEchoIsSeenAtOnce) {
     modem.echo = true;
     modem.dials = {{{1, "1\r"}}};  // arrives with the echo, before the dialer looks
-    EXPECT_EQ(dial(), "NO CARRIER");
-    double sinceDial = p.clock.elapsed() - modem.timeOf("ATD");
-    EXPECT_GE(sinceDial, 89.5);
-    EXPECT_LE(sinceDial, 91);
-    EXPECT_TRUE(rowBegins(p.screen, NoAnswerLine)) << "on a line of its own after the echo";
-    EXPECT_FALSE(p.serial.channelOpen()) << "a modem that may be online is hung up";
+    EXPECT_EQ(dial(), "CONNECT");
+    EXPECT_LT(p.clock.elapsed() - modem.timeOf("ATD"), 4) << "decided as the dialer first looked";
+    EXPECT_FALSE(rowBegins(p.screen, NoAnswerLine));
+    EXPECT_TRUE(p.serial.channelOpen());
+    EXPECT_TRUE(screenShows("ATDT5551234")) << "the echo is still shown";
+}
+
+// Whatever the bursts hold and wherever they cut the lines, each line is judged
+// once, by its first character, when its end has come.
+TEST_F(DialerTest, EveryLineOfEveryBurstIsJudgedOnceItEnds) {
+    using Bursts = std::vector<ScriptedModem::Burst>;
+    struct Case {
+        const char* what;
+        std::vector<Bursts> dials;
+        const char* result;
+        double endsAfterDial;  // of the last dial, give or take half a second
+    };
+    const Bursts callerId{{1, "2\r"}, {1.5, "\r\nDATE = 0115\r\nTIME = 1200\r\nNMBR = 5551234\r\n"}, {2, "7\r"}};
+    const std::vector<Case> cases{
+        {"RING and CONNECT in one burst", {{{1, "2\r"}, {2, "1\r"}}}, "CONNECT", 3},
+        {"a RING, a caller ID block and BUSY in one burst", {callerId, {{5, "1\r"}}}, "CONNECT", 5},
+        {"NO CARRIER behind OK", {{{1, "0\r"}, {2, "3\r"}}}, "NO CARRIER", 3},
+        {"a result digit and its CR in two bursts", {{{5, "3"}, {8, "\r"}}}, "NO CARRIER", 8},
+        {"1 and, later, 0 and CR are the one line 10", {{{5, "1"}, {8, "0\r"}}}, "CONNECT", 8},
+        {"the echo cut inside the number", {{{4, "ATDT555"}, {5, "1234\r"}, {8, "3\r"}}}, "NO CARRIER", 8},
+        {"a CR LF cut between the two", {{{5, "\r"}, {6, "\n4\r\n"}}}, "ERROR", 6},
+        // Decides nothing: a line whose first character is no result code, and a
+        // line that never ends; the dial's time runs out.
+        {"a result on the line of an escape sequence", {{{5, "\x1b[2J"}, {10, "1\r"}}}, "NO CARRIER", 90},
+        {"a result digit without its line end", {{{5, "1"}}}, "NO CARRIER", 90},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestProgram q;
+        ScriptedModem m{q.serial, q.clock};
+        m.dials = c.dials;
+        std::string command = "ATDT5551234";
+        modemDialer(q.sys, "COM1:", "ATE0V0", command);
+        EXPECT_EQ(command, c.result);
+        EXPECT_EQ(m.count("ATD"), static_cast<int>(c.dials.size()));
+        EXPECT_NEAR(q.clock.elapsed() - m.timeOf("ATD", m.count("ATD") - 1), c.endsAfterDial, 0.6);
+    }
 }
 
 TEST_F(DialerTest, NoDecidingResultWithin90SecondsGivesNoCarrier) {
@@ -518,6 +568,95 @@ TEST_F(DialerTest, NoAtTheTrapAbandonsTheCall) {
     p.trap.answer(false);
     EXPECT_THROW(dial(), BackToMainMenu);
     EXPECT_EQ(p.serial.sent, "");
+}
+
+// The redial line is written on the row the cursor was on as the busy answer came:
+// the row below the modem's 7, every count of every wait. (The next dial's answer
+// follows the redial line on its row, as the cursor was left there.)
+TEST_F(DialerTest, TheRedialLineIsWrittenOnTheRowBelowTheBusyAnswer) {
+    modem.dials = {{{2, "7\r"}}, {{2, "7\r"}}, {{2, "1\r"}}};
+    std::map<int, std::set<int>> redialRows;  // for the row of each busy answer, the rows its wait's line was on
+    WatchedKeyboard keys(p.keyboard, [&] {
+        int busy = 0, redial = 0;  // the newest of each is the lowest
+        for (int r = 1; r <= TextScreen::Rows; ++r) {
+            const std::string text = withoutTrailingBlanks(p.screen.rowText(r));
+            if (text.ends_with("7")) busy = r;
+            if (text.starts_with("WAITING")) redial = r;
+        }
+        if (busy != 0 && redial != 0) redialRows[busy].insert(redial);
+    });
+    Services sys{p.screen, keys, p.clock, p.files, p.serial, p.trap};
+    p.screen.locate(3, 1);
+    EXPECT_EQ(dial(sys), "CONNECT");
+    ASSERT_EQ(redialRows.size(), 2u) << "two busy answers, each on a row of its own";
+    for (const auto& [busy, rows] : redialRows) EXPECT_EQ(rows, std::set<int>{busy + 1}) << "the 7 on row " << busy;
+    EXPECT_EQ(redialRows.begin()->first, 5) << "below the replies to ATZ0 and the initialization string";
+}
+
+// A stop request (the watch mode's SIGTERM) during the pager call ends it before
+// the next command: whatever the call was doing, the modem hears nothing more, and
+// the phone line is freed.
+TEST(PagerCallStop, NoModemCommandFollowsAStop) {
+    // A console as the watch mode's: it shows nothing and waits for nobody, and from
+    // the moment of the stop every wait ends at once with STOPPED. Its pauses are its
+    // waits.
+    class StoppingConsole final : public PagerConsole {
+    public:
+        StoppingConsole(FakeClock& clock, FakeSerial& serial) : clock_(clock), serial_(serial) {}
+        double stopAt = 1e18;
+        void write(std::string_view) override {}
+        void burst(std::string_view) override {}
+        void noDialtone() override {}
+        void noAnswer() override {}
+        void redialBegins() override {}
+        void redialLine(long, int) override {}
+        void redialEnds() override {}
+        DialResult wait(double seconds, int modemFd) override {
+            const double now = clock_.elapsed();
+            double end = std::min(now + seconds, std::max(stopAt, now));
+            if (modemFd >= 0) end = std::min(end, std::max(serial_.nextArrival(), now));
+            clock_.advance(end - now);
+            return clock_.elapsed() >= stopAt ? DialResult::Stopped : DialResult::None;
+        }
+
+    private:
+        FakeClock& clock_;
+        FakeSerial& serial_;
+    };
+    struct Case {
+        const char* what;
+        const char* line;  // the stop comes this long after the modem heard this line
+        double after;
+    };
+    const std::vector<Case> cases{
+        {"the reply to ATZ0", "ATZ0", 0.5},
+        {"the settling after the initialization string", "ATE0V0", 1.5},
+        {"the reply to the initialization string", "ATE0V0", 3.7},
+        {"the reply to the empty line", "", 0.5},
+        {"the settling after the dial command", "ATD", 1},
+        {"the wait for the dial's result", "ATD", 10},
+        {"the redial wait", "ATD", 20},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestProgram q;
+        ScriptedModem m{q.serial, q.clock};
+        m.dials = {{{5, "7\r"}}, {{5, "1\r"}}};
+        StoppingConsole console(q.clock, q.serial);
+        auto heard = q.serial.onLine;
+        q.serial.onLine = [&](const std::string& line) {
+            heard(line);
+            const bool named = std::string(c.line).empty() ? line.empty() : line.starts_with(c.line);
+            if (named && console.stopAt > 1e17) console.stopAt = q.clock.elapsed() + c.after;
+        };
+        std::string command = "ATDT5551234";
+        EXPECT_EQ(modemDialer(modemLineOf(q.sys), console, "COM1:", "ATE0V0", command), DialResult::Stopped);
+        EXPECT_EQ(command, "STOPPED");
+        ASSERT_LT(console.stopAt, 1e17);
+        for (const auto& [at, line] : m.lines) EXPECT_LT(at, console.stopAt) << '"' << line << "\" after the stop";
+        EXPECT_LT(q.clock.elapsed() - console.stopAt, 0.7) << "the call ended as the stop came";
+        EXPECT_EQ(q.serial.lineDrops.size(), 1u) << "the phone line freed";
+    }
 }
 
 TEST(ResultForCode, TheResultCodeTable) {
