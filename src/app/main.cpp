@@ -75,6 +75,9 @@ int fullScreen(const zv::Options& options) {
         }
         terminal.present();
         terminal.leave();
+        // Calls whose log another program keeps locked are not dropped without a word.
+        for (const std::string& line : zv::callsNotLogged(files, clock, state.calls.waitingLines))
+            std::fprintf(stderr, "zadovazi: %s\n", shownOnTerminal(line).c_str());
     } catch (const std::exception& e) {
         std::fprintf(stderr, "zadovazi: %s\n", zv::cp437ToLocaleText(e.what()).c_str());
         return 1;

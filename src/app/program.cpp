@@ -5,6 +5,7 @@
 
 #include "app/base_name.hpp"
 #include "app/screens.hpp"
+#include "base/blank_text.hpp"
 #include "dialer/dialer.hpp"
 #include "log/call_log.hpp"
 #include "notify/ring_monitor.hpp"
@@ -107,6 +108,17 @@ void runProgram(Services& sys, ProgramState& state, const std::string& commandLi
     }
     closeEverything(sys);
     showExitBanner(sys);
+}
+
+std::vector<std::string> callsNotLogged(Files& files, Clock& clock, ReceivedCallLog& waiting) {
+    if (waiting.waiting() == 0) return {};
+    // The time of the next try is passed over: this is the last one.
+    waiting.retry(files, clock.monotonic() + ReceivedCallLog::LongWait);
+    std::vector<std::string> told;
+    for (const auto& [logName, line] : waiting.takeWaiting())
+        told.push_back("a received call was not logged: " + logName +
+                       " is locked by another program: " + withoutTrailingBlanks(line));
+    return told;
 }
 
 }  // namespace zv

@@ -1,12 +1,17 @@
 #include "app/program.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <filesystem>
 
 #include "app/screens.hpp"
+#include "fakes/fake_clock.hpp"
 #include "fakes/silent_program.hpp"
 #include "fakes/test_program.hpp"
+#include "platform/files/posix_files.hpp"
 
 namespace zv {
 namespace {
@@ -79,7 +84,6 @@ TEST_F(ProgramTest, QuitAsksAgainAfterEsc) {
     EXPECT_EQ(p.screen.rowText(2, 1, 7), "NO  YES");
     EXPECT_EQ(cell(2, 1).bg, 7) << "NO is highlighted again";
     EXPECT_EQ(p.screen.rowText(1, 70, 76), "  QUIT ");
-
 }
 
 TEST_F(ProgramTest, QuitYesEndsWithTheExitBanner) {
@@ -145,7 +149,8 @@ TEST_F(ProgramTest, AConfigurationInAMissingFolderShowsTheErrorScreenAndNoReache
 // and no dead descriptor holds the port.
 TEST_F(ProgramTest, NoAfterAModemFailureReleasesTheChannel) {
     std::string config;
-    for (const char* line : {"1", "ATE0V0", "1", "2", "T", "5551234", "CALLS.LOG"}) config += std::string(line) + "\r\n";
+    for (const char* line : {"1", "ATE0V0", "1", "2", "T", "5551234", "CALLS.LOG"})
+        config += std::string(line) + "\r\n";
     for (int n = 7; n < 20; ++n) config += "\r\n";
     for (int code : {err::DeviceIoError, err::DeviceTimeout}) {
         SCOPED_TRACE(code);
@@ -197,6 +202,38 @@ TEST_F(ProgramTest, TheNextSelectionUsesTheSettingsSaved) {
     EXPECT_EQ(state.derived.dialCommand, "ATDP");
     EXPECT_EQ(state.derived.comDevice, "COM1:");
     EXPECT_EQ(p.folder.read("VIVARIZ.CFG").substr(0, 3), "1\r\n");
+}
+
+}  // namespace
+}  // namespace zv
+
+namespace zv {
+namespace {
+
+// QUIT while a received call's line still waits for a log another program keeps
+// locked: one last try, and a line for standard error when it still cannot go in.
+TEST(CallsNotLogged, AreTriedOnceMoreAndToldWhenTheLogStaysLocked) {
+    test::WorkFolder folder;
+    folder.write("CALLS.LOG", "OLD\r\n");
+    PosixFiles files;
+    test::FakeClock clock{12 * 3600.0};
+    ReceivedCallLog waiting;
+    const int other = ::open("CALLS.LOG", O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ(::flock(other, LOCK_SH), 0);
+    waiting.append(files, "CALLS.LOG", "MOM                           5551234   ", clock.monotonic());
+    ASSERT_EQ(waiting.waiting(), 1u);
+    EXPECT_EQ(callsNotLogged(files, clock, waiting),
+              (std::vector<std::string>{"a received call was not logged: CALLS.LOG is locked by another program: MOM" +
+                                        std::string(27, ' ') + "5551234"}));
+    EXPECT_EQ(waiting.waiting(), 0u);
+
+    // The lock let go by the time of QUIT: the last try puts the line in.
+    waiting.append(files, "CALLS.LOG", "DAD", clock.monotonic());
+    ::flock(other, LOCK_UN);
+    EXPECT_TRUE(callsNotLogged(files, clock, waiting).empty());
+    EXPECT_EQ(folder.read("CALLS.LOG"), "OLD\r\nDAD\r\n");
+    ::close(other);
+    EXPECT_TRUE(callsNotLogged(files, clock, waiting).empty()) << "nothing waits";
 }
 
 }  // namespace
