@@ -6,7 +6,8 @@
 //   {"event":"ring","rings":2}
 //   {"event":"caller","number":"5551234","name":"JOHN DOE","listed_name":""}
 //   {"event":"call","date":"01-15-1990","time":"14:22:05","rings":3,"number":"","name":"",
-//    "listed_name":"","call":1,"first_ring":"01-15-1990 14:21:51","ended":"01-15-1990 14:22:05"}
+//    "listed_name":"","call":1,"first_ring":"01-15-1990 14:21:51","ended":"01-15-1990 14:22:05",
+//    "paged":true,"hung_up":false}              (or "paged":false,"not_paged":"blocked")
 //   {"event":"pager","result":"CONNECT"}                          (or "STOPPED")
 //   {"event":"on-call","program":"notify.sh","status":0}       (or "signal":9, "timed_out":true)
 //   {"event":"on-ring","program":"push.sh","status":0}         (the same for the on-ring program)

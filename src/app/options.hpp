@@ -9,6 +9,9 @@
 //   --on-call PROGRAM  ZADOVAZI_ON_CALL       run PROGRAM for each finished call
 //   --on-ring PROGRAM  ZADOVAZI_ON_RING       run PROGRAM for each call while it rings
 //   --pager/--no-pager ZADOVAZI_PAGER=1/0     dial the pager after a call or not
+//   --block FILE       ZADOVAZI_BLOCK         callers never paged for
+//   --page-for all|listed|known  ZADOVAZI_PAGE_FOR  whom the pager is called for
+//   --hang-up-blocked  ZADOVAZI_HANG_UP_BLOCKED=1  hang up on a blocked caller
 //   --purge-before MM-DD-YY     ZADOVAZI_PURGE_BEFORE      PURGE the call log and end
 //   --purge-older-than DAYS     ZADOVAZI_PURGE_OLDER_THAN  the same, the date DAYS ago
 //   -h/--help, -V/--version

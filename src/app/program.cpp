@@ -6,6 +6,7 @@
 #include "app/base_name.hpp"
 #include "app/screens.hpp"
 #include "base/blank_text.hpp"
+#include "base/error_messages.hpp"
 #include "dialer/dialer.hpp"
 #include "log/call_log.hpp"
 #include "notify/ring_monitor.hpp"
@@ -111,13 +112,17 @@ void runProgram(Services& sys, ProgramState& state, const std::string& commandLi
 }
 
 std::vector<std::string> callsNotLogged(Files& files, Clock& clock, ReceivedCallLog& waiting) {
-    if (waiting.waiting() == 0) return {};
-    // The time of the next try is passed over: this is the last one.
-    waiting.retry(files, clock.monotonic() + ReceivedCallLog::LongWait);
     std::vector<std::string> told;
-    for (const auto& [logName, line] : waiting.takeWaiting())
-        told.push_back("a received call was not logged: " + logName +
-                       " is locked by another program: " + withoutTrailingBlanks(line));
+    // One last try each, one line at a time, so that each line that cannot go in is
+    // named with its own reason: the lock another program keeps, or a failure.
+    for (const auto& [logName, line] : waiting.takeWaiting()) {
+        const ReceivedCallLog::Tried tried = waiting.append(files, logName, line, clock.monotonic());
+        const std::string call = withoutTrailingBlanks(line);
+        if (tried.failure)
+            told.push_back("a received call was not logged: " + failureText(*tried.failure) + ": " + call);
+        else if (!waiting.takeWaiting().empty())
+            told.push_back("a received call was not logged: " + logName + " is locked by another program: " + call);
+    }
     return told;
 }
 

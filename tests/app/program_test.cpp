@@ -218,7 +218,7 @@ TEST(CallsNotLogged, AreTriedOnceMoreAndToldWhenTheLogStaysLocked) {
     PosixFiles files;
     test::FakeClock clock{12 * 3600.0};
     ReceivedCallLog waiting;
-    const int other = ::open("CALLS.LOG", O_RDONLY | O_CLOEXEC);
+    int other = ::open("CALLS.LOG", O_RDONLY | O_CLOEXEC);
     ASSERT_EQ(::flock(other, LOCK_SH), 0);
     waiting.append(files, "CALLS.LOG", "MOM                           5551234   ", clock.monotonic());
     ASSERT_EQ(waiting.waiting(), 1u);
@@ -234,6 +234,20 @@ TEST(CallsNotLogged, AreTriedOnceMoreAndToldWhenTheLogStaysLocked) {
     EXPECT_EQ(folder.read("CALLS.LOG"), "OLD\r\nDAD\r\n");
     ::close(other);
     EXPECT_TRUE(callsNotLogged(files, clock, waiting).empty()) << "nothing waits";
+
+    // A line whose last try fails for another reason (the log's folder gone by
+    // QUIT) is named with that reason.
+    folder.write("LOGS/CALLS.LOG", "OLD\r\n");
+    other = ::open("LOGS/CALLS.LOG", O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ(::flock(other, LOCK_SH), 0);
+    waiting.append(files, "LOGS/CALLS.LOG", "WAITS", clock.monotonic());
+    ASSERT_EQ(waiting.waiting(), 1u);
+    ::close(other);
+    std::filesystem::remove_all("LOGS");
+    const std::vector<std::string> told = callsNotLogged(files, clock, waiting);
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_TRUE(told[0].starts_with("a received call was not logged: LOGS/CALLS.LOG")) << told[0];
+    EXPECT_TRUE(told[0].ends_with(": WAITS")) << told[0];
 }
 
 }  // namespace
