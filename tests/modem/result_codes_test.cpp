@@ -36,6 +36,11 @@ TEST(ResultOfLine, NumericAndVerboseResultsAndLinesThatAreNone) {
         {"RINGING", ""},
         {"OKAY", ""},
         {"", ""},
+        // Caller ID of an incoming call: an ISDN adapter's number on a line of its own
+        // and an unformatted packet in hex are no result, whatever their first digit.
+        {"7085551234", ""},
+        {"17085551234", ""},
+        {"0412303130353132333435353531323334", ""},
     };
     for (const Case& c : cases) EXPECT_EQ(resultText(resultOfLine(c.line)), c.result) << '"' << c.line << '"';
 }
