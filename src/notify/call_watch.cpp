@@ -148,7 +148,9 @@ void CallWatch::tellCaller(Pass& pass) {
     events_.caller(caller.number, caller.name, listedName_);
     pass.callerKnown = true;
     // A blocked caller is hung up on at once, before the answering machine answers.
-    if (screening_ && !hungUpOnCall_ && screening_->callerKnown(caller, listedName_)) hangUpDue_ = true;
+    // Each caller told decides it anew: the last is the call's.
+    hangUpDue_ = screening_ && !hungUpOnCall_ && screening_->callerKnown(caller, listedName_);
+    hangUpDueAt_ = lastByteAt_;
 }
 
 FinishedCall CallWatch::finishedCall(const LocalTime& now, long rings, CallerId caller, std::string listedName) {
@@ -215,8 +217,13 @@ bool CallWatch::callerFieldsFrom(const std::vector<UnsolicitedEvent>& reports, s
 }
 
 // The line taken and dropped again, the modem's answers unseen: they are no rings.
+// Caller ID that came before its call's first ring (as some countries send it) waits
+// for that ring: a line taken before any ring would leave no call to record. Its
+// call rings within the stale limit, or it never rang and is not hung up on.
 void CallWatch::hangUpOnBlocked(double now) {
-    if (std::exchange(hangUpDue_, false)) {
+    if (hangUpDue_ && !detector_.ringing()) {
+        if (secondsBetween(hangUpDueAt_, now) > CallDetector::StaleLimit) hangUpDue_ = false;
+    } else if (std::exchange(hangUpDue_, false)) {
         hangUp_.start(now);
         hungUpOnCall_ = true;
         // Its rings stop: it is a call however few it had.
@@ -239,6 +246,9 @@ double CallWatch::waitLimit() {
         std::min({detector_.secondsToNext(now), preparation_.secondsToNext(now), hangUp_.secondsToNext(now)});
     if (callerPending_)
         limit = std::min(limit, sources_.callerComplete() ? 0.0 : CallerQuiet - secondsBetween(lastByteAt_, now));
+    // A hang-up that waits for its call's first ring is given up at the stale limit.
+    if (hangUpDue_ && !detector_.ringing())
+        limit = std::min(limit, CallDetector::StaleLimit + CallDetector::Tick - secondsBetween(hangUpDueAt_, now));
     // The clock counts hundredths: a shorter wait could not move it on.
     return std::max(limit, CallDetector::Tick);
 }

@@ -129,7 +129,8 @@ private:
     // is paged for and nobody is hung up on.
     CallScreening* screening_;
     HangUpSequence hangUp_;
-    bool hangUpDue_ = false;     // a blocked caller became known in this pass
+    bool hangUpDue_ = false;     // a blocked caller became known (its call may not have rung yet)
+    double hangUpDueAt_ = 0;     // when (DayClock)
     bool hungUpOnCall_ = false;  // the call in progress was hung up on
     std::string comDevice_;
     std::string initString_;
