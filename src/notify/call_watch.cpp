@@ -232,6 +232,12 @@ void CallWatch::hangUpOnBlocked(double now) {
     while (std::optional<std::string> command = hangUp_.next(now)) modemSend(line_, *command);
 }
 
+void CallWatch::giveBackLine() {
+    if (!hangUp_.active()) return;
+    hangUp_ = HangUpSequence();
+    modemSend(line_, "ATH0");
+}
+
 void CallWatch::sendPreparation(double now, Pass& pass) {
     while (std::optional<std::string> command = preparation_.next(now)) modemSend(line_, *command);
     if (preparation_.done() && !prepared_) {

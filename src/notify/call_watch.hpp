@@ -78,6 +78,9 @@ public:
     // The waiting phase is over: the ring line's watch is stopped, so that the
     // channel may be closed (the pager call opens it anew).
     void end() { sources_.disarm(); }
+    // The owner stops watching for good (ESC): a line taken from a blocked caller is
+    // given back now, not left off the hook until the hold would have ended.
+    void giveBackLine();
 
     struct Pass {
         bool prepared = false;
