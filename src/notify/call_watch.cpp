@@ -70,6 +70,13 @@ CallWatch::Pass CallWatch::pass(bool keyRing) {
         callerPending_ = false;
     }
     if (change.forgotten) forgetRings(pass);
+    // Caller ID whose call never rang (its caller gave up before the first ring) is
+    // forgotten at the stale limit, as rings that made no call are: it is no part of
+    // the next call.
+    if (callerUnrung() && secondsBetween(callerAt_, reading) > CallDetector::StaleLimit) {
+        forgetRings(pass);
+        hangUpDue_ = false;
+    }
     // What the sources show. The caller ID the call had so far goes with a call that
     // a ring or another caller ends in this look.
     const CallerId callerBefore = sources_.caller();
@@ -115,6 +122,7 @@ void CallWatch::heardFromModem(const RingSources::Heard& heard, double now, Pass
         preparation_.received(heard.bytes);
         for (const UnsolicitedEvent& report : heard.reports) {
             if (report.kind == UnsolicitedEvent::Kind::Caller) {
+                callerAt_ = now;
                 // The date and time are not told: they alone change nothing to tell.
                 if (report.caller.field == CallerField::Number || report.caller.field == CallerField::Name)
                     callerPending_ = true;
@@ -252,6 +260,8 @@ double CallWatch::waitLimit() {
         std::min({detector_.secondsToNext(now), preparation_.secondsToNext(now), hangUp_.secondsToNext(now)});
     if (callerPending_)
         limit = std::min(limit, sources_.callerComplete() ? 0.0 : CallerQuiet - secondsBetween(lastByteAt_, now));
+    if (callerUnrung())
+        limit = std::min(limit, CallDetector::StaleLimit + CallDetector::Tick - secondsBetween(callerAt_, now));
     // A hang-up that waits for its call's first ring is given up at the stale limit.
     if (hangUpDue_ && !detector_.ringing())
         limit = std::min(limit, CallDetector::StaleLimit + CallDetector::Tick - secondsBetween(hangUpDueAt_, now));

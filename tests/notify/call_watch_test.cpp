@@ -231,6 +231,40 @@ TEST(CallWatch, ABlockedCallerBeforeTheFirstRingIsHungUpOnOnceItRings) {
     }
 }
 
+// Caller ID whose call never rang (the caller gave up before the first ring) is no
+// part of the next call, whichever way that call's caller ID comes.
+TEST(CallWatch, ACallerWhoseCallNeverRangIsForgotten) {
+    const std::string gaveUp = "\r\nDATE = 0115\r\nTIME = 1200\r\nNMBR = 01632960123\r\nNAME = JOHN DOE\r\n";
+    struct Case {
+        const char* what;
+        std::vector<std::pair<double, std::string>> modem;
+    };
+    const Case cases[] = {
+        {"its caller ID before the first ring, without a name",
+         {{1.0, gaveUp}, {30.0, "\r\nNMBR = 5551234\r\n"}, {30.5, "\r\nRING\r\n"}, {34.5, "\r\nRING\r\n"}}},
+        {"its caller ID after the first ring",
+         {{1.0, gaveUp}, {30.0, "\r\nRING\r\n"}, {31.0, "\r\nNMBR = 5551234\r\n"}, {34.0, "\r\nRING\r\n"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CallWatchRig rig;
+        for (const auto& [at, bytes] : c.modem) rig.modemAt(at, bytes);
+        const auto said = rig.run(2, 60);
+        std::vector<double> forgotten;
+        for (const WatchedPass& p : said)
+            if (p.pass.forgotten) forgotten.push_back(p.at);
+        ASSERT_EQ(forgotten.size(), 1u) << ::testing::PrintToString(rig.events.lines);
+        EXPECT_NEAR(forgotten[0], 1.0 + CallDetector::StaleLimit, 0.02) << "the caller who gave up, at the stale limit";
+        ASSERT_FALSE(said.empty());
+        ASSERT_TRUE(said.back().pass.finished);
+        EXPECT_EQ(said.back().pass.finished->rings, 2);
+        EXPECT_EQ(said.back().pass.finished->caller.number, "5551234");
+        EXPECT_EQ(said.back().pass.finished->caller.name, "") << "the name of the caller who gave up";
+        EXPECT_EQ(std::count(rig.events.lines.begin(), rig.events.lines.end(), "ring 1"), 1)
+            << ::testing::PrintToString(rig.events.lines);
+    }
+}
+
 // A call as each family reports it: its rings counted, its caller named.
 TEST(CallWatch, EachFamilysCallIsCountedAndNamed) {
     struct Case {
