@@ -41,6 +41,8 @@ TEST(ResultOfLine, NumericAndVerboseResultsAndLinesThatAreNone) {
         {"7085551234", ""},
         {"17085551234", ""},
         {"0412303130353132333435353531323334", ""},
+        {"04123031303531323334353535313233349E", ""},
+        {"04123031303531323334353535313233349e", ""},
     };
     for (const Case& c : cases) EXPECT_EQ(resultText(resultOfLine(c.line)), c.result) << '"' << c.line << '"';
 }
