@@ -37,8 +37,8 @@ struct CallWatchRig {
     PosixFiles files;
     std::string listFile;  // the DIALER list; none when empty
     CallerNames names{files, listFile};
-    std::vector<double> keyRs;  // R pressed at these times (seconds from noon)
-    CallScreening* screening = nullptr;  // none: every call paged for, nobody hung up on
+    std::vector<double> keyRs;                             // R pressed at these times (seconds from noon)
+    CallScreening* screening = nullptr;                    // none: every call paged for, nobody hung up on
     std::vector<std::pair<double, std::string>> lineSent;  // each line to the modem, when (seconds from noon)
 
     explicit CallWatchRig(std::string list = {}) : listFile(std::move(list)) {
@@ -53,8 +53,7 @@ struct CallWatchRig {
     // call but the last a new waiting phase begins at once, as in a loop without the
     // pager call.
     std::vector<WatchedPass> run(long ringCount, double until, int calls = 1) {
-        CallWatch watch(ModemLine{serial, trap, clock}, 0x3F8, ringCount, "COM1:", "ATV0", events, names,
-                        screening);
+        CallWatch watch(ModemLine{serial, trap, clock}, 0x3F8, ringCount, "COM1:", "ATV0", events, names, screening);
         std::vector<WatchedPass> said;
         std::optional<WaitingPhase> phase(std::in_place, watch);
         bool key = false;
@@ -190,7 +189,7 @@ TEST(CallWatch, ABlockedCallerBeforeTheFirstRingIsHungUpOnOnceItRings) {
     struct Case {
         const char* what;
         std::vector<std::pair<double, std::string>> modem;
-        long calls;                  // finished calls expected
+        long calls;                   // finished calls expected
         std::optional<double> taken;  // when ATH1 goes out, seconds from noon
     };
     const std::string blocked = "\r\nDATE = 0115\r\nTIME = 1200\r\nNMBR = P\r\nNAME = P\r\n";
