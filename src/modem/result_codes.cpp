@@ -1,6 +1,7 @@
 #include "modem/result_codes.hpp"
 
 #include <array>
+#include <cstddef>
 #include <utility>
 
 namespace zv {
@@ -42,9 +43,17 @@ DialResult resultForCode(char first) {
     }
 }
 
+bool callerIdLine(std::string_view line) {
+    constexpr std::size_t LongestCode = 3;
+    if (line.size() <= LongestCode) return false;
+    for (char c : line)
+        if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f'))) return false;
+    return true;
+}
+
 DialResult resultOfLine(std::string_view line) {
     while (!line.empty() && line.back() == ' ') line.remove_suffix(1);
-    if (line.empty()) return DialResult::None;
+    if (line.empty() || callerIdLine(line)) return DialResult::None;
     if (line.front() == '0') return DialResult::Ok;
     if (DialResult code = resultForCode(line.front()); code != DialResult::None) return code;
     if (line.starts_with("CONNECT")) return DialResult::Connect;  // CONNECT 1200 and the like

@@ -13,7 +13,9 @@
 //     NO ANSWER is;
 //   - CONNECT may carry any text after it (CONNECT 2400/ARQ); every other word
 //     must stand alone, upper case, with only blanks after it;
-//   - a line that starts with 0 is OK, whatever follows the 0.
+//   - a line that starts with 0 is OK, whatever follows the 0;
+//   - a line of more than three hex digits is caller ID (an ISDN adapter's caller
+//     number, an unformatted packet), never a result, whatever its first digit.
 #include <string>
 #include <string_view>
 
@@ -32,6 +34,10 @@ std::string_view resultText(DialResult result);
 // that is no result; Ring for 2): 1 and 5 CONNECT, 3 NO CARRIER, 4 ERROR,
 // 6 NO DIALTONE, 7 BUSY.
 DialResult resultForCode(char first);
+
+// The line is caller ID that may come while a dial waits for its result: more than
+// three hex digits alone (numeric results have at most three digits).
+bool callerIdLine(std::string_view line);
 
 // The result a whole reply line stands for: a numeric code by its first character
 // as resultForCode reads it, OK for 0, or a verbose result (OK, CONNECT with or

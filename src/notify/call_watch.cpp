@@ -70,6 +70,13 @@ CallWatch::Pass CallWatch::pass(bool keyRing) {
         callerPending_ = false;
     }
     if (change.forgotten) forgetRings(pass);
+    // Caller ID whose call never rang (its caller gave up before the first ring) is
+    // forgotten at the stale limit, as rings that made no call are: it is no part of
+    // the next call.
+    if (callerUnrung() && secondsBetween(callerAt_, reading) > CallDetector::StaleLimit) {
+        forgetRings(pass);
+        hangUpDue_ = false;
+    }
     // What the sources show. The caller ID the call had so far goes with a call that
     // a ring or another caller ends in this look.
     const CallerId callerBefore = sources_.caller();
@@ -115,6 +122,7 @@ void CallWatch::heardFromModem(const RingSources::Heard& heard, double now, Pass
         preparation_.received(heard.bytes);
         for (const UnsolicitedEvent& report : heard.reports) {
             if (report.kind == UnsolicitedEvent::Kind::Caller) {
+                callerAt_ = now;
                 // The date and time are not told: they alone change nothing to tell.
                 if (report.caller.field == CallerField::Number || report.caller.field == CallerField::Name)
                     callerPending_ = true;
@@ -148,7 +156,9 @@ void CallWatch::tellCaller(Pass& pass) {
     events_.caller(caller.number, caller.name, listedName_);
     pass.callerKnown = true;
     // A blocked caller is hung up on at once, before the answering machine answers.
-    if (screening_ && !hungUpOnCall_ && screening_->callerKnown(caller, listedName_)) hangUpDue_ = true;
+    // Each caller told decides it anew: the last is the call's.
+    hangUpDue_ = screening_ && !hungUpOnCall_ && screening_->callerKnown(caller, listedName_);
+    hangUpDueAt_ = lastByteAt_;
 }
 
 FinishedCall CallWatch::finishedCall(const LocalTime& now, long rings, CallerId caller, std::string listedName) {
@@ -215,14 +225,25 @@ bool CallWatch::callerFieldsFrom(const std::vector<UnsolicitedEvent>& reports, s
 }
 
 // The line taken and dropped again, the modem's answers unseen: they are no rings.
+// Caller ID that came before its call's first ring (as some countries send it) waits
+// for that ring: a line taken before any ring would leave no call to record. Its
+// call rings within the stale limit, or it never rang and is not hung up on.
 void CallWatch::hangUpOnBlocked(double now) {
-    if (std::exchange(hangUpDue_, false)) {
+    if (hangUpDue_ && !detector_.ringing()) {
+        if (secondsBetween(hangUpDueAt_, now) > CallDetector::StaleLimit) hangUpDue_ = false;
+    } else if (std::exchange(hangUpDue_, false)) {
         hangUp_.start(now);
         hungUpOnCall_ = true;
         // Its rings stop: it is a call however few it had.
         detector_.keepCall();
     }
     while (std::optional<std::string> command = hangUp_.next(now)) modemSend(line_, *command);
+}
+
+void CallWatch::giveBackLine() {
+    if (!hangUp_.active()) return;
+    hangUp_ = HangUpSequence();
+    modemSend(line_, "ATH0");
 }
 
 void CallWatch::sendPreparation(double now, Pass& pass) {
@@ -239,6 +260,11 @@ double CallWatch::waitLimit() {
         std::min({detector_.secondsToNext(now), preparation_.secondsToNext(now), hangUp_.secondsToNext(now)});
     if (callerPending_)
         limit = std::min(limit, sources_.callerComplete() ? 0.0 : CallerQuiet - secondsBetween(lastByteAt_, now));
+    if (callerUnrung())
+        limit = std::min(limit, CallDetector::StaleLimit + CallDetector::Tick - secondsBetween(callerAt_, now));
+    // A hang-up that waits for its call's first ring is given up at the stale limit.
+    if (hangUpDue_ && !detector_.ringing())
+        limit = std::min(limit, CallDetector::StaleLimit + CallDetector::Tick - secondsBetween(hangUpDueAt_, now));
     // The clock counts hundredths: a shorter wait could not move it on.
     return std::max(limit, CallDetector::Tick);
 }

@@ -21,7 +21,8 @@
 //     after the fields, or, for a block that might still have grown, the modem has
 //     been quiet for CallerQuiet seconds since;
 //   - forgotten: rings that made no call were forgotten, with their caller: at the
-//     stale limit, or as a new call begins before the limit came;
+//     stale limit, or as a new call begins before the limit came; and caller ID
+//     whose call never rang, at the stale limit after it came;
 //   - finished: the call is over; the loop leaves the waiting phase with it.
 // A new call begins with a ring more than the quiet window after the last one, or
 // with caller ID of another caller than the rings had (its first ring is the one
@@ -78,6 +79,9 @@ public:
     // The waiting phase is over: the ring line's watch is stopped, so that the
     // channel may be closed (the pager call opens it anew).
     void end() { sources_.disarm(); }
+    // The owner stops watching for good (ESC): a line taken from a blocked caller is
+    // given back now, not left off the hook until the hold would have ended.
+    void giveBackLine();
 
     struct Pass {
         bool prepared = false;
@@ -112,6 +116,8 @@ private:
     FinishedCall finishedCall(const LocalTime& now, long rings, CallerId caller, std::string listedName);
     void hangUpOnBlocked(double now);
     void forgetRings(Pass& pass);
+    // Caller ID came, and no ring of its call yet.
+    bool callerUnrung() const { return !detector_.ringing() && !sources_.caller().empty(); }
     // True when the ring ended the call before it.
     bool ringHeard(const CallDetector::Change& change, const LocalTime& now, const CallerId& callerBefore,
                    const std::string& listedBefore, bool fieldsFollow, Pass& pass);
@@ -129,7 +135,8 @@ private:
     // is paged for and nobody is hung up on.
     CallScreening* screening_;
     HangUpSequence hangUp_;
-    bool hangUpDue_ = false;     // a blocked caller became known in this pass
+    bool hangUpDue_ = false;     // a blocked caller became known (its call may not have rung yet)
+    double hangUpDueAt_ = 0;     // when (DayClock)
     bool hungUpOnCall_ = false;  // the call in progress was hung up on
     std::string comDevice_;
     std::string initString_;
@@ -141,6 +148,7 @@ private:
     LocalTime lastRingAt_;        // when the last ring was heard
     bool callerPending_ = false;  // caller ID fields came that were not told yet
     double lastByteAt_ = 0;       // when the modem last sent something (DayClock)
+    double callerAt_ = 0;         // when the last caller ID field came (DayClock)
     std::string listedName_;
 };
 

@@ -31,8 +31,9 @@ std::optional<std::int32_t> dial(ModemLine line, PagerConsole& console, std::str
 // What one line of the modem's output decides: the result-code table, read by the
 // line's first character (10 and the other two-digit CONNECT codes begin with 1).
 // Shows the NO DIALTONE notice. None for a line that decides nothing: RING, OK, the
-// echo, caller ID, anything else.
+// echo, caller ID (a caller's number on a line of its own among it), anything else.
 DialResult decided(const std::string& line, PagerConsole& console) {
+    if (callerIdLine(line)) return DialResult::None;
     const DialResult code = resultForCode(line.front());
     if (code == DialResult::NoDialtone) console.noDialtone();
     return code == DialResult::Ring ? DialResult::None : code;

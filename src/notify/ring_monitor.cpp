@@ -240,7 +240,10 @@ void ringMonitor(Services& sys, DerivedSettings& derived, CallList& calls, Notif
         FinishedCall call;
         const Waited waited =
             waitForCall(sys, watch, ringing, notifier, row4, calls.callCount + 1, modemUsed, pagerWaits, call);
-        if (waited == Waited::Esc) return;
+        if (waited == Waited::Esc) {
+            watch.giveBackLine();
+            return;
+        }
         recordCall(sys.screen);
         if (waited == Waited::Call) {
             // Row 4: the caller who rang gives way to the log status, as the call left

@@ -36,6 +36,13 @@ TEST(ResultOfLine, NumericAndVerboseResultsAndLinesThatAreNone) {
         {"RINGING", ""},
         {"OKAY", ""},
         {"", ""},
+        // Caller ID of an incoming call: an ISDN adapter's number on a line of its own
+        // and an unformatted packet in hex are no result, whatever their first digit.
+        {"7085551234", ""},
+        {"17085551234", ""},
+        {"0412303130353132333435353531323334", ""},
+        {"04123031303531323334353535313233349E", ""},
+        {"04123031303531323334353535313233349e", ""},
     };
     for (const Case& c : cases) EXPECT_EQ(resultText(resultOfLine(c.line)), c.result) << '"' << c.line << '"';
 }

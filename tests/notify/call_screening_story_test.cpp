@@ -95,5 +95,24 @@ TEST(CallScreeningStory, ABlockedCallerIsHungUpOnWhileItRings) {
     EXPECT_EQ(a.w.modem.heard.find("ATDT"), std::string::npos);
 }
 
+// ESC while the modem holds the line of a blocked caller: ACTIVATE leaves, and the
+// line is given back at once, not kept off the hook while the main menu waits.
+TEST(CallScreeningStory, EscWhileTheLineIsHeldHangsUp) {
+    ScreeningStory a;
+    a.w.folder.write("BLOCK.TXT", "PRIVATE\n");
+    a.options.blockFile = "BLOCK.TXT";
+    a.options.hangUpBlocked = true;
+    StoryKeyboard& user = a.w.user;
+    user.on(waiting(0)).then([&] { a.w.modem.call(1, 6, "P", "P"); });
+    user.on(rowShows(4, "CALLER: PRIVATE")).press(Esc);
+    ASSERT_TRUE(a.run()) << screenText(a.w.screen);
+
+    const double taken = a.w.modem.firstNote("ATH1");
+    ASSERT_GT(taken, 0);
+    const double dropped = a.w.modem.firstNote("ATH0", taken);
+    ASSERT_GT(dropped, 0) << "the line stays taken";
+    EXPECT_LT(dropped - taken, 1.0) << "given back as ESC left, not after the hold";
+}
+
 }  // namespace
 }  // namespace zv

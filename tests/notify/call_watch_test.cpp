@@ -37,10 +37,13 @@ struct CallWatchRig {
     PosixFiles files;
     std::string listFile;  // the DIALER list; none when empty
     CallerNames names{files, listFile};
-    std::vector<double> keyRs;  // R pressed at these times (seconds from noon)
+    std::vector<double> keyRs;                             // R pressed at these times (seconds from noon)
+    CallScreening* screening = nullptr;                    // none: every call paged for, nobody hung up on
+    std::vector<std::pair<double, std::string>> lineSent;  // each line to the modem, when (seconds from noon)
 
     explicit CallWatchRig(std::string list = {}) : listFile(std::move(list)) {
         serial.onLine = [this](const std::string& line) {
+            lineSent.emplace_back(clock.elapsed() - Noon, line);
             if (line.rfind("AT", 0) == 0) serial.reply("0\r", 0.05);
         };
     }
@@ -50,7 +53,7 @@ struct CallWatchRig {
     // call but the last a new waiting phase begins at once, as in a loop without the
     // pager call.
     std::vector<WatchedPass> run(long ringCount, double until, int calls = 1) {
-        CallWatch watch(ModemLine{serial, trap, clock}, 0x3F8, ringCount, "COM1:", "ATV0", events, names);
+        CallWatch watch(ModemLine{serial, trap, clock}, 0x3F8, ringCount, "COM1:", "ATV0", events, names, screening);
         std::vector<WatchedPass> said;
         std::optional<WaitingPhase> phase(std::in_place, watch);
         bool key = false;
@@ -176,6 +179,89 @@ TEST(CallWatch, ACallerBeforeTheFirstRingIsToldAtOnceAndIsThatCalls) {
     ASSERT_TRUE(said.back().pass.finished);
     EXPECT_EQ(said.back().pass.finished->rings, 2);
     EXPECT_EQ(said.back().pass.finished->caller, (CallerId{"01632960123", "JOHN DOE", "0115", "1200"}));
+}
+
+// Caller ID that comes before the first ring (as in the UK) names a blocked caller:
+// the line is taken only once the call has rung, so that the call hung up on is a
+// call, told and listed; and a caller whose call never rang is hung up on never,
+// nor is the next call that brings no caller ID.
+TEST(CallWatch, ABlockedCallerBeforeTheFirstRingIsHungUpOnOnceItRings) {
+    struct Case {
+        const char* what;
+        std::vector<std::pair<double, std::string>> modem;
+        long calls;                   // finished calls expected
+        std::optional<double> taken;  // when ATH1 goes out, seconds from noon
+    };
+    const std::string blocked = "\r\nDATE = 0115\r\nTIME = 1200\r\nNMBR = P\r\nNAME = P\r\n";
+    const Case cases[] = {
+        {"its call rings once, then the line is taken", {{1.0, blocked}, {1.5, "\r\nRING\r\n"}}, 1, 1.5},
+        {"its call never rings; the next, without caller ID, rings twice",
+         {{1.0, blocked}, {40, "\r\nRING\r\n"}, {44, "\r\nRING\r\n"}},
+         1,
+         std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::TempFolder folder("zv-watch-block-");
+        folder.write("BLOCK.TXT", "PRIVATE\n");
+        CallWatchRig rig;
+        NotifyOptions options;
+        options.blockFile = (folder / "BLOCK.TXT").string();
+        options.hangUpBlocked = true;
+        CallScreening screening(rig.files, options, rig.events);
+        rig.screening = &screening;
+        for (const auto& [at, bytes] : c.modem) rig.modemAt(at, bytes);
+        const auto said = rig.run(2, 80);
+        const auto finished =
+            std::count_if(said.begin(), said.end(), [](const WatchedPass& p) { return p.pass.finished.has_value(); });
+        ASSERT_EQ(finished, c.calls) << ::testing::PrintToString(rig.events.lines);
+        std::optional<double> taken;
+        for (const auto& [at, line] : rig.lineSent)
+            if (line == "ATH1" && !taken) taken = at;
+        ASSERT_EQ(taken.has_value(), c.taken.has_value());
+        if (taken) {
+            EXPECT_NEAR(*taken, *c.taken, 0.02);
+            EXPECT_TRUE(said.back().pass.finished->hungUp);
+            EXPECT_EQ(said.back().pass.finished->rings, 1);
+        } else {
+            EXPECT_FALSE(said.back().pass.finished->hungUp);
+            EXPECT_EQ(said.back().pass.finished->rings, 2);
+        }
+    }
+}
+
+// Caller ID whose call never rang (the caller gave up before the first ring) is no
+// part of the next call, whichever way that call's caller ID comes.
+TEST(CallWatch, ACallerWhoseCallNeverRangIsForgotten) {
+    const std::string gaveUp = "\r\nDATE = 0115\r\nTIME = 1200\r\nNMBR = 01632960123\r\nNAME = JOHN DOE\r\n";
+    struct Case {
+        const char* what;
+        std::vector<std::pair<double, std::string>> modem;
+    };
+    const Case cases[] = {
+        {"its caller ID before the first ring, without a name",
+         {{1.0, gaveUp}, {30.0, "\r\nNMBR = 5551234\r\n"}, {30.5, "\r\nRING\r\n"}, {34.5, "\r\nRING\r\n"}}},
+        {"its caller ID after the first ring",
+         {{1.0, gaveUp}, {30.0, "\r\nRING\r\n"}, {31.0, "\r\nNMBR = 5551234\r\n"}, {34.0, "\r\nRING\r\n"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CallWatchRig rig;
+        for (const auto& [at, bytes] : c.modem) rig.modemAt(at, bytes);
+        const auto said = rig.run(2, 60);
+        std::vector<double> forgotten;
+        for (const WatchedPass& p : said)
+            if (p.pass.forgotten) forgotten.push_back(p.at);
+        ASSERT_EQ(forgotten.size(), 1u) << ::testing::PrintToString(rig.events.lines);
+        EXPECT_NEAR(forgotten[0], 1.0 + CallDetector::StaleLimit, 0.02) << "the caller who gave up, at the stale limit";
+        ASSERT_FALSE(said.empty());
+        ASSERT_TRUE(said.back().pass.finished);
+        EXPECT_EQ(said.back().pass.finished->rings, 2);
+        EXPECT_EQ(said.back().pass.finished->caller.number, "5551234");
+        EXPECT_EQ(said.back().pass.finished->caller.name, "") << "the name of the caller who gave up";
+        EXPECT_EQ(std::count(rig.events.lines.begin(), rig.events.lines.end(), "ring 1"), 1)
+            << ::testing::PrintToString(rig.events.lines);
+    }
 }
 
 // A call as each family reports it: its rings counted, its caller named.

@@ -227,6 +227,10 @@ TEST_F(DialerTest, EveryLineOfEveryBurstIsJudgedOnceItEnds) {
         {"1 and, later, 0 and CR are the one line 10", {{{5, "1"}, {8, "0\r"}}}, "CONNECT", 8},
         {"the echo cut inside the number", {{{4, "ATDT555"}, {5, "1234\r"}, {8, "3\r"}}}, "NO CARRIER", 8},
         {"a CR LF cut between the two", {{{5, "\r"}, {6, "\n4\r\n"}}}, "ERROR", 6},
+        // An ISDN adapter names an incoming caller on a line of digits: a number, not
+        // BUSY or CONNECT by its first digit.
+        {"a caller's number on a line of its own", {{{1, "2\r"}, {1.5, "7085551234\r"}, {3, "1\r"}}}, "CONNECT", 3},
+        {"a caller's number that begins with 1", {{{1, "2\r17085551234\r"}, {3, "3\r"}}}, "NO CARRIER", 3},
         // Decides nothing: a line whose first character is no result code, and a
         // line that never ends; the dial's time runs out.
         {"a result on the line of an escape sequence", {{{5, "\x1b[2J"}, {10, "1\r"}}}, "NO CARRIER", 90},
