@@ -57,6 +57,13 @@ int runPurgeCommand(Files& files, Clock& clock, const Options& options, std::ost
     // The purge without the error screen: a failure leaves the log as it was and
     // no TEMP.LOG beside it.
     const PurgeOutcome outcome = purgeLogFile(files, logName, cutoffKey(date));
+    // A log not made yet (no call logged so far) holds nothing to purge: the monthly
+    // timer on a fresh install is no failure.
+    if (outcome.failure && outcome.failure->code() == err::FileNotFound && !files.stamp(logName)) {
+        files.closeAll();
+        out << cp437ToUtf8(logName) << ": no call log yet, nothing to purge\n";
+        return 0;
+    }
     if (outcome.failure) {
         files.closeAll();
         errors << "zadovazi: cannot purge the call log: " << failureText(*outcome.failure)

@@ -100,9 +100,6 @@ TEST(PurgeCommand, RefusalsAndFailuresLeaveTheLogAsItWas) {
          ConfigExitStatus, "zadovazi: cannot read the configuration file HOME.CFG: HOME.CFG: is a directory"},
         {"no log named", [](PurgeRig& r) { r.writeConfig("  "); }, ConfigExitStatus,
          "zadovazi: HOME.CFG names no call log to purge: set LOG FILE NAME in SETTINGS"},
-        {"no log there", [](PurgeRig& r) { r.writeConfig("MISSING.LOG"); }, 1,
-         "zadovazi: cannot purge the call log: MISSING.LOG: No such file or directory (FILE NOT FOUND, error 53); "
-         "the log is as it was"},
         {"a folder at the log's name",
          [](PurgeRig& r) {
              r.writeConfig("DIR.LOG");
@@ -133,6 +130,18 @@ TEST(PurgeCommand, RefusalsAndFailuresLeaveTheLogAsItWas) {
         EXPECT_EQ(rig.out.str(), "");
         EXPECT_EQ(rig.folder.read("CALLS.LOG"), log);
     }
+}
+
+// A log not made yet holds nothing to purge: the monthly timer on a fresh install
+// ends well, and makes no file.
+TEST(PurgeCommand, ALogNotMadeYetIsNothingToPurge) {
+    PurgeRig rig;
+    rig.writeConfig("MISSING.LOG");
+    EXPECT_EQ(rig.run({.before = "01-01-27"}), 0);
+    EXPECT_EQ(rig.out.str(), "MISSING.LOG: no call log yet, nothing to purge\n");
+    EXPECT_EQ(rig.errors.str(), "");
+    EXPECT_FALSE(rig.folder.exists("MISSING.LOG"));
+    EXPECT_FALSE(rig.folder.exists("TEMP.LOG"));
 }
 
 // Nobody answers TRY AGAIN? here, so a purge that fails half-way takes its
