@@ -171,7 +171,7 @@ private:
     }
 
     void showDate() {
-        screen_.locate(25, DateColumn);
+        screen_.locate(TextScreen::Rows, DateColumn);
         screen_.color(colour::Normal);
         screen_.print(shortDateText(clock_.now()));
     }
