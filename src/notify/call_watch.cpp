@@ -131,7 +131,7 @@ void CallWatch::heardFromModem(const RingSources::Heard& heard, double now, Pass
         const bool beginsCaller = std::any_of(heard.reports.begin(), heard.reports.end(),
                                               [](const UnsolicitedEvent& e) { return e.beginsCaller; });
         if (!heard.lineRing && heard.reportedRings == 0 && !beginsCaller) tellCaller(pass);
-    } else if (secondsBetween(lastByteAt_, now) > CallerQuiet - ClockTick / 2) {
+    } else if (secondsBetween(lastByteAt_, now) > CallerQuiet - CallDetector::Tick / 2) {
         // A block that may still grow, once the modem is quiet. Readings are
         // hundredths; half of one keeps a difference of two from falling short.
         tellCaller(pass);
@@ -240,7 +240,7 @@ double CallWatch::waitLimit() {
     if (callerPending_)
         limit = std::min(limit, sources_.callerComplete() ? 0.0 : CallerQuiet - secondsBetween(lastByteAt_, now));
     // The clock counts hundredths: a shorter wait could not move it on.
-    return std::max(limit, ClockTick);
+    return std::max(limit, CallDetector::Tick);
 }
 
 }  // namespace zv
