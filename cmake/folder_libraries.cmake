@@ -3,8 +3,9 @@
 #
 # How this works: every header is reachable from the one include root src/, so the
 # compiler alone would not notice an include of a folder that is not allowed. Each
-# library's folder is therefore read for its quoted includes ("<folder>/<file>"):
-# at configure time, and again by the build whenever a file of the folder changes.
+# library's folder is therefore read for its includes of "<folder>/<file>", quoted
+# or in angle brackets: at configure time, and again by the build whenever a file
+# of the folder changes.
 # A folder may include its own files, those of the folders it names, and those of
 # the folders they name in turn (what it links, it may use). Any other include, or
 # one that climbs out with "..", stops the configure or the build and names the file.

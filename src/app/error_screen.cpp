@@ -1,6 +1,7 @@
 #include "app/error_screen.hpp"
 
 #include "base/ascii_case.hpp"
+#include "base/cp437.hpp"
 #include "platform/terminal/screen_widths.hpp"
 
 namespace zv {
@@ -15,7 +16,7 @@ void errorScreen(TextScreen& screen, Keyboard& keyboard, int code, int& answer) 
         screen.locate(1, 1);
         screen.printLine(rowBlanks);
         screen.locate(1, 1);
-        screen.printLine("\xAF " + message + ": TRY AGAIN? \xAE");
+        screen.printLine(std::string{glyph::OpenMark, ' '} + message + ": TRY AGAIN? " + glyph::CloseMark);
         screen.locate(2, 1);
         if (!noHighlighted) {
             screen.color(colour::Highlight);

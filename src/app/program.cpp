@@ -69,7 +69,7 @@ bool mainMenuPass(Services& sys, ProgramState& state, Notifier& notifier) {
     menu.title = "  MAIN  ";
     menu.menuStyle = style::Bar;
     menu.count = MainItemCount;
-    sys.screen.locate(25, 1);
+    sys.screen.locate(TextScreen::Rows, 1);
     sys.screen.print(state.blankLine);
     menuBox(menu, sys.screen, sys.keyboard, sys.clock);
     if (menu.endKey() != key::Enter) return false;

@@ -1,12 +1,13 @@
 #include "app/screens.hpp"
 
+#include "base/cp437.hpp"
 #include "ui/menu_box.hpp"
 #include "ui/menu_slots.hpp"
 
 namespace zv {
 
 namespace {
-const std::string Rule(43, '\xCD');
+const std::string Rule(43, glyph::DoubleRule);
 // The QUIT bar's items.
 constexpr int QuitNo = 1, QuitYes = 2;
 }

@@ -15,6 +15,7 @@
 #include "notify/notifier.hpp"
 #include "notify/received_call_log.hpp"
 #include "notify/ringing_call.hpp"
+#include "platform/clock/clock.hpp"
 #include "platform/files/open_if_there.hpp"
 #include "platform/serial/pc_serial_ports.hpp"
 #include "settings/config_file.hpp"
@@ -139,7 +140,7 @@ Waited waitForCall(Watching& w, CallWatch& calls, RingingCall& ringing, bool mod
 bool callWaitOver(WatchServices& watch, long callWait) {
     const std::int32_t start = clockStamp(watch.clock);
     while (secondsSince(start, dayClock(watch.clock)) < callWait) {
-        const double left = std::max(secondsLeft(watch.clock, start, callWait), 0.01);
+        const double left = std::max(secondsLeft(watch.clock, start, callWait), ClockTick);
         if (waitUnlessStopped(watch.stop, watch.heartbeat, left, {})) return false;
     }
     return true;

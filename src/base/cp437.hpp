@@ -7,6 +7,15 @@
 
 namespace zv {
 
+// The bytes of the glyphs the screens frame their texts with: a help or error line
+// between » and «, and the rules of ═ under a menu's top rows and in the title
+// screen's box.
+namespace glyph {
+inline constexpr char OpenMark = '\xAF';    // »
+inline constexpr char CloseMark = '\xAE';   // «
+inline constexpr char DoubleRule = '\xCD';  // ═
+}  // namespace glyph
+
 // The glyph a screen cell holding this byte shows (0x00 shows as a blank).
 char32_t cp437ToUnicode(unsigned char byte);
 

@@ -12,12 +12,14 @@
 #include <optional>
 #include <string>
 
+#include "platform/clock/clock.hpp"
+
 namespace zv {
 
 class HangUpSequence {
 public:
     static constexpr double HoldSeconds = 1.5;
-    static constexpr double Never = 86400;
+    static constexpr double Never = SecondsPerDay;
 
     // Begins the sequence at this reading; ATH1 is next.
     void start(double dayClock);

@@ -19,12 +19,13 @@
 #include <utility>
 
 #include "modem/reply_lines.hpp"
+#include "platform/clock/clock.hpp"
 
 namespace zv {
 
 class ModemPreparation {
 public:
-    static constexpr double Never = 86400;
+    static constexpr double Never = SecondsPerDay;
 
     explicit ModemPreparation(std::string initString) : initString_(std::move(initString)) {}
 

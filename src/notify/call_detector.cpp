@@ -8,12 +8,11 @@ namespace zv {
 
 namespace {
 
-constexpr std::int32_t Day = 86400;
 constexpr auto Settling = static_cast<std::int32_t>(CallDetector::RingSettling);
 
 // A stamp of the next day's first moments (a ring heard at 23:59:59.6 settles at
 // 86403) counted as the stamp it is on that day's clock.
-std::int32_t onTheClock(std::int32_t stamp) { return stamp >= Day ? stamp - Day : stamp; }
+std::int32_t onTheClock(std::int32_t stamp) { return stamp >= SecondsPerDay ? stamp - SecondsPerDay : stamp; }
 
 }  // namespace
 

@@ -44,6 +44,8 @@
 // the time alone can change something, and advance() then tells what changed.
 #include <cstdint>
 
+#include "platform/clock/clock.hpp"
+
 namespace zv {
 
 class CallDetector {
@@ -55,8 +57,8 @@ public:
     // first; caller ID that comes later after the last ring came before its own
     // call's first ring (as some countries send it).
     static constexpr double CallerAfterRing = 5;
-    // The clock's resolution: a test of "more than" first holds a hundredth later.
-    static constexpr double Tick = 0.01;
+    // The clock's tick: a test of "more than" first holds a tick later.
+    static constexpr double Tick = ClockTick;
 
     // Where a ring was heard.
     enum class Source {
@@ -107,7 +109,7 @@ public:
     // Seconds from this reading until advance() can next find a change (0 when it can
     // now); Never when only a ring can change anything.
     double secondsToNext(double dayClock) const;
-    static constexpr double Never = 86400;
+    static constexpr double Never = SecondsPerDay;
 
 private:
     // The tally a ring makes that was heard at this stamp or reading.

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "base/colour.hpp"
+#include "platform/clock/clock.hpp"
 #include "ui/notice_screen.hpp"
 
 namespace zv {
@@ -17,7 +18,7 @@ bool PagerConsole::pause(Clock& clock, std::int32_t stamp, double seconds) {
         const double left = seconds - secondsSince(stamp, dayClock(clock));
         if (left <= 0) return true;
         // The clock counts hundredths: a shorter wait could never move it on.
-        if (DialResult cut = wait(std::max(left, 0.01), NoKeys); cut != DialResult::None) {
+        if (DialResult cut = wait(std::max(left, ClockTick), NoKeys); cut != DialResult::None) {
             cut_ = cut;
             return false;
         }

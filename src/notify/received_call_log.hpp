@@ -43,7 +43,7 @@ public:
     // How long a line waits before the wait is told.
     static constexpr double LongWait = 60;
     // secondsToNext when no line waits.
-    static constexpr double Never = 86400;
+    static constexpr double Never = SecondsPerDay;
 
     // What a try at the log came to.
     struct Tried {

@@ -26,7 +26,6 @@ namespace {
 
 constexpr std::string_view RingHelp = "Press the 'R' key to simulate a telephone ring for testing";
 constexpr std::string_view EscHelp = "Press and hold the [ESC] key to abort and return to the menu...";
-constexpr int ScreenCols = 80;
 // A running on-call or on-ring program is looked at this often, to be reaped and told.
 constexpr double OnCallLook = 1;
 
@@ -102,7 +101,7 @@ void listScreen(TextScreen& screen, const CallList& calls, const std::string& lo
         if (screen.col() < 5) screen.locate(screen.row(), 5);
         // The caller after the record may reach the last column, whose character
         // already ends the row.
-        screen.print(record.substr(0, static_cast<std::size_t>(ScreenCols + 1 - screen.col())));
+        screen.print(record.substr(0, static_cast<std::size_t>(TextScreen::Cols + 1 - screen.col())));
         if (screen.col() != 1) screen.newLine();
     }
     // Row 4, under the status rows, tells of a call that could not be put into the

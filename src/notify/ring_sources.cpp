@@ -6,10 +6,6 @@
 
 namespace zv {
 
-namespace {
-constexpr int RingIndicatorBit = 6;
-}
-
 RingSources::RingSources(Serial& serial, ErrorTrap& trap, std::uint16_t uartBase)
     : serial_(serial), ports_(serial), trap_(trap), uartBase_(uartBase), port_(comPortOf(uartBase)) {}
 

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "base/cp437.hpp"
 #include "platform/terminal/screen_widths.hpp"
 
 #include "ui/field_editor.hpp"
@@ -14,9 +15,6 @@ namespace {
 const std::string MenuRowBlanks = blanks(width::MenuRows);
 constexpr int TitleColumn = 70;  // on row 1
 constexpr int DateColumn = 70;   // on row 25
-constexpr unsigned char DoubleRule = 205;  // ═
-constexpr char OpenMark = '\xAF';          // »
-constexpr char CloseMark = '\xAE';         // «
 
 struct Position {
     int row = 0, col = 0;
@@ -65,7 +63,7 @@ private:
         screen_.print(m_.help[0]);
         screen_.locate(3, 1);
         screen_.color(colour::Normal);
-        screen_.print(std::string(width::Screen, static_cast<char>(DoubleRule)));
+        screen_.print(std::string(width::Screen, glyph::DoubleRule));
         screen_.locate(1, TitleColumn);
         screen_.color(colour::Title);
         screen_.print(m_.title);
@@ -115,7 +113,7 @@ private:
         screen_.print(MenuRowBlanks);
         screen_.locate(1, 1);
         screen_.color(colour::Normal);
-        screen_.printLine(std::string{OpenMark, ' '} + m_.help[n] + ' ' + CloseMark);
+        screen_.printLine(std::string{glyph::OpenMark, ' '} + m_.help[n] + ' ' + glyph::CloseMark);
         editor_.restart();
         current_ = n;
     }
@@ -171,7 +169,7 @@ private:
     }
 
     void showDate() {
-        screen_.locate(25, DateColumn);
+        screen_.locate(TextScreen::Rows, DateColumn);
         screen_.color(colour::Normal);
         screen_.print(shortDateText(clock_.now()));
     }

@@ -19,13 +19,12 @@ std::int32_t clockStamp(double dayClockValue) {
 std::int32_t clockStamp(Clock& clock) { return clockStamp(dayClock(clock)); }
 
 double secondsSince(std::int32_t stamp, double laterDayClock) {
-    constexpr double day = 86400.0;
     double d = laterDayClock - stamp;
     // A stamp may lie up to half a second ahead of the reading it was taken from.
     // A reading further behind it was taken after midnight, or after the clock was
     // set back (summer time ending): either way the time since counts on from the
     // stamp through the day's end, so that no wait or window is held up by an hour.
-    if (d < -1) d += day;
+    if (d < -1) d += SecondsPerDay;
     return d;
 }
 
@@ -34,7 +33,7 @@ void waitUntil(Clock& clock, std::int32_t stamp, double seconds) {
         double left = seconds - secondsSince(stamp, dayClock(clock));
         if (left <= 0) return;
         // The clock counts hundredths: a shorter sleep could never move it on.
-        clock.sleep(std::max(left, 0.01));
+        clock.sleep(std::max(left, ClockTick));
     }
 }
 
@@ -45,15 +44,14 @@ double secondsLeft(Clock& clock, std::int32_t stamp, double seconds) {
 double secondsToNextSecond(Clock& clock) { return 1.0 - clock.now().hundredths / 100.0; }
 
 double secondsToCountdownStep(Clock& clock) {
-    constexpr double OneTick = 0.01;  // the clock's resolution
     // On a whole second the number changes with the next tick already.
-    if (clock.now().hundredths == 0) return OneTick;
-    return secondsToNextSecond(clock) + OneTick;
+    if (clock.now().hundredths == 0) return ClockTick;
+    return secondsToNextSecond(clock) + ClockTick;
 }
 
 double secondsToDateChange(Clock& clock) {
-    constexpr double PastMidnight = 0.01, Longest = 60.0;
-    return std::min(86400.0 - dayClock(clock) + PastMidnight, Longest);
+    constexpr double PastMidnight = ClockTick, Longest = 60.0;
+    return std::min(SecondsPerDay - dayClock(clock) + PastMidnight, Longest);
 }
 
 static std::string two(int v) {
@@ -73,7 +71,8 @@ std::string shortDateText(const LocalTime& t) { return two(t.month) + "-" + two(
 std::string timeText(const LocalTime& t) { return two(t.hour) + ":" + two(t.minute) + ":" + two(t.second); }
 
 double secondsBetween(double earlierDayClock, double laterDayClock) {
-    return laterDayClock >= earlierDayClock ? laterDayClock - earlierDayClock : laterDayClock + 86400 - earlierDayClock;
+    return laterDayClock >= earlierDayClock ? laterDayClock - earlierDayClock
+                                            : laterDayClock + SecondsPerDay - earlierDayClock;
 }
 
 }  // namespace zv

@@ -12,6 +12,13 @@
 
 namespace zv {
 
+// Seconds in a day: a DayClock reading runs from 0 up to it. A wait with nothing
+// due by the clock is given a day (it is simply taken again).
+inline constexpr std::int32_t SecondsPerDay = 86400;
+// The clock's tick: it counts hundredths, so a shorter wait could never move it on,
+// and a test of "more than" a time first holds one tick later.
+inline constexpr double ClockTick = 0.01;
+
 struct LocalTime {
     int year = 1990, month = 1, day = 1;
     int hour = 0, minute = 0, second = 0, hundredths = 0;

@@ -35,7 +35,7 @@ double SystemClock::monotonic() {
 void SystemClock::sleep(double seconds) {
     if (beforeSleep_) beforeSleep_();
     if (!(seconds > 0)) return;  // also a NaN
-    if (seconds > 86400) seconds = 86400;
+    if (seconds > SecondsPerDay) seconds = SecondsPerDay;
     timespec left{};
     left.tv_sec = static_cast<time_t>(seconds);
     left.tv_nsec = static_cast<long>(std::fmod(seconds, 1.0) * 1e9);

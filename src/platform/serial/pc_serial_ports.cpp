@@ -19,7 +19,7 @@ std::uint16_t modemStatusWord(const ModemLines& lines) {
     std::uint16_t msr = 0;
     if (lines.clearToSend) msr |= 0x10;
     if (lines.dataSetReady) msr |= 0x20;
-    if (lines.ringIndicator) msr |= 0x40;
+    if (lines.ringIndicator) msr |= 1u << RingIndicatorBit;
     if (lines.carrierDetect) msr |= 0x80;
     return static_cast<std::uint16_t>(LineStatusIdle << 8 | msr);
 }

@@ -20,6 +20,10 @@ std::uint16_t comBaseOf(int port);
 // The port a base address belongs to (0 for none).
 int comPortOf(std::uint16_t base);
 
+// The bit of the status word (of its modem status register) that is the ring
+// indicator: 40h.
+inline constexpr int RingIndicatorBit = 6;
+
 // The status word for the given modem lines: CTS 10h, DSR 20h, RI 40h, DCD 80h,
 // with an idle line status (60h) in the high byte.
 std::uint16_t modemStatusWord(const ModemLines& lines);
