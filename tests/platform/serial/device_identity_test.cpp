@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
@@ -121,6 +122,18 @@ struct Pty {
         for (ssize_t n; (n = ::read(master, buf, sizeof buf)) > 0;) got.append(buf, static_cast<std::size_t>(n));
         return got;
     }
+    // What the program wrote, once `want` bytes have come or 5 s have passed: a
+    // pseudo-terminal hands written bytes on to its master a moment later, and later
+    // still on a loaded machine.
+    std::string awaited(std::size_t want) {
+        std::string got = pending();
+        for (int i = 0; i < 500 && got.size() < want; ++i) {
+            pollfd p{master, POLLIN, 0};
+            ::poll(&p, 1, 10);
+            got += pending();
+        }
+        return got;
+    }
 };
 
 // A login on the pty: a process in a session of its own, with the pty as its
@@ -210,7 +223,7 @@ TEST(DeviceIdentity, AVanishedPortIsUsedAgainOnlyForItsOwnDevice) {
         if (std::string(c.reason).empty()) {
             EXPECT_EQ(error, "");
             EXPECT_TRUE(serial.channelOpen());
-            EXPECT_EQ(back.pending(), "AT\r");
+            EXPECT_EQ(back.awaited(3), "AT\r");
             continue;
         }
         EXPECT_NE(error.find(c.reason), std::string::npos) << error;
@@ -226,7 +239,7 @@ TEST(DeviceIdentity, AVanishedPortIsUsedAgainOnlyForItsOwnDevice) {
         fs::remove(link);
         fs::create_symlink(own.path, link);
         serial.writeLine("AT");
-        EXPECT_EQ(own.pending(), "AT\r");
+        EXPECT_EQ(own.awaited(3), "AT\r");
     }
 }
 
