@@ -10,6 +10,8 @@ namespace {
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
+constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
+
 // The words a caller ID gives in place of a number, and the entries naming them.
 struct NumberWord {
     std::string_view word;
@@ -80,8 +82,12 @@ std::vector<BlockEntry> readBlockList(Files& files, const std::string& fileName)
     }
     try {
         std::vector<BlockEntry> entries;
-        while (!files.atEnd(in))
-            if (auto entry = parseBlockLine(files.readLine(in))) entries.push_back(std::move(*entry));
+        for (bool first = true; !files.atEnd(in); first = false) {
+            std::string line = files.readLine(in);
+            // An editor that saves in UTF-8 may open the file with a byte-order mark.
+            if (first && line.starts_with(ByteOrderMark)) line.erase(0, ByteOrderMark.size());
+            if (auto entry = parseBlockLine(line)) entries.push_back(std::move(*entry));
+        }
         files.close(in);
         return entries;
     } catch (...) {

@@ -76,12 +76,15 @@ TEST(BlockList, IsReadWithAnyLineEndAndAMissingFileBlocksNobody) {
     PosixFiles files;
     const std::string file = folder / "BLOCK.TXT";
     EXPECT_TRUE(readBlockList(files, file).empty());
-    folder.write("BLOCK.TXT", "# robocalls\n8005550199 WARRANTY\r\nPRIVATE\rUNKNOWN");
+    folder.write("BLOCK.TXT", "\xEF\xBB\xBF# robocalls\n8005550199 WARRANTY\r\nPRIVATE\rUNKNOWN");
     const std::vector<BlockEntry> expected = {
         {Kind::Number, "8005550199", "WARRANTY"}, {Kind::Private, "", ""}, {Kind::Unknown, "", ""}};
     const long open = test::openDescriptors();
     EXPECT_EQ(readBlockList(files, file), expected);
     EXPECT_EQ(test::openDescriptors(), open) << "the file is closed again";
+    folder.write("BLOCK.TXT", "\xEF\xBB\xBF" "8005550199\n");
+    EXPECT_EQ(readBlockList(files, file), (std::vector<BlockEntry>{{Kind::Number, "8005550199", ""}}))
+        << "a byte-order mark before the first entry";
 }
 
 }  // namespace
