@@ -82,7 +82,9 @@ TEST(BlockList, IsReadWithAnyLineEndAndAMissingFileBlocksNobody) {
     const long open = test::openDescriptors();
     EXPECT_EQ(readBlockList(files, file), expected);
     EXPECT_EQ(test::openDescriptors(), open) << "the file is closed again";
-    folder.write("BLOCK.TXT", "\xEF\xBB\xBF" "8005550199\n");
+    folder.write("BLOCK.TXT",
+                 "\xEF\xBB\xBF"
+                 "8005550199\n");
     EXPECT_EQ(readBlockList(files, file), (std::vector<BlockEntry>{{Kind::Number, "8005550199", ""}}))
         << "a byte-order mark before the first entry";
 }
