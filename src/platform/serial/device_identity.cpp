@@ -1,13 +1,14 @@
 #include "platform/serial/device_identity.hpp"
 
+#include <fcntl.h>
 #include <limits.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <system_error>
 
 namespace zv {
@@ -15,11 +16,26 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The start of a small file of the kernel's; "" when it cannot be read. A process
+// that ends while its /proc entry is read, or a device unplugged while its sysfs
+// attribute is, makes the read fail (ESRCH, ENODEV): that is no file, and no
+// exception either.
+std::string kernelFile(const fs::path& file) {
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return {};
+    char buf[1024];
+    ssize_t n;
+    do {
+        n = ::read(fd, buf, sizeof buf);
+    } while (n < 0 && errno == EINTR);
+    ::close(fd);
+    return n > 0 ? std::string(buf, static_cast<std::size_t>(n)) : std::string();
+}
+
 // The first line of a sysfs attribute, without its line end; "" when missing.
 std::string attribute(const fs::path& file) {
-    std::ifstream in(file);
-    std::string line;
-    std::getline(in, line);
+    std::string line = kernelFile(file);
+    line = line.substr(0, line.find('\n'));
     while (!line.empty() && (line.back() == '\n' || line.back() == '\r' || line.back() == ' ')) line.pop_back();
     return line;
 }
@@ -76,8 +92,7 @@ long controllingSessionOf(const std::string& path, const std::string& procRoot) 
     for (fs::directory_iterator it(procRoot, failed), end; !failed && it != end; it.increment(failed)) {
         const std::string name = it->path().filename().string();
         if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
-        std::ifstream in(it->path() / "stat");
-        const std::string stat((std::istreambuf_iterator<char>(in)), {});
+        const std::string stat = kernelFile(it->path() / "stat");
         // "pid (name) state ppid pgrp session tty_nr ...": the name may hold anything.
         const auto close = stat.rfind(')');
         if (close == std::string::npos) continue;

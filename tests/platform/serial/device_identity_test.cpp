@@ -5,12 +5,14 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
+#include <fstream>
 
 #include <filesystem>
 #include <map>
@@ -170,6 +172,20 @@ TEST(DeviceIdentity, APtyIsAControllingTerminalWhileASessionHasIt) {
     EXPECT_EQ(controllingSessionOf(held.path), login.pid);
     EXPECT_EQ(controllingSessionOf(free.path), 0);
     EXPECT_EQ(controllingSessionOf("/nonexistent/tty"), 0);
+}
+
+// A process that ends while /proc is read leaves an entry that cannot be read
+// (ESRCH; here a folder where its stat should be): it is passed over, the look goes on.
+TEST(DeviceIdentity, AProcEntryThatCannotBeReadIsPassedOver) {
+    Pty held;
+    struct stat st {};
+    ASSERT_EQ(::stat(held.path.c_str(), &st), 0);
+    WorkFolder folder;
+    const fs::path proc = folder.path() / "proc";
+    fs::create_directories(proc / "123" / "stat");
+    fs::create_directories(proc / "124");
+    std::ofstream(proc / "124" / "stat") << "124 (getty) S 1 124 124 " << st.st_rdev << " 124 0\n";
+    EXPECT_EQ(controllingSessionOf(held.path, proc.string()), 124);
 }
 
 // After the modem vanished, its name is used again only for the device it had: not
