@@ -20,6 +20,7 @@
 #include <optional>
 
 #include "base/error_trap.hpp"
+#include "base/signals_blocked.hpp"
 #include "platform/processes/process_tree.hpp"
 
 extern char** environ;
@@ -128,21 +129,6 @@ extern "C" void endChildrenOnSignal(int sig) {
     ::raise(sig);
     errno = savedErrno;
 }
-
-class SignalsBlocked {
-public:
-    SignalsBlocked() {
-        sigset_t all;
-        sigfillset(&all);
-        ::pthread_sigmask(SIG_BLOCK, &all, &old_);
-    }
-    ~SignalsBlocked() { ::pthread_sigmask(SIG_SETMASK, &old_, nullptr); }
-    SignalsBlocked(const SignalsBlocked&) = delete;
-    SignalsBlocked& operator=(const SignalsBlocked&) = delete;
-
-private:
-    sigset_t old_;
-};
 
 // Once, in front of what is there; a signal the parent set to be ignored (nohup)
 // stays ignored.

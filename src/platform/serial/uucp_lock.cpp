@@ -15,6 +15,7 @@
 #include <iterator>
 
 #include "base/error_trap.hpp"
+#include "base/signals_blocked.hpp"
 
 namespace zv {
 
@@ -48,19 +49,6 @@ extern "C" void removeHeldLocks(int sig) {
     ::raise(sig);
     errno = savedErrno;
 }
-
-class SignalsBlocked {
-public:
-    SignalsBlocked() {
-        sigset_t all;
-        sigfillset(&all);
-        ::pthread_sigmask(SIG_BLOCK, &all, &old_);
-    }
-    ~SignalsBlocked() { ::pthread_sigmask(SIG_SETMASK, &old_, nullptr); }
-
-private:
-    sigset_t old_;
-};
 
 void installHandlers() {
     if (handlersInstalled) return;
