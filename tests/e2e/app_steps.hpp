@@ -2,6 +2,11 @@
 // Steps every end-to-end test of the program takes on its way in.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <vector>
+
 #include "e2e/harness.hpp"
 
 namespace zv::e2e {
@@ -19,5 +24,26 @@ inline std::string configText(const std::vector<std::string>& entries) {
     for (std::size_t n = 0; n < 20; ++n) s += (n < entries.size() ? entries[n] : "") + "\r\n";
     return s;
 }
+
+// Sets an environment variable for the programs a test starts, and puts it back.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const std::string& value) : name_(name) {
+        if (const char* old = ::getenv(name)) old_ = old;
+        ::setenv(name, value.c_str(), 1);
+    }
+    ~ScopedEnv() {
+        if (old_)
+            ::setenv(name_, old_->c_str(), 1);
+        else
+            ::unsetenv(name_);
+    }
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
 
 }  // namespace zv::e2e

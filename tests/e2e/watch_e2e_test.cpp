@@ -26,27 +26,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Sets an environment variable for the programs a test starts, and puts it back.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const std::string& value) : name_(name) {
-        if (const char* old = ::getenv(name)) old_ = old;
-        ::setenv(name, value.c_str(), 1);
-    }
-    ~ScopedEnv() {
-        if (old_)
-            ::setenv(name_, old_->c_str(), 1);
-        else
-            ::unsetenv(name_);
-    }
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
-
 // Files in the folder besides the ones a test made.
 std::vector<std::string> filesIn(const WorkingFolder& folder) {
     std::vector<std::string> names;
