@@ -91,16 +91,6 @@ bool waitFor(Child& c, const std::string& text, std::size_t from, double limitSe
     return true;
 }
 
-void endChild(Child& c) {
-    ::kill(c.pid, SIGTERM);
-    for (int i = 0; i < 100 && stillRunning(c); ++i) drain(c, 20, 50);
-    if (stillRunning(c)) {
-        ::kill(c.pid, SIGKILL);
-        ::waitpid(c.pid, &c.status, 0);
-    }
-    ::close(c.master);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {

@@ -60,6 +60,18 @@ inline bool stillRunning(Child& c) {
     return !c.ended;
 }
 
+// Asks the program to end (SIGTERM), reading what it writes meanwhile, and kills it
+// when it has not ended within about two seconds.
+inline void endChild(Child& c) {
+    ::kill(c.pid, SIGTERM);
+    for (int i = 0; i < 100 && stillRunning(c); ++i) drain(c, 20, 50);
+    if (stillRunning(c)) {
+        ::kill(c.pid, SIGKILL);
+        ::waitpid(c.pid, &c.status, 0);
+    }
+    ::close(c.master);
+}
+
 inline std::string statusText(int status) {
     if (WIFSIGNALED(status)) return "signal " + std::to_string(WTERMSIG(status));
     if (WIFEXITED(status)) return "exit status " + std::to_string(WEXITSTATUS(status));

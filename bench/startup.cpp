@@ -96,19 +96,6 @@ std::string which(const std::string& name) {
     return "";
 }
 
-void endChild(Child& c) {
-    ::kill(c.pid, SIGTERM);
-    for (int i = 0; i < 100 && stillRunning(c); ++i) {
-        drain(c, 0, 5);
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    if (stillRunning(c)) {
-        ::kill(c.pid, SIGKILL);
-        ::waitpid(c.pid, &c.status, 0);
-    }
-    ::close(c.master);
-}
-
 // One start of the subject in its own folder: the time to its ready screen, then
 // its memory at rest.
 void measureOnce(Subject& s, const fs::path& folder) {

@@ -159,16 +159,6 @@ std::pair<Measure, Measure> measure(Child& subject, Manager& subjectManager, boo
     return {result(subjectManager, w0, c0, subject.pid), result(referenceManager, rw0, rc0, reference.pid)};
 }
 
-void endChild(Child& c) {
-    ::kill(c.pid, SIGTERM);
-    for (int i = 0; i < 100 && stillRunning(c); ++i) drain(c, 20, 50);
-    if (stillRunning(c)) {
-        ::kill(c.pid, SIGKILL);
-        ::waitpid(c.pid, &c.status, 0);
-    }
-    ::close(c.master);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {

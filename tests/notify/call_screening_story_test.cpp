@@ -27,6 +27,12 @@ struct ScreeningStory : ActivateStory {
         w.folder.write("PHONE.DIR", std::string("Mom") + std::string(27, ' ') + "708-555-1234\r\n");
         options.logCalls = true;
     }
+    // --block with withheld numbers in the list, and --hang-up-blocked.
+    void hangsUpOnWithheldNumbers() {
+        w.folder.write("BLOCK.TXT", "PRIVATE\n");
+        options.blockFile = "BLOCK.TXT";
+        options.hangUpBlocked = true;
+    }
 };
 
 TEST(CallScreeningStory, ACallNotPagedForSaysWhyOnRow4AndHasNoPagerCall) {
@@ -78,9 +84,7 @@ TEST(CallScreeningStory, ACallNotPagedForSaysWhyOnRow4AndHasNoPagerCall) {
 // caller ID names it and drops it 1.5 s later; the call is listed with its one ring.
 TEST(CallScreeningStory, ABlockedCallerIsHungUpOnWhileItRings) {
     ScreeningStory a;
-    a.w.folder.write("BLOCK.TXT", "PRIVATE\n");
-    a.options.blockFile = "BLOCK.TXT";
-    a.options.hangUpBlocked = true;
+    a.hangsUpOnWithheldNumbers();
     StoryKeyboard& user = a.w.user;
     user.on(waiting(0)).then([&] { a.w.modem.call(1, 6, "P", "P"); });
     user.on(rowShows(4, "NOT PAGED: BLOCKED CALLER")).press(Esc);
@@ -99,9 +103,7 @@ TEST(CallScreeningStory, ABlockedCallerIsHungUpOnWhileItRings) {
 // line is given back at once, not kept off the hook while the main menu waits.
 TEST(CallScreeningStory, EscWhileTheLineIsHeldHangsUp) {
     ScreeningStory a;
-    a.w.folder.write("BLOCK.TXT", "PRIVATE\n");
-    a.options.blockFile = "BLOCK.TXT";
-    a.options.hangUpBlocked = true;
+    a.hangsUpOnWithheldNumbers();
     StoryKeyboard& user = a.w.user;
     user.on(waiting(0)).then([&] { a.w.modem.call(1, 6, "P", "P"); });
     user.on(rowShows(4, "CALLER: PRIVATE")).press(Esc);
