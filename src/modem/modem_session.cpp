@@ -36,8 +36,6 @@ bool command(ModemLine line, const std::string& text, double settling, ReplyEcho
 
 }  // namespace
 
-void settle(Clock& clock, double seconds) { waitUntil(clock, clockStamp(clock), seconds); }
-
 void modemSend(ModemLine line, const std::string& text) {
     trapped(line.trap, [&] { line.serial.writeLine(text); });
 }

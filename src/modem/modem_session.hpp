@@ -102,7 +102,4 @@ std::string noAnswerText();
 // happens when the channel is not open.
 void freeLine(ModemLine line, ReplyEcho& echo);
 
-// Waits the given seconds on the program's clock.
-void settle(Clock& clock, double seconds);
-
 }  // namespace zv
