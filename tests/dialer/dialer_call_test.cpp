@@ -206,6 +206,10 @@ TEST_F(DialerCallTest, TheCallTimeStaysOnItsRowInTheHighlightColour) {
         EXPECT_EQ(p.screen.cell(row, col).fg, colour::Highlight.fg) << "column " << col;
         EXPECT_EQ(p.screen.cell(row, col).bg, colour::Highlight.bg) << "column " << col;
     }
+    // What is drawn next (the error screen, when the log line cannot be written) is
+    // not drawn in the highlight.
+    EXPECT_EQ(p.screen.foreground(), colour::Normal.fg);
+    EXPECT_EQ(p.screen.background(), colour::Normal.bg);
 }
 
 TEST_F(DialerCallTest, AnUnavailablePortShowsTheNoticeAndOpensNothing) {
