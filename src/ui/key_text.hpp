@@ -1,6 +1,6 @@
 #pragma once
-// How MenuBox reads a key text: one byte for an ordinary key, or code 0 followed
-// by the scan code for an extended key.
+// How a key text is read, by MenuBox and by the calls that Ctrl-C cancels: one byte
+// for an ordinary key, or code 0 followed by the scan code for an extended key.
 #include <string>
 #include <string_view>
 #include <utility>
