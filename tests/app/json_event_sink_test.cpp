@@ -222,6 +222,27 @@ TEST(JsonEventSink, EachLineHasItsFieldsInTheirOrder) {
     }
 }
 
+// A stream's buffer that shows only what a flush pushed out, as the reader of a pipe
+// or the journal sees it.
+struct FollowedBuffer final : std::stringbuf {
+    int sync() override {
+        seen = str();
+        return 0;
+    }
+    std::string seen;
+};
+
+// Whoever follows the events sees each line as it is told, not when a buffer fills.
+TEST(JsonEventSink, EachLineReachesItsFollowerAtOnce) {
+    FollowedBuffer outBuffer, journalBuffer;
+    std::ostream out(&outBuffer), journal(&journalBuffer);
+    JsonEventSink sink(out, journal);
+    sink.tell(RingEvent{1});
+    EXPECT_EQ(outBuffer.seen, "{\"event\":\"ring\",\"rings\":1}\n");
+    sink.tell(WarningEvent{"NO LOCK FILE", "COM1"});
+    EXPECT_EQ(journalBuffer.seen, "<4>NO LOCK FILE: COM1\n");
+}
+
 // Events that cannot be written are told once, with the reason, and the sink goes
 // on: the errors still reach the journal.
 TEST(JsonEventSink, AnOutputThatCannotBeWrittenIsToldOnce) {
