@@ -212,8 +212,8 @@ std::string pagerCall(Services& sys, DerivedSettings& derived, EventSink& events
     screen.locate(3, 1);
     // The result does not matter here: waiting for the next call resumes either way.
     NotingPagerConsole console(sys);
-    events.pager(modemDialer(ModemLine{sys.serial, sys.trap, sys.clock}, console, derived.comDevice, derived.initString,
-                             derived.dialCommand));
+    events.tell(PagerEvent{modemDialer(ModemLine{sys.serial, sys.trap, sys.clock}, console, derived.comDevice,
+                                       derived.initString, derived.dialCommand)});
     return console.gaveNoAnswer() ? noAnswerText() : std::string();
 }
 
