@@ -9,6 +9,7 @@
 
 #include "fakes/fake_clock.hpp"
 #include "fakes/fake_modem.hpp"
+#include "fakes/settings_file.hpp"
 #include "fakes/story_keyboard.hpp"
 #include "fakes/test_program.hpp"
 #include "platform/files/posix_files.hpp"
@@ -25,13 +26,6 @@ public:
     using FakeClock::FakeClock;
     void sleep(double seconds) override { FakeClock::sleep(std::max(seconds, 0.01)); }
 };
-
-// A configuration file of 20 lines with the given first entries.
-inline std::string configText(const std::vector<std::string>& entries) {
-    std::string text;
-    for (std::size_t n = 0; n < 20; ++n) text += (n < entries.size() ? entries[n] : "") + "\r\n";
-    return text;
-}
 
 struct StoryWorld {
     static constexpr double Noon = 12 * 3600.0;
