@@ -18,15 +18,6 @@
 
 namespace zv::test {
 
-// The fake clock, except that a sleep lasts at least 10 ms: a wait whose time left
-// is a rounding residue (a 0.15 s wait at 23:59:59.00 leaves about 6e-12 s) would
-// otherwise sleep that residue over and over without the day clock moving on.
-class StoryClock : public FakeClock {
-public:
-    using FakeClock::FakeClock;
-    void sleep(double seconds) override { FakeClock::sleep(std::max(seconds, 0.01)); }
-};
-
 struct StoryWorld {
     static constexpr double Noon = 12 * 3600.0;
 

@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "fakes/fake_clock.hpp"
 #include "platform/clock/clock.hpp"
 #include "platform/terminal/keyboard.hpp"
 
@@ -150,17 +151,9 @@ public:
         return startDay_ + scale_ * std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
     }
     LocalTime now() override {
-        long hundredths = std::lround(std::floor(std::fmod(daySeconds(), 86400.0) * 100.0));
-        LocalTime t;
-        t.year = 1990;
-        t.month = 1;
-        t.day = 15;
-        t.hundredths = static_cast<int>(hundredths % 100);
-        long secs = hundredths / 100;
-        t.second = static_cast<int>(secs % 60);
-        t.minute = static_cast<int>(secs / 60 % 60);
-        t.hour = static_cast<int>(secs / 3600);
-        return t;
+        // The day stays 01-15-1990: the time of day comes round again at midnight.
+        const long hundredths = std::lround(std::floor(std::fmod(daySeconds(), static_cast<double>(SecondsPerDay)) * 100.0));
+        return localTimeOf(std::chrono::year{1990} / 1 / 15, hundredths);
     }
     void sleep(double seconds) override {
         std::this_thread::sleep_for(std::chrono::duration<double>(std::max(seconds, 0.001) / scale_));
