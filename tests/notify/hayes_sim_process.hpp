@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/env_lookup.hpp"
 #include "fakes/fake_clock.hpp"
 #include "platform/clock/clock.hpp"
 #include "platform/terminal/keyboard.hpp"
@@ -35,6 +36,16 @@ inline std::string hayesSimBinary() {
     if (n <= 0) return "hayes-sim";
     self[n] = '\0';
     return (std::filesystem::path(self).parent_path().parent_path() / "tools" / "hayes-sim").string();
+}
+
+// What the real serial layer looks up, answered for a test on the simulator: COM1
+// is `com1` as it reads when asked, the lock files go to a folder that does not
+// exist (no test touches the machine's), and no other port is there.
+inline EnvLookup simulatorOnCom1(const std::string& com1) {
+    return [&com1](const char* name) -> const char* {
+        if (std::string(name) == "ZADOVAZI_LOCK_DIR") return "/nonexistent/lock";
+        return std::string(name) == "ZADOVAZI_COM1" ? com1.c_str() : nullptr;
+    };
 }
 
 class HayesSim {
