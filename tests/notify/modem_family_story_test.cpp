@@ -16,10 +16,6 @@ namespace {
 using namespace zv::test;
 using Lines = std::vector<std::string>;
 
-const std::string Waiting = "WAITING FOR INCOMING CALL...CURRENT RING COUNT:";
-Cue waiting(long count) { return rowIs(1, Waiting + " " + std::to_string(count)); }
-const std::string Esc = "\x1b";
-
 struct Family {
     std::string personality;
     std::string init;    // what the probe finds
