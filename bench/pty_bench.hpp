@@ -271,5 +271,4 @@ inline Sim startSim(const fs::path& folder, const std::vector<std::string>& opti
     return sim;
 }
 
-
 }  // namespace bench

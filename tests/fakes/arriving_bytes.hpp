@@ -14,8 +14,8 @@ class ArrivingBytes {
 public:
     // Bytes that arrive at `at`, after those that arrive at the same moment or sooner.
     void arriveAt(double at, const std::string& bytes) {
-        const auto later =
-            std::upper_bound(arriving_.begin(), arriving_.end(), at, [](double t, const auto& a) { return t < a.first; });
+        const auto later = std::upper_bound(arriving_.begin(), arriving_.end(), at,
+                                            [](double t, const auto& a) { return t < a.first; });
         arriving_.insert(later, {at, bytes});
     }
     // When the first lot not yet taken in arrives; infinity when none is on its way.

@@ -68,7 +68,8 @@ BackgroundProgram::BackgroundProgram(const std::string& program, const std::vect
         resetSignals();
         ::setpgid(0, 0);
         ::dup2(fds[1], 1);
-        const int errorFd = errors.empty() ? fds[1] : ::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        const int errorFd =
+            errors.empty() ? fds[1] : ::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
         ::dup2(errorFd < 0 ? fds[1] : errorFd, 2);
         int devnull = ::open("/dev/null", O_RDONLY);
         if (devnull >= 0) ::dup2(devnull, 0);

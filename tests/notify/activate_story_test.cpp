@@ -26,7 +26,6 @@ namespace {
 using namespace zv::test;
 using Lines = std::vector<std::string>;
 
-
 // What the modem receives while it is made ready for calls with ATV0.
 const std::string ReadyForCalls = "ATZ0\r\rATV0\r\rATS0=0\r";
 

@@ -25,7 +25,6 @@
 #include "platform/clock/clock.hpp"
 #include "platform/terminal/keyboard.hpp"
 
-
 namespace zv::test {
 
 // build/tests/test_x -> build/tools/hayes-sim
@@ -131,7 +130,8 @@ public:
     }
     LocalTime now() override {
         // The day stays 01-15-1990: the time of day comes round again at midnight.
-        const long hundredths = std::lround(std::floor(std::fmod(daySeconds(), static_cast<double>(SecondsPerDay)) * 100.0));
+        const long hundredths =
+            std::lround(std::floor(std::fmod(daySeconds(), static_cast<double>(SecondsPerDay)) * 100.0));
         return localTimeOf(std::chrono::year{1990} / 1 / 15, hundredths);
     }
     void sleep(double seconds) override {
