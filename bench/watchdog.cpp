@@ -66,46 +66,12 @@ struct Manager {
     }
 };
 
-struct Sim {
-    pid_t pid = -1;
-    std::string device;
-};
-
-Sim startSim(const fs::path& folder) {
-    int out[2];
-    if (::pipe(out) != 0) {
-        std::perror("pipe");
-        std::exit(2);
-    }
-    Sim sim;
-    sim.pid = ::fork();
-    if (sim.pid == 0) {
-        ::dup2(out[1], STDOUT_FILENO);
-        ::close(out[0]);
-        ::close(out[1]);
-        const std::string transcript = (folder / "modem.log").string();
-        ::execl(HAYES_SIM_BINARY, HAYES_SIM_BINARY, "--transcript", transcript.c_str(), static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
-    ::close(out[1]);
-    for (char ch; ::read(out[0], &ch, 1) == 1 && ch != '\n';) sim.device += ch;
-    ::close(out[0]);
-    if (sim.device.empty()) {
-        std::fprintf(stderr, "hayes-sim did not start\n");
-        std::exit(2);
-    }
-    return sim;
-}
-
 Child startWatch(const std::string& program, const fs::path& folder, const std::string& com1, const std::string& socket,
                  long watchdogUsec) {
     return onPty([&] {
         if (::chdir(folder.c_str()) != 0) ::_exit(126);
         ::setenv("ZADOVAZI_COM1", com1.c_str(), 1);
-        for (int n = 2; n <= 4; ++n) {
-            const std::string name = "ZADOVAZI_COM" + std::to_string(n);
-            ::setenv(name.c_str(), (folder / ("no-such-com" + std::to_string(n))).c_str(), 1);
-        }
+        portsAbsent(folder, 2);
         ::setenv("ZADOVAZI_LOCK_DIR", (folder / "lock").c_str(), 1);
         ::setenv("NOTIFY_SOCKET", socket.c_str(), 1);
         ::setenv("WATCHDOG_USEC", std::to_string(watchdogUsec).c_str(), 1);
@@ -169,19 +135,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: bench_watchdog [seconds [program]]\n");
         return 2;
     }
-    char folderName[] = "/tmp/zadovazi-bench-XXXXXX";
-    if (!::mkdtemp(folderName)) {
-        std::perror("mkdtemp");
-        return 2;
-    }
-    const fs::path folder = folderName;
+    const fs::path folder = freshFolder();
     fs::create_directory(folder / "lock");
-    {
-        std::ofstream cfg(folder / "VIVARIZ.CFG", std::ios::binary);
-        const std::string entries[] = {"1", "ATE0V0", "2", "5", "T", "5551234", "CALLS.LOG", "DIALER.DAT"};
-        for (int n = 0; n < 20; ++n) cfg << (n < 8 ? entries[n] : "") << "\r\n";
-    }
-    const Sim sim = startSim(folder);
+    writeSettings(folder, {"1", "ATE0V0", "2", "5", "T", "5551234", "CALLS.LOG", "DIALER.DAT"});
+    const Sim sim = startSim(folder, {});
     std::printf("program: %s, modem: hayes-sim on %s, %.0f s a watchdog time\n", program.c_str(), sim.device.c_str(),
                 seconds);
     bool met = true;
