@@ -33,12 +33,12 @@ scripts/setup.sh build -DZADOVAZI_TESTS=ON -DZADOVAZI_BENCH=ON
 # A build's output is shown only when it fails.
 logs=build/background-logs
 mkdir -p "$logs"
-# Waits for a build started beside the tests; its output when it failed.
+# Waits for a build or check started beside the tests; its output when it failed.
 finish() {
   local pid=$1 log=$2
   if ! wait "$pid"; then
     cat "$log" >&2
-    echo "test.sh: the build logged in $log failed" >&2
+    echo "test.sh: the step logged in $log failed" >&2
     exit 1
   fi
 }
