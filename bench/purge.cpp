@@ -387,7 +387,7 @@ int main(int argc, char** argv) {
         const double purgeMb = peakMegabytes({"purge", file.string(), keepAll});
         const double listMb = peakMegabytes({"list", file.string()});
         worst = std::max({worst, purgeMb, listMb});
-        std::cout << what << " (" << fs::file_size(file) / 1e6 << " MB): peak RSS PURGE " << purgeMb << " MB, LIST "
+        std::cout << what << " (" << static_cast<double>(fs::file_size(file)) / 1e6 << " MB): peak RSS PURGE " << purgeMb << " MB, LIST "
                   << listMb << " MB (target < 8)\n";
     };
     const fs::path big = dir / "BIG.LOG";

@@ -138,7 +138,7 @@ TEST(ConfigFile, FullDiskLeavesTheOldFile) {
     p.folder.write("small/X.CFG", lines({"old"}));
     p.folder.write("small/filler", std::string(12 * 1024, 'x'));
     SettingsValues v{};
-    for (int n = 1; n <= 20; ++n) v[n] = std::string(400, 'a' + n);
+    for (int n = 1; n <= 20; ++n) v[n] = std::string(400, static_cast<char>('a' + n));
     EXPECT_THROW(saveConfig(p.sys.files, p.sys.trap, "small/X.CFG", v), BackToMainMenu);
     p.files.closeAll();
     ASSERT_FALSE(p.trap.codes.empty());

@@ -97,7 +97,7 @@ TEST_F(SettingsFormTest, EveryFieldCutsItsSettingToTheFieldWidth) {
     const char* longer[] = {"3abcde", "", "4abcde", "12345678", "Pabcde", "", "", ""};
     for (int n = 1; n <= 8; ++n) {
         const ExpectedField& f = ExpectedFields[n - 1];
-        values[n] = *longer[n - 1] ? longer[n - 1] : std::string(static_cast<std::size_t>(f.width) + 5, 'A' + n);
+        values[n] = *longer[n - 1] ? longer[n - 1] : std::string(static_cast<std::size_t>(f.width) + 5, static_cast<char>('A' + n));
     }
     run({Esc});
     for (int n = 1; n <= 8; ++n) {

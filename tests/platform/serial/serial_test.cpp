@@ -406,6 +406,21 @@ TEST_F(SerialTest, AReceiveBufferOverflowGivesError69AndStartsAfresh) {
     EXPECT_GE(n, 2);
 }
 
+// The buffer holds 64 KiB not yet taken; the character after them is the overflow.
+TEST_F(SerialTest, TheReceiveBufferHoldsSixtyFourKilobytesUntakenAndOverflowsOnTheNext) {
+    Pty modem;
+    map(1, modem.path());
+    PosixSerial s = serial();
+    s.openChannel("COM1:");
+    const std::string chunk(1024, 'x');
+    for (int kilobytes = 1; kilobytes <= 64; ++kilobytes) {
+        ASSERT_EQ(::write(modem.master(), chunk.data(), chunk.size()), 1024);
+        ASSERT_EQ(receivedAtLeast(s, kilobytes * 1024), kilobytes * 1024);
+    }
+    modem.send("y");
+    EXPECT_EQ(codeOf([&] { receivedAtLeast(s, 64 * 1024 + 1); }), err::BufferOverflow);
+}
+
 }  // namespace
 }  // namespace zv::test
 
