@@ -72,7 +72,7 @@ struct QuietManager final : ServiceManager {
 // The recorded events and when each came, each also handed to the story as it is told.
 class StorySink final : public RecordingSink {
 public:
-    explicit StorySink(FakeClock& clock) : clock_(clock) {}
+    explicit StorySink(FakeClock& storyClock) : clock_(storyClock) {}
     std::function<void(const std::string&)> told;
     std::vector<double> times;  // of lines, fake clock seconds
     // When the first event that begins with the text came; -1 when none did.
