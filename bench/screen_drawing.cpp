@@ -107,9 +107,10 @@ int main(int argc, char** argv) {
     }
     const double perFrame8 = eightBit.cpuSeconds / frames * 1e6, perFrameUtf8 = utf8.cpuSeconds / frames * 1e6;
     const double ratio = perFrame8 / (perFrameUtf8 > 0 ? perFrameUtf8 : 1e-9);
-    std::printf("%d frames of 80x25 changed cells, best of %d: 8-bit %.1f us a frame (%zu bytes), "
-                "UTF-8 %.1f us a frame (%zu bytes): ratio %.2f\n",
-                frames, rounds, perFrame8, eightBit.bytes, perFrameUtf8, utf8.bytes, ratio);
+    std::printf(
+        "%d frames of 80x25 changed cells, best of %d: 8-bit %.1f us a frame (%zu bytes), "
+        "UTF-8 %.1f us a frame (%zu bytes): ratio %.2f\n",
+        frames, rounds, perFrame8, eightBit.bytes, perFrameUtf8, utf8.bytes, ratio);
     std::printf("target: ratio <= 2: %s\n", ratio <= 2 ? "met" : "MISSED");
     return ratio <= 2 ? 0 : 1;
 }

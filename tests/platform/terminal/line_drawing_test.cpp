@@ -43,31 +43,31 @@ TEST_F(LineDrawingTest, EachBoxBlockAndArrowGlyphHasItsCharacterAndEveryOtherByt
     ASSERT_NE(ACS_VLINE, ACS_HLINE) << "the line-drawing table was not filled";
     // Each character and the glyphs drawn with it: single and double lines and their mixes share one.
     const std::vector<std::pair<chtype, std::string_view>> drawn = {
-        {ACS_VLINE, "\xB3\xBA"},                   // │ ║
-        {ACS_HLINE, "\xC4\xCD"},                   // ─ ═
-        {ACS_ULCORNER, "\xDA\xC9\xD5\xD6"},        // ┌ ╔ ╒ ╓
-        {ACS_URCORNER, "\xBF\xBB\xB8\xB7"},        // ┐ ╗ ╕ ╖
-        {ACS_LLCORNER, "\xC0\xC8\xD4\xD3"},        // └ ╚ ╘ ╙
-        {ACS_LRCORNER, "\xD9\xBC\xBE\xBD"},        // ┘ ╝ ╛ ╜
-        {ACS_LTEE, "\xC3\xCC\xC6\xC7"},            // ├ ╠ ╞ ╟
-        {ACS_RTEE, "\xB4\xB9\xB5\xB6"},            // ┤ ╣ ╡ ╢
-        {ACS_TTEE, "\xC2\xCB\xD1\xD2"},            // ┬ ╦ ╤ ╥
-        {ACS_BTEE, "\xC1\xCA\xCF\xD0"},            // ┴ ╩ ╧ ╨
-        {ACS_PLUS, "\xC5\xCE\xD7\xD8"},            // ┼ ╬ ╫ ╪
-        {ACS_BLOCK, "\xDB\xDC\xDD\xDE\xDF\xFE"},   // █ ▄ ▌ ▐ ▀ ■
-        {ACS_CKBOARD, "\xB0\xB1\xB2"},             // ░ ▒ ▓
-        {ACS_RARROW, "\x10\x1A"},                  // ► →
-        {ACS_LARROW, "\x11\x1B"},                  // ◄ ←
-        {ACS_UARROW, "\x18\x1E"},                  // ↑ ▲
-        {ACS_DARROW, "\x19\x1F"},                  // ↓ ▼
-        {ACS_DIAMOND, "\x04"},                     // ♦
-        {ACS_BULLET, "\x07\xF9\xFA"},              // • ∙ ·
-        {ACS_DEGREE, "\xF8"},                      // °
-        {ACS_PLMINUS, "\xF1"},                     // ±
-        {ACS_GEQUAL, "\xF2"},                      // ≥
-        {ACS_LEQUAL, "\xF3"},                      // ≤
-        {ACS_PI, "\xE3"},                          // π
-        {ACS_STERLING, "\x9C"},                    // £
+        {ACS_VLINE, "\xB3\xBA"},                  // │ ║
+        {ACS_HLINE, "\xC4\xCD"},                  // ─ ═
+        {ACS_ULCORNER, "\xDA\xC9\xD5\xD6"},       // ┌ ╔ ╒ ╓
+        {ACS_URCORNER, "\xBF\xBB\xB8\xB7"},       // ┐ ╗ ╕ ╖
+        {ACS_LLCORNER, "\xC0\xC8\xD4\xD3"},       // └ ╚ ╘ ╙
+        {ACS_LRCORNER, "\xD9\xBC\xBE\xBD"},       // ┘ ╝ ╛ ╜
+        {ACS_LTEE, "\xC3\xCC\xC6\xC7"},           // ├ ╠ ╞ ╟
+        {ACS_RTEE, "\xB4\xB9\xB5\xB6"},           // ┤ ╣ ╡ ╢
+        {ACS_TTEE, "\xC2\xCB\xD1\xD2"},           // ┬ ╦ ╤ ╥
+        {ACS_BTEE, "\xC1\xCA\xCF\xD0"},           // ┴ ╩ ╧ ╨
+        {ACS_PLUS, "\xC5\xCE\xD7\xD8"},           // ┼ ╬ ╫ ╪
+        {ACS_BLOCK, "\xDB\xDC\xDD\xDE\xDF\xFE"},  // █ ▄ ▌ ▐ ▀ ■
+        {ACS_CKBOARD, "\xB0\xB1\xB2"},            // ░ ▒ ▓
+        {ACS_RARROW, "\x10\x1A"},                 // ► →
+        {ACS_LARROW, "\x11\x1B"},                 // ◄ ←
+        {ACS_UARROW, "\x18\x1E"},                 // ↑ ▲
+        {ACS_DARROW, "\x19\x1F"},                 // ↓ ▼
+        {ACS_DIAMOND, "\x04"},                    // ♦
+        {ACS_BULLET, "\x07\xF9\xFA"},             // • ∙ ·
+        {ACS_DEGREE, "\xF8"},                     // °
+        {ACS_PLMINUS, "\xF1"},                    // ±
+        {ACS_GEQUAL, "\xF2"},                     // ≥
+        {ACS_LEQUAL, "\xF3"},                     // ≤
+        {ACS_PI, "\xE3"},                         // π
+        {ACS_STERLING, "\x9C"},                   // £
     };
     std::array<chtype, 256> expected{};
     for (const auto& [character, glyphs] : drawn)
