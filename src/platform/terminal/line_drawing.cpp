@@ -1,36 +1,71 @@
 #include "platform/terminal/line_drawing.hpp"
 
-namespace zv {
+#include <array>
+#include <cstddef>
+#include <string_view>
 
-chtype lineDrawing(std::uint8_t ch) {
-    switch (ch) {
-    case 0xB3: case 0xBA: return ACS_VLINE;
-    case 0xC4: case 0xCD: return ACS_HLINE;
-    case 0xDA: case 0xC9: case 0xD5: case 0xD6: return ACS_ULCORNER;
-    case 0xBF: case 0xBB: case 0xB8: case 0xB7: return ACS_URCORNER;
-    case 0xC0: case 0xC8: case 0xD4: case 0xD3: return ACS_LLCORNER;
-    case 0xD9: case 0xBC: case 0xBE: case 0xBD: return ACS_LRCORNER;
-    case 0xC3: case 0xCC: case 0xC6: case 0xC7: return ACS_LTEE;
-    case 0xB4: case 0xB9: case 0xB5: case 0xB6: return ACS_RTEE;
-    case 0xC2: case 0xCB: case 0xD1: case 0xD2: return ACS_TTEE;
-    case 0xC1: case 0xCA: case 0xCF: case 0xD0: return ACS_BTEE;
-    case 0xC5: case 0xCE: case 0xD7: case 0xD8: return ACS_PLUS;
-    case 0xDB: case 0xDC: case 0xDD: case 0xDE: case 0xDF: case 0xFE: return ACS_BLOCK;
-    case 0xB0: case 0xB1: case 0xB2: return ACS_CKBOARD;
-    case 0x10: case 0x1A: return ACS_RARROW;
-    case 0x11: case 0x1B: return ACS_LARROW;
-    case 0x18: case 0x1E: return ACS_UARROW;
-    case 0x19: case 0x1F: return ACS_DARROW;
-    case 0x04: return ACS_DIAMOND;
-    case 0x07: case 0xF9: case 0xFA: return ACS_BULLET;
-    case 0xF8: return ACS_DEGREE;
-    case 0xF1: return ACS_PLMINUS;
-    case 0xF2: return ACS_GEQUAL;
-    case 0xF3: return ACS_LEQUAL;
-    case 0xE3: return ACS_PI;
-    case 0x9C: return ACS_STERLING;
-    default: return 0;
-    }
+namespace zv {
+namespace {
+
+// Terminals name their line-drawing characters by letters, as the VT100 did ('q' a
+// horizontal line, 'x' a vertical one); ncurses gives what the started terminal
+// draws for a letter. Beside each row, ncurses' name for its letter.
+struct Row {
+    char letter;              // the terminal's line-drawing character
+    std::string_view glyphs;  // the code page 437 glyphs drawn with it
+};
+
+// Single and double lines and their mixes share one character.
+constexpr Row Rows[] = {
+    {.letter = 'x', .glyphs = "\xB3\xBA"},                  // ACS_VLINE     │ ║
+    {.letter = 'q', .glyphs = "\xC4\xCD"},                  // ACS_HLINE     ─ ═
+    {.letter = 'l', .glyphs = "\xDA\xC9\xD5\xD6"},          // ACS_ULCORNER  ┌ ╔ ╒ ╓
+    {.letter = 'k', .glyphs = "\xBF\xBB\xB8\xB7"},          // ACS_URCORNER  ┐ ╗ ╕ ╖
+    {.letter = 'm', .glyphs = "\xC0\xC8\xD4\xD3"},          // ACS_LLCORNER  └ ╚ ╘ ╙
+    {.letter = 'j', .glyphs = "\xD9\xBC\xBE\xBD"},          // ACS_LRCORNER  ┘ ╝ ╛ ╜
+    {.letter = 't', .glyphs = "\xC3\xCC\xC6\xC7"},          // ACS_LTEE      ├ ╠ ╞ ╟
+    {.letter = 'u', .glyphs = "\xB4\xB9\xB5\xB6"},          // ACS_RTEE      ┤ ╣ ╡ ╢
+    {.letter = 'w', .glyphs = "\xC2\xCB\xD1\xD2"},          // ACS_TTEE      ┬ ╦ ╤ ╥
+    {.letter = 'v', .glyphs = "\xC1\xCA\xCF\xD0"},          // ACS_BTEE      ┴ ╩ ╧ ╨
+    {.letter = 'n', .glyphs = "\xC5\xCE\xD7\xD8"},          // ACS_PLUS      ┼ ╬ ╫ ╪
+    {.letter = '0', .glyphs = "\xDB\xDC\xDD\xDE\xDF\xFE"},  // ACS_BLOCK     █ ▄ ▌ ▐ ▀ ■
+    {.letter = 'a', .glyphs = "\xB0\xB1\xB2"},              // ACS_CKBOARD   ░ ▒ ▓
+    {.letter = '+', .glyphs = "\x10\x1A"},                  // ACS_RARROW    ► →
+    {.letter = ',', .glyphs = "\x11\x1B"},                  // ACS_LARROW    ◄ ←
+    {.letter = '-', .glyphs = "\x18\x1E"},                  // ACS_UARROW    ↑ ▲
+    {.letter = '.', .glyphs = "\x19\x1F"},                  // ACS_DARROW    ↓ ▼
+    {.letter = '`', .glyphs = "\x04"},                      // ACS_DIAMOND   ♦
+    {.letter = '~', .glyphs = "\x07\xF9\xFA"},              // ACS_BULLET    • ∙ ·
+    {.letter = 'f', .glyphs = "\xF8"},                      // ACS_DEGREE    °
+    {.letter = 'g', .glyphs = "\xF1"},                      // ACS_PLMINUS   ±
+    {.letter = 'z', .glyphs = "\xF2"},                      // ACS_GEQUAL    ≥
+    {.letter = 'y', .glyphs = "\xF3"},                      // ACS_LEQUAL    ≤
+    {.letter = '{', .glyphs = "\xE3"},                      // ACS_PI        π
+    {.letter = '}', .glyphs = "\x9C"},                      // ACS_STERLING  £
+};
+
+// The rows by glyph, '\0' for a glyph that has no character: one look-up a cell.
+constexpr std::array<char, 256> LetterOfGlyph = [] {
+    std::array<char, 256> letters{};
+    for (const Row& row : Rows)
+        for (char glyph : row.glyphs) letters[static_cast<unsigned char>(glyph)] = row.letter;
+    return letters;
+}();
+
+// A glyph written in two rows would be drawn with the later one's character.
+constexpr bool eachGlyphInOneRow() {
+    std::size_t written = 0, found = 0;
+    for (const Row& row : Rows) written += row.glyphs.size();
+    for (char letter : LetterOfGlyph) found += letter != '\0';
+    return written == found;
+}
+static_assert(eachGlyphInOneRow(), "a glyph is in two rows of the line-drawing table");
+
+}  // namespace
+
+chtype lineDrawing(std::uint8_t glyph) {
+    const char letter = LetterOfGlyph[glyph];
+    return letter == '\0' ? 0 : NCURSES_ACS(letter);
 }
 
 }  // namespace zv
