@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <clocale>
 #include <csignal>
 #include <cstdio>
@@ -31,6 +32,9 @@ namespace zv {
 namespace {
 
 using SteadyClock = std::chrono::steady_clock;
+
+// How long a poll waits for a key: a loop that polls for keys must not spin.
+constexpr std::chrono::milliseconds PollWait{10};
 
 // A terminfo string without its padding marks ("$<5>"), for writing it directly.
 std::string capability(const char* name) {
@@ -288,11 +292,11 @@ void Terminal::present() {
 
 std::string Terminal::poll() {
     if (!active_) {  // after leave(): no keys, but a polling loop must still not spin
-        const timespec tenMs{0, 10'000'000};
-        ::nanosleep(&tenMs, nullptr);
+        const timespec wait{0, std::chrono::nanoseconds(PollWait).count()};
+        ::nanosleep(&wait, nullptr);
         return {};
     }
-    return waitKey(0.01);
+    return waitKey(std::chrono::duration<double>(PollWait).count());
 }
 
 std::string Terminal::waitKey(double seconds) {
