@@ -100,7 +100,7 @@ void tellReady(Watching& w) {
     if (w.toldReady) return;
     w.toldReady = true;
     w.watch.manager.ready();
-    w.watch.events.ready(w.state.derived.comDevice, w.watch.serial.portPath(w.state.derived.comPort));
+    w.watch.events.tell(ReadyEvent{w.state.derived.comDevice, w.watch.serial.portPath(w.state.derived.comPort)});
 }
 
 // How a waiting phase ended.
@@ -151,7 +151,7 @@ bool pagerCall(WatchServices& watch, const DerivedSettings& derived) {
     WatchPagerConsole console(watch.stop, watch.heartbeat);
     std::string command = derived.dialCommand;
     const DialResult result = modemDialer(modemLine(watch), console, derived.comDevice, derived.initString, command);
-    watch.events.pager(result);
+    watch.events.tell(PagerEvent{result});
     return result != DialResult::Stopped;
 }
 
@@ -255,9 +255,9 @@ int runWatch(WatchServices& watch, ProgramState& state, const Options& options) 
     // lock folder took them; without, only the exclusive open keeps other programs out.
     const int port = state.derived.comPort;
     if (const std::string why = watch.serial.unlockedReason(port); !why.empty())
-        watch.events.warning("NO LOCK FILE", "COM" + std::to_string(port) + " (" + watch.serial.portPath(port) +
-                                                 ") is used without a UUCP lock file, " + why +
-                                                 "; it is still held exclusively");
+        watch.events.tell(WarningEvent{
+            "NO LOCK FILE", "COM" + std::to_string(port) + " (" + watch.serial.portPath(port) +
+                                ") is used without a UUCP lock file, " + why + "; it is still held exclusively"});
 
     OnCallRunner onCall(watch.processes, watch.events, options.notify.onCall, ProgramOutput::ToStandardError);
     OnCallRunner onRing(watch.ringProcesses, watch.events, options.notify.onRing, ProgramOutput::ToStandardError,
@@ -283,7 +283,7 @@ int runWatch(WatchServices& watch, ProgramState& state, const Options& options) 
     w.notes.giveUpLog();
     onCall.poll();
     onRing.poll();
-    watch.events.stopped();
+    watch.events.tell(StoppedEvent{});
     return 0;
 }
 

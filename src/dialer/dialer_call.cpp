@@ -6,11 +6,13 @@
 #include <string>
 
 #include "base/blank_text.hpp"
+#include "dialer/call_console.hpp"
 #include "log/log_line.hpp"
 #include "modem/modem_session.hpp"
 #include "modem/modem_timing.hpp"
 #include "modem/reply_lines.hpp"
 #include "modem/result_codes.hpp"
+#include "ui/key_text.hpp"
 #include "ui/notice_screen.hpp"
 #include "ui/port_check.hpp"
 
@@ -23,13 +25,13 @@ const char* const CallRow = "CALL IN PROGRESS  ";
 enum class Outcome { Dialled, Failed, Cancelled };
 
 // Takes every key waiting; true when a Ctrl-C was among them.
-bool ctrlCTyped(Services& sys) {
+bool ctrlCTyped(Keyboard& keyboard) {
     bool typed = false;
-    for (std::string k = sys.keyboard.poll(); !k.empty(); k = sys.keyboard.poll()) typed |= isCtrlC(k);
+    for (std::string k = keyboard.poll(); !k.empty(); k = keyboard.poll()) typed |= isCtrlC(k);
     return typed;
 }
 
-void hangUp(Services& sys) { modemSend(sys, "ATH0"); }
+void hangUp(ModemLine line) { modemSend(line, "ATH0"); }
 
 // Reads the modem's replies to the dial command. Only whole lines are looked up as
 // results (ReplyLines): the echo of the command comes in a character at a time on
@@ -41,12 +43,12 @@ Outcome readDialResult(Services& sys, std::string& result) {
     for (;;) {
         // Until a key, the modem's next input or the end of the dial's time.
         const double left = secondsLeft(sys.clock, sent, modem_timing::DialLimit);
-        if (isCtrlC(waitKeyOrReply(sys, left))) return Outcome::Cancelled;
-        if (dialTimedOut(sys, sent)) {
+        if (isCtrlC(waitKeyOrReply(sys.keyboard, sys.serial, left))) return Outcome::Cancelled;
+        if (dialTimedOut(sys.clock, sent)) {
             result = noAnswerText();
             return Outcome::Failed;
         }
-        const std::string burst = takeBurst(sys);
+        const std::string burst = takeBurst(sys.serial, sys.trap);
         if (burst.empty()) continue;
         sys.screen.printReply(burst);
 
@@ -63,11 +65,11 @@ Outcome readDialResult(Services& sys, std::string& result) {
     }
 }
 
-void showCallTime(Services& sys, int row, long seconds) {
-    sys.screen.locate(row, 1);
-    sys.screen.color(colour::Highlight);
-    sys.screen.print(CallRow + durationText(seconds) + "  PRESS ANY KEY WHEN THE CALL IS OVER");
-    sys.screen.color(colour::Normal);
+void showCallTime(TextScreen& screen, int row, long seconds) {
+    screen.locate(row, 1);
+    screen.color(colour::Highlight);
+    screen.print(CallRow + durationText(seconds) + "  PRESS ANY KEY WHEN THE CALL IS OVER");
+    screen.color(colour::Normal);
 }
 
 // A call that could not be logged is not placed: the log line would fail on every
@@ -75,7 +77,7 @@ void showCallTime(Services& sys, int row, long seconds) {
 // checks it.
 bool readyToCall(Services& sys, const DerivedSettings& derived) {
     if (withoutBlanksAround(derived.logFileName).empty()) {
-        noticeScreen(sys, "", "Select SETTINGS on the main menu and enter a LOG FILE NAME");
+        noticeScreen(sys.screen, sys.keyboard, "", "Select SETTINGS on the main menu and enter a LOG FILE NAME");
         return false;
     }
     return checkedPortBase(sys, derived.comPort) != 0;
@@ -93,70 +95,70 @@ void showDialing(TextScreen& screen, const DialerEntry& entry) {
 // Resets and initializes the modem under the DIALING screen. A Ctrl-C typed
 // meanwhile cancels the call before anything is dialled (false); the other keys
 // typed meanwhile are thrown away.
-bool prepareModem(Services& sys, const DerivedSettings& derived, const DialerEntry& entry) {
+bool prepareModem(Services& sys, ModemLine line, const DerivedSettings& derived, const DialerEntry& entry) {
     showDialing(sys.screen, entry);
-    modemPrepare(sys, derived.comDevice, derived.initString);
-    if (ctrlCTyped(sys)) {
-        hangUp(sys);
+    ScreenEcho echo(sys.screen);
+    modemPrepare(line, derived.comDevice, derived.initString, echo);
+    if (ctrlCTyped(sys.keyboard)) {
+        hangUp(line);
         return false;
     }
     return true;
 }
 
-void showNotPlaced(Services& sys, const std::string& result) {
-    sys.screen.newLine();
-    sys.screen.printLine("THE CALL WAS NOT PLACED: " + result);
-    sys.screen.print("Press any key to continue...");
-    waitForAnyKey(sys);
+void showNotPlaced(TextScreen& screen, Keyboard& keyboard, const std::string& result) {
+    screen.newLine();
+    screen.printLine("THE CALL WAS NOT PLACED: " + result);
+    screen.print("Press any key to continue...");
+    waitForAnyKey(screen, keyboard);
 }
 
 // Dials the entry; the ";" keeps the modem in command mode so the handset carries
 // the call. True when the number is dialled; a dial that failed is shown until a key.
-bool dial(Services& sys, const DerivedSettings& derived, const DialerEntry& entry) {
-    modemSend(sys, derived.dialPrefix + dialString(entry.number) + ";");
+bool dial(Services& sys, ModemLine line, const DerivedSettings& derived, const DialerEntry& entry) {
+    modemSend(line, derived.dialPrefix + dialString(entry.number) + ";");
     std::string result;
     const Outcome outcome = readDialResult(sys, result);
     if (outcome == Outcome::Dialled) return true;
-    hangUp(sys);
-    if (outcome == Outcome::Failed) showNotPlaced(sys, result);
+    hangUp(line);
+    if (outcome == Outcome::Failed) showNotPlaced(sys.screen, sys.keyboard, result);
     return false;
 }
 
 // The user picks up; the modem then leaves the line to the handset. False when the
 // user typed Ctrl-C instead.
-bool handOverToThePhone(Services& sys) {
-    sys.screen.newLine();
-    sys.screen.printLine("PICK UP THE PHONE, THEN PRESS ANY KEY");
-    const bool cancelled = isCtrlC(waitForAnyKey(sys));
-    hangUp(sys);
+bool handOverToThePhone(TextScreen& screen, Keyboard& keyboard, ModemLine line) {
+    screen.newLine();
+    screen.printLine("PICK UP THE PHONE, THEN PRESS ANY KEY");
+    const bool cancelled = isCtrlC(waitForAnyKey(screen, keyboard));
+    hangUp(line);
     return !cancelled;
 }
 
 // The call runs until a key, its time shown on the row under the prompt: the whole
 // seconds it lasted, none after a Ctrl-C, which ends it without a log line.
-std::optional<long> timeTheCall(Services& sys, const LocalTime& start) {
+std::optional<long> timeTheCall(Services& sys, ModemLine line, const LocalTime& start) {
     const std::int32_t startStamp = clockStamp(dayClockOf(start));
     const int row = sys.screen.row();
     long seconds = 0;
     for (;;) {
-        showCallTime(sys, row, seconds);
+        showCallTime(sys.screen, row, seconds);
         // The time shown changes on a whole second of the clock (the start is a stamp).
         const std::string k = sys.keyboard.waitKey(secondsToNextSecond(sys.clock));
         const double elapsed = secondsSince(startStamp, dayClock(sys.clock));
         seconds = elapsed > 0 ? static_cast<long>(std::floor(elapsed)) : 0;
         if (isCtrlC(k)) {
-            hangUp(sys);
+            hangUp(line);
             return std::nullopt;
         }
         if (!k.empty()) return seconds;
     }
 }
 
-void appendToLog(Services& sys, const std::string& logFileName, const std::string& line) {
-    Files& files = sys.files;
-    FileHandle out = trapped(sys.trap, [&] { return files.openAppend(logFileName); });
-    trapped(sys.trap, [&] { files.writeLine(out, line); });
-    trapped(sys.trap, [&] { files.close(out); });
+void appendToLog(Files& files, ErrorTrap& trap, const std::string& logFileName, const std::string& line) {
+    FileHandle out = trapped(trap, [&] { return files.openAppend(logFileName); });
+    trapped(trap, [&] { files.writeLine(out, line); });
+    trapped(trap, [&] { files.close(out); });
 }
 
 }  // namespace
@@ -175,14 +177,15 @@ std::string callLogLine(const DialerEntry& entry, const LocalTime& start, long d
 }
 
 bool placeCall(Services& sys, const DerivedSettings& derived, const DialerEntry& entry) {
+    const ModemLine line{sys.serial, sys.trap, sys.clock};
     if (!readyToCall(sys, derived)) return false;
-    if (!prepareModem(sys, derived, entry)) return false;
-    if (!dial(sys, derived, entry)) return false;
-    if (!handOverToThePhone(sys)) return false;
+    if (!prepareModem(sys, line, derived, entry)) return false;
+    if (!dial(sys, line, derived, entry)) return false;
+    if (!handOverToThePhone(sys.screen, sys.keyboard, line)) return false;
     const LocalTime start = sys.clock.now();
-    const std::optional<long> seconds = timeTheCall(sys, start);
+    const std::optional<long> seconds = timeTheCall(sys, line, start);
     if (!seconds) return false;
-    appendToLog(sys, derived.logFileName, callLogLine(entry, start, *seconds));
+    appendToLog(sys.files, sys.trap, derived.logFileName, callLogLine(entry, start, *seconds));
     return true;
 }
 

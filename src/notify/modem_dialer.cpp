@@ -149,7 +149,7 @@ DialResult modemDialer(ModemLine line, PagerConsole& console, const std::string&
 DialResult modemDialer(Services& sys, const std::string& comDevice, const std::string& initString,
                        std::string& dialCommand) {
     ScreenPagerConsole console(sys);
-    return modemDialer(modemLineOf(sys), console, comDevice, initString, dialCommand);
+    return modemDialer(ModemLine{sys.serial, sys.trap, sys.clock}, console, comDevice, initString, dialCommand);
 }
 
 }  // namespace zv

@@ -5,6 +5,7 @@
 
 #include "base/colour.hpp"
 #include "platform/clock/clock.hpp"
+#include "ui/key_text.hpp"
 #include "ui/notice_screen.hpp"
 
 namespace zv {
@@ -34,7 +35,7 @@ void ScreenPagerConsole::noDialtone() {
     screen.print("AN ERROR HAS OCCURRED:");
     screen.printLine(std::string(resultText(DialResult::NoDialtone)));
     screen.print("Press any key to continue...");
-    waitForAnyKey(sys_);
+    waitForAnyKey(sys_.screen, sys_.keyboard);
 }
 
 void ScreenPagerConsole::noAnswer() {

@@ -212,7 +212,8 @@ std::string pagerCall(Services& sys, DerivedSettings& derived, EventSink& events
     screen.locate(3, 1);
     // The result does not matter here: waiting for the next call resumes either way.
     NotingPagerConsole console(sys);
-    events.pager(modemDialer(modemLineOf(sys), console, derived.comDevice, derived.initString, derived.dialCommand));
+    events.tell(PagerEvent{modemDialer(ModemLine{sys.serial, sys.trap, sys.clock}, console, derived.comDevice,
+                                       derived.initString, derived.dialCommand)});
     return console.gaveNoAnswer() ? noAnswerText() : std::string();
 }
 
@@ -226,8 +227,8 @@ void ringMonitor(Services& sys, DerivedSettings& derived, CallList& calls, Notif
     // The DIALER list is read afresh on each visit, and again whenever it changes.
     CallerNames names(sys.files, derived.dialerFileName);
     CallScreening screening(sys.files, notifier.options, notifier.events);
-    CallWatch watch(modemLineOf(sys), uartBase, derived.ringCount, derived.comDevice, derived.initString,
-                    notifier.events, names, &screening);
+    CallWatch watch(ModemLine{sys.serial, sys.trap, sys.clock}, uartBase, derived.ringCount, derived.comDevice,
+                    derived.initString, notifier.events, names, &screening);
     // Lives as long as the watch: a call that begins as one ends rings on.
     RingingCall ringing(notifier);
     RowNotices row4{notes, {}};

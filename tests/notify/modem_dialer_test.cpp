@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "base/blank_text.hpp"
+#include "dialer/call_console.hpp"
 #include "fakes/test_program.hpp"
 #include "modem/modem_session.hpp"
 #include "modem/result_codes.hpp"
@@ -540,7 +541,8 @@ TEST_F(DialerTest, ModemReplyEchoesThroughTheScreenChannelAfterASecond) {
     p.serial.reply("\r\nOK\r\n", 0.1);
     const double start = p.clock.elapsed();
     p.screen.locate(5, 1);
-    modemReply(p.sys);
+    ScreenEcho echo(p.screen);
+    modemReply(ModemLine{p.sys.serial, p.sys.trap, p.sys.clock}, echo);
     EXPECT_EQ(p.screen.rowText(6, 1, 2), "OK") << "CR and LF move the cursor";
     EXPECT_EQ(p.screen.row(), 7);
     EXPECT_EQ(p.serial.received(), 0);
@@ -654,7 +656,8 @@ TEST(PagerCallStop, NoModemCommandFollowsAStop) {
             if (named && console.stopAt > 1e17) console.stopAt = q.clock.elapsed() + c.after;
         };
         std::string command = "ATDT5551234";
-        EXPECT_EQ(modemDialer(modemLineOf(q.sys), console, "COM1:", "ATE0V0", command), DialResult::Stopped);
+        EXPECT_EQ(modemDialer(ModemLine{q.sys.serial, q.sys.trap, q.sys.clock}, console, "COM1:", "ATE0V0", command),
+                  DialResult::Stopped);
         EXPECT_EQ(command, "STOPPED");
         ASSERT_LT(console.stopAt, 1e17);
         for (const auto& [at, line] : m.lines) EXPECT_LT(at, console.stopAt) << '"' << line << "\" after the stop";
