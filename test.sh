@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test: once as built, once under AddressSanitizer
-# and UndefinedBehaviorSanitizer.
+# and UndefinedBehaviorSanitizer. Before them the sources' format is checked
+# (scripts/format.sh), and beside them clang-tidy looks at src/ (scripts/tidy.sh);
+# a finding of either fails the run.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 cd "$here"
@@ -15,19 +17,28 @@ export ZADOVAZI_COM1=/nonexistent/com1 ZADOVAZI_COM2=/nonexistent/com2
 export ZADOVAZI_COM3=/nonexistent/com3 ZADOVAZI_COM4=/nonexistent/com4
 export ZADOVAZI_LOCK_DIR=/nonexistent/lock  # and no test touches the machine's lock files
 
+# The format check takes a second, so it comes first; where clang-format is not
+# installed yet, it comes after scripts/setup.sh has installed it.
+format_checked=0
+if command -v clang-format >/dev/null 2>&1; then
+  scripts/format.sh check
+  format_checked=1
+fi
+
 scripts/setup.sh build -DZADOVAZI_TESTS=ON -DZADOVAZI_BENCH=ON
+[ "$format_checked" -eq 1 ] || scripts/format.sh check
 
 # Each build after the first is made while the tests before it run, at the lowest
 # priority: the tests mostly wait on the clock, and any CPU they want comes first.
 # A build's output is shown only when it fails.
 logs=build/background-logs
 mkdir -p "$logs"
-# Waits for a build started beside the tests; its output when it failed.
+# Waits for a build or check started beside the tests; its output when it failed.
 finish() {
   local pid=$1 log=$2
   if ! wait "$pid"; then
     cat "$log" >&2
-    echo "test.sh: the build logged in $log failed" >&2
+    echo "test.sh: the step logged in $log failed" >&2
     exit 1
   fi
 }
@@ -35,9 +46,15 @@ finish() {
 nice -n 19 scripts/setup.sh build-sanitize -DZADOVAZI_SANITIZE=ON -DZADOVAZI_TESTS=ON -DZADOVAZI_BENCH=OFF \
   -DCMAKE_BUILD_TYPE=Debug >"$logs/sanitize.log" 2>&1 &
 sanitize_pid=$!
+# clang-tidy reads the plain build's compile_commands.json, beside the tests and
+# the sanitizer build, at the same low priority.
+nice -n 19 scripts/tidy.sh build >"$logs/tidy.log" 2>&1 &
+tidy_pid=$!
 plain=0
 ctest --test-dir build --no-tests=error --output-on-failure -j"$test_jobs" --timeout 120 || plain=$?
 finish "$sanitize_pid" "$logs/sanitize.log"
+finish "$tidy_pid" "$logs/tidy.log"
+cat "$logs/tidy.log"
 [ "$plain" -eq 0 ] || exit "$plain"
 
 # The fuzzers, where clang with libFuzzer is present, and the Debian package are

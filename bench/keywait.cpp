@@ -53,14 +53,8 @@ Child startProgram(const std::vector<std::string>& command, const fs::path& fold
     return onPty([&] {
         if (::chdir(folder.c_str()) != 0) ::_exit(126);
         ::setenv("TERM", "xterm-256color", 1);
-        for (int n = 1; n <= 4; ++n) {
-            const std::string name = "ZADOVAZI_COM" + std::to_string(n);
-            ::setenv(name.c_str(), (folder / ("no-such-com" + std::to_string(n))).c_str(), 1);
-        }
-        std::vector<char*> argv;
-        for (const std::string& s : command) argv.push_back(const_cast<char*>(s.c_str()));
-        argv.push_back(nullptr);
-        ::execv(argv[0], argv.data());
+        portsAbsent(folder);
+        execCommand(command);
     });
 }
 
@@ -107,17 +101,10 @@ int main(int argc, char** argv) {
     }
     command[0] = fs::absolute(command[0]).string();
 
-    char folderName[] = "/tmp/zadovazi-bench-XXXXXX";
-    if (!::mkdtemp(folderName)) {
-        std::perror("mkdtemp");
-        return 2;
-    }
-    const fs::path folder = folderName;
+    const fs::path folder = freshFolder();
     // A configuration naming a log of a few lines, for LIST.
+    writeSettings(folder, {"1", "ATE0V0", "2", "10", "T", "5551234", "CALLS.LOG", "DIALER.DAT"});
     {
-        std::ofstream cfg(folder / "VIVARIZ.CFG", std::ios::binary);
-        const char* entries[] = {"1", "ATE0V0", "2", "10", "T", "5551234", "CALLS.LOG", "DIALER.DAT"};
-        for (int n = 0; n < 20; ++n) cfg << (n < 8 ? entries[n] : "") << "\r\n";
         std::ofstream log(folder / "CALLS.LOG", std::ios::binary);
         for (int n = 0; n < 5; ++n) log << "CALLER " << n << std::string(44, ' ') << " 01-15-90  10:00:00  01:00\r\n";
         std::ofstream dialer(folder / "DIALER.DAT", std::ios::binary);

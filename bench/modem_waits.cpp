@@ -31,53 +31,17 @@ namespace {
 
 using namespace bench;
 
-struct Sim {
-    pid_t pid = -1;
-    std::string device;
-};
-
-// hayes-sim, with the pseudo-terminal it prints on its first line.
-Sim startSim(const fs::path& folder, const char* transcriptName = "modem.log") {
-    int out[2];
-    if (::pipe(out) != 0) {
-        std::perror("pipe");
-        std::exit(2);
-    }
-    Sim sim;
-    sim.pid = ::fork();
-    if (sim.pid == 0) {
-        ::dup2(out[1], STDOUT_FILENO);
-        ::close(out[0]);
-        ::close(out[1]);
-        const std::string transcript = (folder / transcriptName).string();
-        ::execl(HAYES_SIM_BINARY, HAYES_SIM_BINARY, "--dial", "busy@0.5,ok@0.5", "--transcript", transcript.c_str(),
-                static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
-    ::close(out[1]);
-    for (char ch; ::read(out[0], &ch, 1) == 1 && ch != '\n';) sim.device += ch;
-    ::close(out[0]);
-    if (sim.device.empty()) {
-        std::fprintf(stderr, "bench_modem_waits: hayes-sim did not start\n");
-        std::exit(2);
-    }
-    return sim;
-}
+// Each dial of the pager is answered busy, then OK, half a second after it.
+const std::vector<std::string> DialOutcomes{"--dial", "busy@0.5,ok@0.5"};
 
 Child startProgram(const std::vector<std::string>& command, const fs::path& folder, const std::string& com1) {
     return onPty([&] {
         if (::chdir(folder.c_str()) != 0) ::_exit(126);
         ::setenv("TERM", "xterm-256color", 1);
         ::setenv("ZADOVAZI_COM1", com1.c_str(), 1);
-        for (int n = 2; n <= 4; ++n) {
-            const std::string name = "ZADOVAZI_COM" + std::to_string(n);
-            ::setenv(name.c_str(), (folder / ("no-such-com" + std::to_string(n))).c_str(), 1);
-        }
+        portsAbsent(folder, 2);
         ::setenv("ZADOVAZI_LOCK_DIR", (folder / "lock").c_str(), 1);
-        std::vector<char*> argv;
-        for (const std::string& s : command) argv.push_back(const_cast<char*>(s.c_str()));
-        argv.push_back(nullptr);
-        ::execv(argv[0], argv.data());
+        execCommand(command);
     });
 }
 
@@ -116,7 +80,7 @@ int main(int argc, char** argv) {
         std::ofstream dialer(folder / "DIALER.DAT", std::ios::binary);
         dialer << "BENCH ENTRY" << std::string(19, ' ') << "5551234\r\n";
     }
-    const Sim sim = startSim(folder);
+    const Sim sim = startSim(folder, DialOutcomes);
     std::printf("program: %s, modem: hayes-sim on %s, %.0f s a state\n", ZADOVAZI_BINARY, sim.device.c_str(), seconds);
 
     Child blocking = startBlockingReference();
@@ -193,7 +157,7 @@ int main(int argc, char** argv) {
 
     // ACTIVATE on a modem that goes away: the error screen waits for the answer to
     // TRY AGAIN? with the modem's pseudo-terminal gone.
-    Sim lost = startSim(folder, "lost-modem.log");
+    Sim lost = startSim(folder, DialOutcomes, "lost-modem.log");
     Child e = startProgram({ZADOVAZI_BINARY}, folder, lost.device);
     writeKey(e, " ");
     settle(e);

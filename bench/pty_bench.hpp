@@ -199,5 +199,76 @@ inline bool settle(Child& c) {
     return stillRunning(c);
 }
 
+// A fresh folder for a benchmark's run (/tmp/zadovazi-bench-XXXXXX); the benchmark
+// ends with status 2 when none can be made.
+inline fs::path freshFolder() {
+    char name[] = "/tmp/zadovazi-bench-XXXXXX";
+    if (!::mkdtemp(name)) {
+        std::perror("mkdtemp");
+        std::exit(2);
+    }
+    return name;
+}
+
+// VIVARIZ.CFG in the folder: its 20 lines, the first ones given.
+inline void writeSettings(const fs::path& folder, const std::vector<std::string>& entries) {
+    std::ofstream cfg(folder / "VIVARIZ.CFG", std::ios::binary);
+    for (std::size_t n = 0; n < 20; ++n) cfg << (n < entries.size() ? entries[n] : "") << "\r\n";
+}
+
+// In a child about to start the program: COM`first` to COM4 name paths in the
+// folder that do not exist, so that no real serial device is ever opened.
+inline void portsAbsent(const fs::path& folder, int first = 1) {
+    for (int n = first; n <= 4; ++n) {
+        const std::string name = "ZADOVAZI_COM" + std::to_string(n);
+        ::setenv(name.c_str(), (folder / ("no-such-com" + std::to_string(n))).c_str(), 1);
+    }
+}
+
+// In a child: runs the command, its first word the program's path; returns only
+// when it cannot be run.
+inline void execCommand(const std::vector<std::string>& command) {
+    std::vector<char*> argv;
+    for (const std::string& s : command) argv.push_back(const_cast<char*>(s.c_str()));
+    argv.push_back(nullptr);
+    ::execv(argv[0], argv.data());
+}
+
+// The simulated modem, and the pseudo-terminal it printed on its first line.
+struct Sim {
+    pid_t pid = -1;
+    std::string device;
+};
+
+// hayes-sim with the options given and its transcript in the folder; the
+// benchmark ends with status 2 when it does not start.
+inline Sim startSim(const fs::path& folder, const std::vector<std::string>& options,
+                    const char* transcriptName = "modem.log") {
+    int out[2];
+    if (::pipe(out) != 0) {
+        std::perror("pipe");
+        std::exit(2);
+    }
+    Sim sim;
+    sim.pid = ::fork();
+    if (sim.pid == 0) {
+        ::dup2(out[1], STDOUT_FILENO);
+        ::close(out[0]);
+        ::close(out[1]);
+        std::vector<std::string> command{HAYES_SIM_BINARY};
+        command.insert(command.end(), options.begin(), options.end());
+        command.insert(command.end(), {"--transcript", (folder / transcriptName).string()});
+        execCommand(command);
+        ::_exit(127);
+    }
+    ::close(out[1]);
+    for (char ch; ::read(out[0], &ch, 1) == 1 && ch != '\n';) sim.device += ch;
+    ::close(out[0]);
+    if (sim.device.empty()) {
+        std::fprintf(stderr, "hayes-sim did not start\n");
+        std::exit(2);
+    }
+    return sim;
+}
 
 }  // namespace bench

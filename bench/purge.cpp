@@ -216,10 +216,7 @@ bench::Child startProgram(const std::string& program, const fs::path& folder) {
     return bench::onPty([&] {
         if (::chdir(folder.c_str()) != 0) ::_exit(126);
         ::setenv("TERM", "xterm-256color", 1);
-        for (int n = 1; n <= 4; ++n) {
-            const std::string name = "ZADOVAZI_COM" + std::to_string(n);
-            ::setenv(name.c_str(), (folder / ("no-such-com" + std::to_string(n))).c_str(), 1);
-        }
+        bench::portsAbsent(folder);
         ::execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
     });
 }
@@ -328,11 +325,7 @@ int main(int argc, char** argv) {
     buf.push_back('\0');
     if (!mkdtemp(buf.data())) giveUp(std::string("mkdtemp: ") + std::strerror(errno));
     const fs::path dir = buf.data();
-    {
-        std::ofstream cfg(dir / "VIVARIZ.CFG", std::ios::binary);
-        const char* entries[] = {"1", "ATE0V0", "2", "10", "T", "5551234", "CALLS.LOG", "DIALER.DAT"};
-        for (int n = 0; n < 20; ++n) cfg << (n < 8 ? entries[n] : "") << "\r\n";
-    }
+    bench::writeSettings(dir, {"1", "ATE0V0", "2", "10", "T", "5551234", "CALLS.LOG", "DIALER.DAT"});
     // mawk's environment: byte order comparison.
     ::setenv("LC_ALL", "C", 1);
     const std::optional<std::string> cp = onPath("cp"), mawk = onPath("mawk");
@@ -394,7 +387,7 @@ int main(int argc, char** argv) {
         const double purgeMb = peakMegabytes({"purge", file.string(), keepAll});
         const double listMb = peakMegabytes({"list", file.string()});
         worst = std::max({worst, purgeMb, listMb});
-        std::cout << what << " (" << fs::file_size(file) / 1e6 << " MB): peak RSS PURGE " << purgeMb << " MB, LIST "
+        std::cout << what << " (" << static_cast<double>(fs::file_size(file)) / 1e6 << " MB): peak RSS PURGE " << purgeMb << " MB, LIST "
                   << listMb << " MB (target < 8)\n";
     };
     const fs::path big = dir / "BIG.LOG";

@@ -241,12 +241,12 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "bench_ring_wait: the list screen was not shown (port check failed?)\n");
         return 2;
     }
-    const double wakeUps = keyboard.wakeUps / wall;
+    const double wakeUps = static_cast<double>(keyboard.wakeUps) / wall;
     const double cpuShare = 100.0 * cpu / wall;
     std::printf("waited            %.2f s (from the waiting rows)\n", wall);
     std::printf("loop wake-ups     %ld (%.2f per second; target <= 0.2)\n", keyboard.wakeUps, wakeUps);
-    std::printf("context switches  %ld (%.1f per second, every thread)\n", switches, switches / wall);
-    std::printf("RI samples        %ld (%.2f per second)\n", samples, samples / wall);
+    std::printf("context switches  %ld (%.1f per second, every thread)\n", switches, static_cast<double>(switches) / wall);
+    std::printf("RI samples        %ld (%.2f per second)\n", samples, static_cast<double>(samples) / wall);
     std::printf("CPU               %.3f s (%.2f%% of one core; target < 1%%)\n", cpu, cpuShare);
     std::printf("screen changes    %ld key reads after the first second (target 0)\n", keyboard.changedScreens);
     const bool met = wakeUps <= 0.2 && cpuShare < 1.0 && keyboard.changedScreens == 0;

@@ -25,7 +25,7 @@ namespace {
 using Steady = std::chrono::steady_clock;
 
 double microsecondsPer(Steady::time_point start, long samples) {
-    return std::chrono::duration<double, std::micro>(Steady::now() - start).count() / samples;
+    return std::chrono::duration<double, std::micro>(Steady::now() - start).count() / static_cast<double>(samples);
 }
 
 }  // namespace

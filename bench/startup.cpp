@@ -105,15 +105,9 @@ void measureOnce(Subject& s, const fs::path& folder) {
         if (::chdir(folder.c_str()) != 0) ::_exit(126);
         ::setenv("TERM", "xterm-256color", 1);
         ::setenv("LANG", "C.UTF-8", 1);
-        for (int n = 1; n <= 4; ++n) {
-            const std::string name = "ZADOVAZI_COM" + std::to_string(n);
-            ::setenv(name.c_str(), (folder / ("no-such-com" + std::to_string(n))).c_str(), 1);
-        }
+        portsAbsent(folder);
         ::setenv("ZADOVAZI_LOCK_DIR", (folder / "no-lock-folder").c_str(), 1);
-        std::vector<char*> argv;
-        for (const std::string& a : s.command) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        ::execv(argv[0], argv.data());
+        execCommand(s.command);
     });
     double ms = -1;
     const auto limit = start + std::chrono::seconds(5);
@@ -174,12 +168,7 @@ int main(int argc, char** argv) {
                           std::vector<std::string>{picocom, "--nolock", "--noreset", "--baud", "9600", portName},
                           "Terminal ready");
 
-    char folderName[] = "/tmp/zadovazi-bench-XXXXXX";
-    if (!::mkdtemp(folderName)) {
-        std::perror("mkdtemp");
-        return 2;
-    }
-    const fs::path folder = folderName;
+    const fs::path folder = freshFolder();
     std::printf("%d rounds; each subject on an 80x25 pseudo-terminal, a fresh folder a start\n", rounds);
     for (int r = 0; r < rounds; ++r)
         for (std::size_t i = 0; i < subjects.size(); ++i)

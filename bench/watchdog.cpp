@@ -66,46 +66,12 @@ struct Manager {
     }
 };
 
-struct Sim {
-    pid_t pid = -1;
-    std::string device;
-};
-
-Sim startSim(const fs::path& folder) {
-    int out[2];
-    if (::pipe(out) != 0) {
-        std::perror("pipe");
-        std::exit(2);
-    }
-    Sim sim;
-    sim.pid = ::fork();
-    if (sim.pid == 0) {
-        ::dup2(out[1], STDOUT_FILENO);
-        ::close(out[0]);
-        ::close(out[1]);
-        const std::string transcript = (folder / "modem.log").string();
-        ::execl(HAYES_SIM_BINARY, HAYES_SIM_BINARY, "--transcript", transcript.c_str(), static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
-    ::close(out[1]);
-    for (char ch; ::read(out[0], &ch, 1) == 1 && ch != '\n';) sim.device += ch;
-    ::close(out[0]);
-    if (sim.device.empty()) {
-        std::fprintf(stderr, "hayes-sim did not start\n");
-        std::exit(2);
-    }
-    return sim;
-}
-
 Child startWatch(const std::string& program, const fs::path& folder, const std::string& com1, const std::string& socket,
                  long watchdogUsec) {
     return onPty([&] {
         if (::chdir(folder.c_str()) != 0) ::_exit(126);
         ::setenv("ZADOVAZI_COM1", com1.c_str(), 1);
-        for (int n = 2; n <= 4; ++n) {
-            const std::string name = "ZADOVAZI_COM" + std::to_string(n);
-            ::setenv(name.c_str(), (folder / ("no-such-com" + std::to_string(n))).c_str(), 1);
-        }
+        portsAbsent(folder, 2);
         ::setenv("ZADOVAZI_LOCK_DIR", (folder / "lock").c_str(), 1);
         ::setenv("NOTIFY_SOCKET", socket.c_str(), 1);
         ::setenv("WATCHDOG_USEC", std::to_string(watchdogUsec).c_str(), 1);
@@ -151,7 +117,7 @@ std::pair<Measure, Measure> measure(Child& subject, Manager& subjectManager, boo
     }
     const double wall = msBetween(t0, SteadyClock::now()) / 1000;
     auto result = [&](Manager& m, double w, double c, pid_t pid) {
-        Measure r{(wakeUps(pid) - w) / wall, 100 * (cpuSeconds(pid) - c) / wall, m.pings.size() / wall, 0};
+        Measure r{(wakeUps(pid) - w) / wall, 100 * (cpuSeconds(pid) - c) / wall, static_cast<double>(m.pings.size()) / wall, 0};
         for (std::size_t i = 1; i < m.pings.size(); ++i)
             r.longestGap = std::max(r.longestGap, msBetween(m.pings[i - 1], m.pings[i]) / 1000);
         return r;
@@ -169,19 +135,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: bench_watchdog [seconds [program]]\n");
         return 2;
     }
-    char folderName[] = "/tmp/zadovazi-bench-XXXXXX";
-    if (!::mkdtemp(folderName)) {
-        std::perror("mkdtemp");
-        return 2;
-    }
-    const fs::path folder = folderName;
+    const fs::path folder = freshFolder();
     fs::create_directory(folder / "lock");
-    {
-        std::ofstream cfg(folder / "VIVARIZ.CFG", std::ios::binary);
-        const std::string entries[] = {"1", "ATE0V0", "2", "5", "T", "5551234", "CALLS.LOG", "DIALER.DAT"};
-        for (int n = 0; n < 20; ++n) cfg << (n < 8 ? entries[n] : "") << "\r\n";
-    }
-    const Sim sim = startSim(folder);
+    writeSettings(folder, {"1", "ATE0V0", "2", "5", "T", "5551234", "CALLS.LOG", "DIALER.DAT"});
+    const Sim sim = startSim(folder, {});
     std::printf("program: %s, modem: hayes-sim on %s, %.0f s a watchdog time\n", program.c_str(), sim.device.c_str(),
                 seconds);
     bool met = true;
@@ -191,7 +148,7 @@ int main(int argc, char** argv) {
         bool reads;
     } runs[] = {{3'000'000, true}, {1'000'000, true}, {300'000, true}, {100'000, true}, {100'000, false}};
     for (const Run& run : runs) {
-        const double interval = run.usec / 3e6;
+        const double interval = static_cast<double>(run.usec) / 3e6;
         Manager manager(folder / "notify"), referenceManager(folder / "reference");
         Child w = startWatch(program, folder, sim.device, manager.path, run.usec);
         for (int i = 0; i < 300 && !manager.ready && stillRunning(w); ++i) {
@@ -216,7 +173,7 @@ int main(int argc, char** argv) {
             s.longestGap, r.wakeUps, r.cpu, r.pings, r.longestGap, ratio);
         bool ok = s.wakeUps <= 2 * r.wakeUps + 1 && s.cpu < 5;
         // A window of a few seconds may hold one ping more of either.
-        if (run.reads) ok = ok && (s.pings - r.pings) * seconds >= -1.5 && s.longestGap <= run.usec / 2e6;
+        if (run.reads) ok = ok && (s.pings - r.pings) * seconds >= -1.5 && s.longestGap <= static_cast<double>(run.usec) / 2e6;
         if (!run.reads) {
             drain(w, 50, 500);
             std::size_t warnings = 0;

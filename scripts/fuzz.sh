@@ -26,7 +26,9 @@ for source in fuzz/*_fuzz.cpp; do
 done
 
 if [ "$step" != run ]; then
-  CXX=clang++ cmake -S . -B "$build" -DZADOVAZI_FUZZ=ON -DZADOVAZI_TESTS=OFF -DZADOVAZI_BENCH=OFF >/dev/null
+  werror=OFF
+  [ "${ZADOVAZI_WERROR:-0}" = 0 ] || werror=ON
+  CXX=clang++ cmake -S . -B "$build" -DZADOVAZI_WERROR="$werror" -DZADOVAZI_FUZZ=ON -DZADOVAZI_TESTS=OFF -DZADOVAZI_BENCH=OFF >/dev/null
   if grep -q '^ZADOVAZI_HAVE_LIBFUZZER:INTERNAL=1$' "$build/CMakeCache.txt"; then
     cmake --build "$build" -j"$jobs" --target "${targets[@]/#/fuzz_}" >&2
   fi

@@ -4,6 +4,9 @@
 #
 #   scripts/setup.sh [folder [cmake options...]]
 #
+# With ZADOVAZI_WERROR=1 in the environment (as .ci/run sets it) a compiler warning
+# stops the build; without it the folder is configured with warnings as warnings.
+#
 # The tests' packages are needed only when the tests are built: a folder
 # configured with -DZADOVAZI_TESTS=OFF does without them (and the benchmarks'
 # reference program without -DZADOVAZI_BENCH, which follows the tests).
@@ -13,7 +16,8 @@ cd "$(dirname "$0")/.."
 # What every build needs, and what the tests need on top. Plain arrays of Debian
 # package names: add a package here and it is looked for and installed like the rest.
 packages=(g++ cmake make pkg-config libncurses-dev nlohmann-json3-dev)
-test_packages=(libgtest-dev libvterm-dev)
+# test.sh's checks of the sources (scripts/format.sh, scripts/tidy.sh) come with them.
+test_packages=(libgtest-dev libvterm-dev clang-format clang-tidy)
 # What the benchmarks run beside the program as a reference (bench/startup.cpp,
 # bench/purge.cpp).
 bench_packages=(picocom mawk)
@@ -40,7 +44,7 @@ done
 present() {
   case "$1" in
     g++) command -v g++ >/dev/null 2>&1 || command -v c++ >/dev/null 2>&1 ;;
-    cmake | make | pkg-config) command -v "$1" >/dev/null 2>&1 ;;
+    cmake | make | pkg-config | clang-format | clang-tidy) command -v "$1" >/dev/null 2>&1 ;;
     libncurses-dev) pkg-config --exists ncursesw 2>/dev/null ;;
     libvterm-dev) pkg-config --exists vterm 2>/dev/null ;;
     nlohmann-json3-dev) [ -f /usr/include/nlohmann/json.hpp ] ;;
@@ -71,7 +75,10 @@ jobs=$(nproc 2>/dev/null || echo 2)
 # ZADOVAZI_BUILD_LOG names a file for the build's output, shown only when the build
 # fails; with ZADOVAZI_BUILD_PROGRESS=1 as well, the build's progress is shown as it
 # goes (one line that counts up on a terminal, a line a step elsewhere).
-build_it() { cmake -S . -B "$build" "$@" >/dev/null && cmake --build "$build" -j"$jobs"; }
+werror=OFF
+[ "${ZADOVAZI_WERROR:-0}" = 0 ] || werror=ON
+# The options given come after, so that -DZADOVAZI_WERROR given here has the last word.
+build_it() { cmake -S . -B "$build" -DZADOVAZI_WERROR="$werror" "$@" >/dev/null && cmake --build "$build" -j"$jobs"; }
 progress() {
   local tty=0
   [ -t 2 ] && tty=1

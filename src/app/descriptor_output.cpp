@@ -34,8 +34,8 @@ public:
     PipeSignalHeld& operator=(const PipeSignalHeld&) = delete;
 
 private:
-    sigset_t pipe_;
-    sigset_t old_;
+    sigset_t pipe_{};
+    sigset_t old_{};
     bool waiting_ = false;
 };
 

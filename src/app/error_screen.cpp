@@ -32,17 +32,17 @@ void errorScreen(TextScreen& screen, Keyboard& keyboard, int code, int& answer) 
         screen.color(colour::Normal);
         // The key code is the code of the key's last character.
         const std::string k = waitForKey(keyboard);
-        const int code = static_cast<unsigned char>(k.back());
+        const int keyCode = static_cast<unsigned char>(k.back());
         const bool ordinary = k.size() == 1;
         const char upper = ordinary ? upperCaseLetter(k[0]) : k[0];
         // The arrows (whose last characters are capital K and M) switch the choice.
-        if (code == key::Left || code == key::Right) noHighlighted = !noHighlighted;
+        if (keyCode == key::Left || keyCode == key::Right) noHighlighted = !noHighlighted;
         // Y or N answers at once; Enter takes the highlighted answer.
-        if ((ordinary && upper == 'Y') || (code == key::Enter && !noHighlighted)) {
+        if ((ordinary && upper == 'Y') || (keyCode == key::Enter && !noHighlighted)) {
             answer = 0;
             break;
         }
-        if ((ordinary && upper == 'N') || (code == key::Enter && noHighlighted)) {
+        if ((ordinary && upper == 'N') || (keyCode == key::Enter && noHighlighted)) {
             answer = 1;
             break;
         }

@@ -135,6 +135,7 @@ ParsedOptions parseOptions(const std::vector<std::string>& args, const EnvLookup
     storage.emplace_back("zadovazi");
     storage.insert(storage.end(), args.begin(), args.end());
     std::vector<char*> argv;
+    argv.reserve(storage.size() + 1);
     for (std::string& a : storage) argv.push_back(a.data());
     argv.push_back(nullptr);
     const int argc = static_cast<int>(storage.size());

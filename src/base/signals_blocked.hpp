@@ -18,7 +18,7 @@ public:
     SignalsBlocked& operator=(const SignalsBlocked&) = delete;
 
 private:
-    sigset_t old_;
+    sigset_t old_{};
 };
 
 }  // namespace zv

@@ -204,26 +204,26 @@ std::vector<std::string> probeText(const ProbeReport& report) {
         tried += (tried.empty() ? "" : ", ") + command + (taken ? " OK" : " ERROR");
     text.push_back("CALLER ID COMMANDS: " + tried);
     if (report.callerId.empty()) {
-        text.push_back("CALLER ID: none of them was taken; rings are counted, callers are not named");
+        text.emplace_back("CALLER ID: none of them was taken; rings are counted, callers are not named");
     } else {
         for (const CallerIdCommand& c : callerIdCommands())
             if (report.callerId.ends_with(c.command))
                 text.push_back("CALLER ID: AT" + report.callerId + " (" + std::string(c.family) + ")");
         if (report.callerIdIsRegister)
-            text.push_back("  an S register: many modems take any; the manual says if it is caller ID");
+            text.emplace_back("  an S register: many modems take any; the manual says if it is caller ID");
     }
     if (report.carriesModemLines) {
         const ModemLines& l = report.lines;
         text.push_back("MODEM LINES: DSR " + onOff(l.dataSetReady) + ", CTS " + onOff(l.clearToSend) + ", DCD " +
                        onOff(l.carrierDetect) + ", RI " + onOff(l.ringIndicator));
         if (!l.dataSetReady || !l.clearToSend)
-            text.push_back("  DSR or CTS is off: not wired in the cable, or the modem does not raise it");
+            text.emplace_back("  DSR or CTS is off: not wired in the cable, or the modem does not raise it");
         if (l.carrierDetect)
-            text.push_back("  DCD on with no call: the modem holds it so (AT&C1: it follows the carrier)");
-        text.push_back("  RI is on only while it rings; where it is not wired, RING reports count");
+            text.emplace_back("  DCD on with no call: the modem holds it so (AT&C1: it follows the carrier)");
+        text.emplace_back("  RI is on only while it rings; where it is not wired, RING reports count");
     } else {
-        text.push_back("MODEM LINES: none on this device (a pseudo-terminal, a network modem)");
-        text.push_back("  rings are counted from the modem's RING reports");
+        text.emplace_back("MODEM LINES: none on this device (a pseudo-terminal, a network modem)");
+        text.emplace_back("  rings are counted from the modem's RING reports");
     }
     // A probe cut short offers no string: what it would hold is not known.
     if (!report.failure.empty()) return text;

@@ -99,7 +99,7 @@ std::vector<std::string_view> clipItems(std::string_view value) {
     std::size_t at = 0;
     while (at <= value.size()) {
         while (at < value.size() && value[at] == ' ') ++at;
-        std::size_t end;
+        std::size_t end = 0;
         if (at < value.size() && value[at] == '"') {
             const std::size_t close = value.find('"', at + 1);
             const std::size_t stop = close == std::string_view::npos ? value.size() : close;
@@ -214,7 +214,8 @@ void UnsolicitedParser::readLine(std::string_view text, std::vector<UnsolicitedE
         line.fields = packetFields(text, line.whole);
         if (!line.fields.empty()) return addCaller(std::move(line), events);
     }
-    if (text.size() >= DigitsNumberMinimum && allOf(text, isDigit) && text.find_first_not_of('0') != text.npos)
+    if (text.size() >= DigitsNumberMinimum && allOf(text, isDigit) &&
+        text.find_first_not_of('0') != std::string_view::npos)
         addCaller({{{CallerField::Number, callerText(CallerField::Number, text)}}, true, true}, events);
 }
 

@@ -49,7 +49,7 @@ public:
         } catch (const PlatformError& failure) {
             if (!failing_) result.failure = failure;
         } catch (const std::bad_alloc&) {
-            if (!failing_) result.failure = PlatformError(err::OutOfMemory, fileName_ + ": out of memory");
+            if (!failing_) result.failure.emplace(err::OutOfMemory, fileName_ + ": out of memory");
         }
         entries_.clear();
         failing_ = true;

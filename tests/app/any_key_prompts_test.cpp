@@ -109,7 +109,7 @@ TEST_P(AnyKeyPrompt, ShowsTheCursorBehindThePrompt) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, AnyKeyPrompt, ::testing::ValuesIn(prompts),
-                         [](const ::testing::TestParamInfo<Prompt>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<Prompt>& testCase) { return std::string(testCase.param.name); });
 
 }  // namespace
 }  // namespace zv

@@ -12,6 +12,7 @@
 #include "app/watch_mode.hpp"
 #include "app/watch_services.hpp"
 #include "fakes/fake_processes.hpp"
+#include "fakes/modem_families.hpp"
 #include "fakes/story.hpp"
 #include "fakes/watch_story.hpp"
 
@@ -20,23 +21,6 @@ namespace {
 
 using namespace zv::test;
 using Lines = std::vector<std::string>;
-
-struct Family {
-    std::string personality;
-    std::string init;    // what the probe prints
-    std::string caller;  // the caller event of a call from 5551234, JOHN DOE
-    std::string name;    // the name the call carries
-};
-
-const std::vector<Family> Families{
-    {"standard", "ATE0V0+VCID=1", "caller 5551234 JOHN DOE", "JOHN DOE"},
-    {"rockwell", "ATE0V0+VCID=1", "caller 5551234 JOHN DOE", "JOHN DOE"},
-    {"usr", "ATE0V0#CID=1", "caller 5551234 JOHN DOE", "JOHN DOE"},
-    {"zyxel", "ATE0V0S40.2=1", "caller 5551234 JOHN DOE", "JOHN DOE"},
-    // An ISDN line and a GSM network give the number alone.
-    {"elsa", "ATE0V0S153=6", "caller 5551234 ", ""},
-    {"gsm", "ATE0V0+CRC=1;+CLIP=1", "caller 5551234 ", ""},
-};
 
 // The watch mode on COM1 with ring count 2 and call wait 1 once the probe has
 // found the string; the modem of the family rings 3.6 s apart and answers a dial
@@ -57,7 +41,7 @@ struct FamilyWatch : WatchStoryRig {
 };
 
 TEST(ModemFamilyStory, TheProbesStringCountsTheRingsAndNamesTheCallerInTheWatchMode) {
-    for (const Family& f : Families) {
+    for (const ModemFamily& f : ModemFamilies) {
         SCOPED_TRACE(f.personality);
         FamilyWatch s;
         s.modem.playFamily(f.personality);

@@ -9,6 +9,7 @@
 
 #include "app/screens.hpp"
 #include "fakes/fake_clock.hpp"
+#include "fakes/settings_file.hpp"
 #include "fakes/silent_program.hpp"
 #include "fakes/test_program.hpp"
 #include "platform/files/posix_files.hpp"
@@ -148,10 +149,7 @@ TEST_F(ProgramTest, AConfigurationInAMissingFolderShowsTheErrorScreenAndNoReache
 // error trap: the channel is given up, so that the next use opens the device anew
 // and no dead descriptor holds the port.
 TEST_F(ProgramTest, NoAfterAModemFailureReleasesTheChannel) {
-    std::string config;
-    for (const char* line : {"1", "ATE0V0", "1", "2", "T", "5551234", "CALLS.LOG"})
-        config += std::string(line) + "\r\n";
-    for (int n = 7; n < 20; ++n) config += "\r\n";
+    const std::string config = test::configText({"1", "ATE0V0", "1", "2", "T", "5551234", "CALLS.LOG"});
     for (int code : {err::DeviceIoError, err::DeviceTimeout}) {
         SCOPED_TRACE(code);
         TestProgram q;
@@ -198,7 +196,7 @@ TEST_F(ProgramTest, TheNextSelectionUsesTheSettingsSaved) {
     for (int i = 0; i < 4; ++i) keys.push_back(key::extended(key::Down));
     keys.insert(keys.end(), {"p", Esc, "l"});
     EXPECT_FALSE(run(keys));
-    EXPECT_EQ(state.settings[5], "P");
+    EXPECT_EQ(state.settings[Setting::PhoneType], "P");
     EXPECT_EQ(state.derived.dialCommand, "ATDP");
     EXPECT_EQ(state.derived.comDevice, "COM1:");
     EXPECT_EQ(p.folder.read("VIVARIZ.CFG").substr(0, 3), "1\r\n");

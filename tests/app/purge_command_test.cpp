@@ -10,6 +10,7 @@
 #include "fakes/open_descriptors.hpp"
 #include "fakes/file_size_limit.hpp"
 #include "fakes/fake_clock.hpp"
+#include "fakes/settings_file.hpp"
 #include "fakes/test_program.hpp"
 #include "platform/files/posix_files.hpp"
 
@@ -38,10 +39,14 @@ struct PurgeRig {
         options.baseNameText = "/home";
     }
     void writeConfig(const std::string& logName) {
-        const std::string lines[8] = {"1", "ATV0", "1", "5", "T", "5551234", logName, "DIALER.DAT"};
-        std::string text;
-        for (int i = 0; i < 20; ++i) text += (i < 8 ? lines[i] : "") + "\r\n";
-        folder.write("HOME.CFG", text);
+        folder.write("HOME.CFG", test::configTextOf(test::settingsWith({{Setting::ComPort, "1"},
+                                                                        {Setting::InitString, "ATV0"},
+                                                                        {Setting::RingCount, "1"},
+                                                                        {Setting::CallWait, "5"},
+                                                                        {Setting::PhoneType, "T"},
+                                                                        {Setting::PagerNumber, "5551234"},
+                                                                        {Setting::LogFileName, logName},
+                                                                        {Setting::DialerFileName, "DIALER.DAT"}})));
     }
     int run(PurgeRequest request) {
         options.purge = request;

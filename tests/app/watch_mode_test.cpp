@@ -23,6 +23,7 @@
 #include "fakes/fake_serial.hpp"
 #include "fakes/process_group.hpp"
 #include "fakes/recording_sink.hpp"
+#include "fakes/settings_file.hpp"
 #include "fakes/test_program.hpp"
 #include "platform/processes/posix_processes.hpp"
 
@@ -151,10 +152,14 @@ struct WatchRig {
     }
     void writeConfig(const std::string& port, const std::string& logName = "CALLS.LOG",
                      const std::string& rings = "1") {
-        const char* lines[20] = {port.c_str(), "ATV0", rings.c_str(), "5", "T", "5551234", logName.c_str(), "DIALER.DAT"};
-        std::string text;
-        for (const char* line : lines) text += std::string(line ? line : "") + "\r\n";
-        folder.write("HOME.CFG", text);
+        folder.write("HOME.CFG", configTextOf(settingsWith({{Setting::ComPort, port},
+                                                            {Setting::InitString, "ATV0"},
+                                                            {Setting::RingCount, rings},
+                                                            {Setting::CallWait, "5"},
+                                                            {Setting::PhoneType, "T"},
+                                                            {Setting::PagerNumber, "5551234"},
+                                                            {Setting::LogFileName, logName},
+                                                            {Setting::DialerFileName, "DIALER.DAT"}})));
     }
     // The ring indicator is on for a second at this many seconds from noon.
     void ringAt(double t) { serial.ringOn.push_back({Noon + t, Noon + t + 1}); }

@@ -120,7 +120,7 @@ TEST_F(DialerCallTest, AnEchoArrivingACharacterAtATimeIsNeverTakenForAResult) {
         p.serial.onLine = [this](const std::string& line) {
             if (line.rfind("ATD", 0) == 0) {
                 const std::string echo = line + "\r";
-                for (std::size_t i = 0; i < echo.size(); ++i) p.serial.reply(echo.substr(i, 1), 0.033 * (i + 1));
+                for (std::size_t i = 0; i < echo.size(); ++i) p.serial.reply(echo.substr(i, 1), 0.033 * static_cast<double>(i + 1));
                 p.serial.reply("0\r", 20.0);
             } else if (line.rfind("AT", 0) == 0) {
                 p.serial.reply("0\r\n", 0.2);

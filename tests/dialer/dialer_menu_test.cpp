@@ -26,7 +26,7 @@ struct DialerMenuTest : ::testing::Test {
     SettingsValues values{};
     DerivedSettings derived;
 
-    void SetUp() override { values[8] = "FRIENDS.DIR"; }
+    void SetUp() override { values[Setting::DialerFileName] = "FRIENDS.DIR"; }
     void run(const std::vector<std::string>& keys) {
         for (const auto& k : keys) p.keyboard.press(k);
         dialer(p.sys, menu, values, derived);
@@ -37,7 +37,7 @@ struct DialerMenuTest : ::testing::Test {
 };
 
 TEST_F(DialerMenuTest, AnEmptyDialerFileNameShowsTheNotice) {
-    values[8] = "   ";
+    values[Setting::DialerFileName] = "   ";
     run({"x"});
     EXPECT_EQ(p.screen.rowText(1, 1, 61), "Select SETTINGS on the main menu and enter a DIALER FILE NAME");
     EXPECT_EQ(p.screen.rowText(3, 1, 38), "Press any key to return to the menu...");

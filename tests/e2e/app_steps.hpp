@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "e2e/harness.hpp"
+#include "fakes/settings_file.hpp"
 
 namespace zv::e2e {
 
@@ -18,12 +19,7 @@ inline void toMainMenu(E2E& s) {
     ASSERT_TRUE(s.waitForText(1, 70, "  MAIN  "));
 }
 
-// A configuration file of 20 lines with the given first entries.
-inline std::string configText(const std::vector<std::string>& entries) {
-    std::string s;
-    for (std::size_t n = 0; n < 20; ++n) s += (n < entries.size() ? entries[n] : "") + "\r\n";
-    return s;
-}
+using test::configText;
 
 // Sets an environment variable for the programs a test starts, and puts it back.
 class ScopedEnv {

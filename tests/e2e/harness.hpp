@@ -29,13 +29,15 @@
 #include <string_view>
 #include <vector>
 
+#include "fakes/background_program.hpp"
 #include "fakes/temp_folder.hpp"
 
 namespace zv::e2e {
 
 using Env = std::map<std::string, std::string>;
-using Millis = std::chrono::milliseconds;
-inline constexpr Millis DefaultWait{5000};
+using test::BackgroundProgram;
+using test::DefaultWait;
+using test::Millis;
 
 // The DOS colour number (0 black, 1 blue, 2 green, 3 cyan, 4 red, 5 magenta,
 // 6 brown, 7 light grey, 8..15 the bright ones) of an ANSI palette index 0..15,
@@ -170,35 +172,6 @@ private:
     bool altScreen_ = false;
     bool cursorVisible_ = true;
     unsigned bells_ = 0;
-};
-
-// A helper program run in the background with its output (stdout and stderr)
-// collected, e.g. the simulated modem. Ended with SIGTERM when it goes out of scope.
-class BackgroundProgram {
-public:
-    // Standard output and standard error both go to output(), or standard error to
-    // errorFile (made anew) when one is named.
-    BackgroundProgram(const std::string& program, const std::vector<std::string>& args,
-                      const std::filesystem::path& workingFolder = {}, const std::filesystem::path& errorFile = {});
-    ~BackgroundProgram();
-    BackgroundProgram(const BackgroundProgram&) = delete;
-    BackgroundProgram& operator=(const BackgroundProgram&) = delete;
-
-    // Waits until its output holds the text.
-    ::testing::AssertionResult waitForOutput(std::string_view text, Millis timeout = DefaultWait);
-    const std::string& output();
-    // The rest of the output line that begins with prefix ("" when none yet).
-    std::string lineAfter(std::string_view prefix);
-    bool running();
-    std::optional<int> waitExit(Millis timeout = DefaultWait);
-    pid_t pid() const { return pid_; }
-
-private:
-    bool readOnce(int timeoutMs);
-    pid_t pid_ = -1;
-    int out_ = -1;
-    std::string output_;
-    std::optional<int> status_;
 };
 
 }  // namespace zv::e2e

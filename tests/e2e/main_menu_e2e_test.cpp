@@ -98,11 +98,7 @@ TEST(MainMenuE2E, SettingsTypedIntoEveryFieldAreSavedAsTwentyLines) {
     s.escape();
     ASSERT_TRUE(s.waitForText(1, 70, "  MAIN  "));
     EXPECT_EQ(s.folder().read("VIVARIZ.CFG"),
-              "2\r\nATV0\r\n3\r\n 90\r\nP\r\n5551234\r\nCALLS.LOG\r\nFRIENDS.DIR\r\n" + [] {
-                  std::string r;
-                  for (int i = 0; i < 12; ++i) r += "\r\n";
-                  return r;
-              }());
+              configText({"2", "ATV0", "3", " 90", "P", "5551234", "CALLS.LOG", "FRIENDS.DIR"}));
 
     // Opening the form again shows them.
     s.type("s");

@@ -150,8 +150,8 @@ TEST_P(LockFilesE2E, WhileActivateWatchesOurLockFilesExistAndAreGoneAtTheEnd) {
 }
 
 INSTANTIATE_TEST_SUITE_P(ModemE2E, LockFilesE2E, ::testing::Values(Ending::Quit, Ending::Sigterm),
-                         [](const ::testing::TestParamInfo<Ending>& info) {
-                             return info.param == Ending::Quit ? "AfterQuit" : "AfterSigterm";
+                         [](const ::testing::TestParamInfo<Ending>& testCase) {
+                             return testCase.param == Ending::Quit ? "AfterQuit" : "AfterSigterm";
                          });
 
 }  // namespace

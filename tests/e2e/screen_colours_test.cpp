@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 
+#include "fakes/thread_sanitizer.hpp"
 #include "harness.hpp"
 
 namespace zv::e2e {
@@ -135,6 +136,7 @@ TEST_F(ColourDemo, LeavesFullScreenModeOnExit) {
 }
 
 TEST_F(ColourDemo, PutsTheTerminalBackWhenKilled) {
+    if (test::UnderThreadSanitizer) GTEST_SKIP() << test::SignalLostUnderThreadSanitizer;
     s.signal(SIGTERM);
     EXPECT_EQ(s.waitExit(), 128 + SIGTERM);
     EXPECT_FALSE(s.altScreen());

@@ -8,12 +8,18 @@
 
 #include "fakes/fake_processes.hpp"
 #include "fakes/fake_trap.hpp"
+#include "fakes/key_texts.hpp"
 #include "fakes/recording_sink.hpp"
 #include "fakes/story.hpp"
 #include "notify/ring_monitor.hpp"
 #include "settings/derived_settings.hpp"
 
 namespace zv::test {
+
+// Row 1 while ACTIVATE waits for a call, before the ring count,
+inline const std::string Waiting = "WAITING FOR INCOMING CALL...CURRENT RING COUNT:";
+// and the cue of that row showing a count.
+inline Cue waiting(long count) { return rowIs(1, Waiting + " " + std::to_string(count)); }
 
 // ACTIVATE with the settings' first entries, the notifier's events recorded and no
 // failure expected (one would end the story: the trap answers NO).

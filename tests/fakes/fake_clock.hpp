@@ -1,10 +1,27 @@
 #pragma once
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 
 #include "platform/clock/clock.hpp"
 
 namespace zv::test {
+
+inline constexpr long HundredthsPerDay = SecondsPerDay * 100L;
+
+// The local time on `date` at `hundredths` since its midnight (less than a day).
+inline LocalTime localTimeOf(std::chrono::year_month_day date, long hundredths) {
+    LocalTime lt;
+    lt.year = static_cast<int>(date.year());
+    lt.month = static_cast<int>(static_cast<unsigned>(date.month()));
+    lt.day = static_cast<int>(static_cast<unsigned>(date.day()));
+    lt.hundredths = static_cast<int>(hundredths % 100);
+    const long secs = hundredths / 100;
+    lt.second = static_cast<int>(secs % 60);
+    lt.minute = static_cast<int>(secs / 60 % 60);
+    lt.hour = static_cast<int>(secs / 3600);
+    return lt;
+}
 
 // A clock that moves only when the program sleeps or polls, or when a test says so.
 class FakeClock : public Clock {
@@ -16,20 +33,9 @@ public:
           t_(daySeconds) {}
 
     LocalTime now() override {
-        long hundredths = std::lround(std::floor(t_ * 100.0 + 1e-6));
-        long days = hundredths / 8640000;
-        long inDay = hundredths % 8640000;
-        std::chrono::year_month_day ymd{std::chrono::sys_days{base_} + std::chrono::days{days}};
-        LocalTime lt;
-        lt.year = static_cast<int>(ymd.year());
-        lt.month = static_cast<int>(static_cast<unsigned>(ymd.month()));
-        lt.day = static_cast<int>(static_cast<unsigned>(ymd.day()));
-        lt.hundredths = static_cast<int>(inDay % 100);
-        long secs = inDay / 100;
-        lt.second = static_cast<int>(secs % 60);
-        lt.minute = static_cast<int>(secs / 60 % 60);
-        lt.hour = static_cast<int>(secs / 3600);
-        return lt;
+        const long hundredths = std::lround(std::floor(t_ * 100.0 + 1e-6));
+        const std::chrono::days days{hundredths / HundredthsPerDay};
+        return localTimeOf(std::chrono::sys_days{base_} + days, hundredths % HundredthsPerDay);
     }
     void sleep(double seconds) override {
         ++sleeps_;
@@ -48,6 +54,15 @@ private:
     std::chrono::year_month_day base_;
     double t_;
     long sleeps_ = 0;
+};
+
+// The fake clock, except that a sleep lasts at least 10 ms: a wait whose time left
+// is a rounding residue (a 0.15 s wait at 23:59:59.00 leaves about 6e-12 s) would
+// otherwise sleep that residue over and over without the day clock moving on.
+class StoryClock : public FakeClock {
+public:
+    using FakeClock::FakeClock;
+    void sleep(double seconds) override { FakeClock::sleep(std::max(seconds, 0.01)); }
 };
 
 }  // namespace zv::test

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "fakes/fake_clock.hpp"
+#include "fakes/wake_sources.hpp"
 #include "platform/terminal/keyboard.hpp"
 
 namespace zv::test {
@@ -48,7 +49,7 @@ public:
     // A wake source whose input comes when `nextInputAt` says (fake clock seconds): a
     // wait that has the descriptor among its wake sources ends then, or at once when
     // that time has passed, as poll() does while input is unread.
-    void inputOn(int fd, std::function<double()> nextInputAt) { inputs_.emplace_back(fd, std::move(nextInputAt)); }
+    void inputOn(int fd, std::function<double()> nextInputAt) { sources_.inputOn(fd, std::move(nextInputAt)); }
     // Idle polls allowed after the script has run out before ScriptExhausted.
     void setIdleLimit(long polls) { idleLimit_ = polls; }
     bool empty() const { return script_.empty(); }
@@ -62,10 +63,8 @@ public:
     // The wake sources there were during the last wait.
     const std::vector<int>& lastSources() const { return lastSources_; }
 
-    void addWakeSource(int fd) override {
-        if (std::find(sources_.begin(), sources_.end(), fd) == sources_.end()) sources_.push_back(fd);
-    }
-    void removeWakeSource(int fd) override { std::erase(sources_, fd); }
+    void addWakeSource(int fd) override { sources_.add(fd); }
+    void removeWakeSource(int fd) override { sources_.remove(fd); }
 
     std::string poll() override {
         ++polls_;
@@ -84,10 +83,10 @@ public:
         ++polls_;
         ++waits_;
         lastLimit_ = seconds;
-        lastSources_ = sources_;
+        lastSources_ = sources_.watched();
         if (onWait) onWait(seconds);
         if (keyDue()) return nextKey();
-        const double input = secondsToInput();
+        const double input = sources_.secondsToInput(clock_.elapsed());
         if (script_.empty() && wakes_.empty()) {
             if (++idle_ > idleLimit_) throw ScriptExhausted();
             clock_.advance(std::max(0.0, std::min({seconds, 0.01, input})));
@@ -102,13 +101,6 @@ public:
     }
 
 private:
-    double secondsToInput() const {
-        double first = std::numeric_limits<double>::infinity();
-        for (const auto& [fd, nextInputAt] : inputs_)
-            if (std::find(sources_.begin(), sources_.end(), fd) != sources_.end())
-                first = std::min(first, nextInputAt() - clock_.elapsed());
-        return first;
-    }
     bool keyDue() const { return !script_.empty() && script_.front().when <= clock_.elapsed() + 1e-9; }
     std::string nextKey() {
         std::string k = script_.front().key;
@@ -129,9 +121,8 @@ private:
     long waits_ = 0;
     double lastLimit_ = 0;
     std::vector<double> wakes_;
-    std::vector<int> sources_;
+    FakeWakeSources sources_;
     std::vector<int> lastSources_;
-    std::vector<std::pair<int, std::function<double()>>> inputs_;
 };
 
 }  // namespace zv::test

@@ -94,9 +94,7 @@ double FakeModem::nextArrival() const {
     if (!open_) return std::numeric_limits<double>::infinity();
     // The open channel of a modem that is gone is hung up, which a wait finds at once.
     if (!plugged_) return unpluggedAt_;
-    double first = std::min(modem_.nextDue(), calls_.nextDue());
-    if (!arriving_.empty()) first = std::min(first, arriving_.front().first);
-    return first;
+    return std::min({modem_.nextDue(), calls_.nextDue(), input_.nextArrival()});
 }
 
 // Everything the modem had to send by now, sent at its own moment, in time order.
@@ -122,7 +120,7 @@ void FakeModem::catchUp() {
 void FakeModem::send(double at, const std::string& bytes) {
     if (bytes.empty() || !plugged_) return;
     said += bytes;
-    if (open_) arriving_.push_back({at, bytes});
+    if (open_) input_.arriveAt(at, bytes);
 }
 
 // DTR dropped: the modem hangs up and goes back on the hook.
@@ -143,8 +141,7 @@ void FakeModem::vanished() {
     if (open_) {
         open_ = false;
         lost_ = true;
-        arriving_.clear();
-        rx_.clear();
+        input_.clear();
     }
     raise(err::DeviceIoError, deviceName() + " input/output error");
 }
@@ -200,23 +197,18 @@ void FakeModem::writeLine(const std::string& text) {
         unpluggedAt_ = now;
         notes.push_back({now, "unplugged"});
     }
+    if (onLine) onLine(text);
 }
 
 int FakeModem::received() {
     usable();
-    while (!arriving_.empty() && arriving_.front().first <= clock_.elapsed() + 1e-9) {
-        for (char c : arriving_.front().second) rx_.push_back(c);
-        arriving_.pop_front();
-    }
-    return static_cast<int>(rx_.size());
+    return input_.takeIn(clock_.elapsed());
 }
 
 char FakeModem::take() {
     if (!open_) raise(err::BadFileNumber, "the modem channel is not open");
-    if (rx_.empty()) raise(err::InputPastEnd, "nothing received");
-    const char c = rx_.front();
-    rx_.pop_front();
-    return c;
+    if (!input_.waiting()) raise(err::InputPastEnd, "nothing received");
+    return input_.take();
 }
 
 void FakeModem::closeChannel() {
@@ -224,8 +216,7 @@ void FakeModem::closeChannel() {
     lost_ = false;
     if (!open_) return;
     open_ = false;
-    arriving_.clear();
-    rx_.clear();
+    input_.clear();
     if (plugged_) dtrDropped();
 }
 

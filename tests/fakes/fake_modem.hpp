@@ -19,11 +19,13 @@
 // and dropping the line drop DTR, which puts the modem back on the hook.
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <limits>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "fakes/arriving_bytes.hpp"
 #include "fakes/fake_clock.hpp"
 #include "hayes_modem.hpp"
 #include "incoming_calls.hpp"
@@ -81,6 +83,10 @@ public:
     const std::vector<double>& ringTimes() const { return rings_; }
     // How many times the channel was opened.
     int opens = 0;
+    // Called with every line the program writes (without its CR), once the modem
+    // has heard it: what the world does then (a call rings in, the modem is
+    // unplugged) happens at that moment.
+    std::function<void(const std::string&)> onLine;
 
     // When the channel's descriptor is next readable: the first byte not yet taken
     // in, or the moment the modem vanished (fake clock seconds; infinity when
@@ -122,8 +128,7 @@ private:
     bool open_ = false;
     bool lost_ = false;                                    // the channel was given up when the modem vanished
     std::string line_;                                     // what the modem has received of the line in progress
-    std::deque<std::pair<double, std::string>> arriving_;  // sent, not yet taken in
-    std::deque<char> rx_;
+    ArrivingBytes input_;                                  // sent, on its way or taken in
     std::vector<double> rings_;  // when the modem reported each ring
 };
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/error_trap.hpp"
+#include "fakes/arriving_bytes.hpp"
 #include "fakes/fake_clock.hpp"
 #include "platform/serial/pc_serial_ports.hpp"
 #include "platform/serial/serial.hpp"
@@ -69,20 +70,11 @@ public:
 
     // Bytes that arrive the given number of seconds from now (after those that
     // arrive at the same moment or sooner, whenever they were scripted).
-    void reply(const std::string& bytes, double delay = 0.1) {
-        const double at = clock_.elapsed() + delay;
-        const auto later = std::upper_bound(arriving_.begin(), arriving_.end(), at,
-                                            [](double t, const auto& a) { return t < a.first; });
-        arriving_.insert(later, {at, bytes});
-    }
+    void reply(const std::string& bytes, double delay = 0.1) { input_.arriveAt(clock_.elapsed() + delay, bytes); }
 
     // When the channel's descriptor is next readable: when the first reply not yet
     // taken in arrives (fake clock seconds; infinity when none is on its way).
-    double nextArrival() const {
-        double first = std::numeric_limits<double>::infinity();
-        for (const auto& a : arriving_) first = std::min(first, a.first);
-        return first;
-    }
+    double nextArrival() const { return input_.nextArrival(); }
 
     std::string portPath(int port) const override { return "/dev/ttyS" + std::to_string(port - 1); }
     std::string unlockedReason(int) const override { return unlocked; }
@@ -128,19 +120,13 @@ public:
     int received() override {
         if (!open_) raise(err::BadFileNumber, "channel not open");
         if (failReceived) raise(std::exchange(failReceived, 0), "receive failed");
-        while (!arriving_.empty() && arriving_.front().first <= clock_.elapsed() + 1e-9) {
-            for (char c : arriving_.front().second) rx_.push_back(c);
-            arriving_.pop_front();
-        }
-        return static_cast<int>(rx_.size());
+        return input_.takeIn(clock_.elapsed());
     }
     char take() override {
         if (!open_) raise(err::BadFileNumber, "channel not open");
         if (failTake) raise(std::exchange(failTake, 0), "receive failed");
-        if (rx_.empty()) raise(err::InputPastEnd, "nothing received");
-        char c = rx_.front();
-        rx_.pop_front();
-        return c;
+        if (!input_.waiting()) raise(err::InputPastEnd, "nothing received");
+        return input_.take();
     }
     void hangUp(double seconds) override {
         if (!open_) raise(err::BadFileNumber, "channel not open");
@@ -150,7 +136,7 @@ public:
     void closeChannel() override {
         if (open_) ++closes;
         open_ = false;
-        rx_.clear();
+        input_.clearTakenIn();
     }
 
 private:
@@ -170,8 +156,7 @@ private:
 
     FakeClock& clock_;
     bool open_ = false;
-    std::deque<std::pair<double, std::string>> arriving_;
-    std::deque<char> rx_;
+    ArrivingBytes input_;
 };
 
 }  // namespace zv::test

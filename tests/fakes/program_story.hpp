@@ -12,17 +12,12 @@
 #include "app/program.hpp"
 #include "app/program_state.hpp"
 #include "fakes/fake_processes.hpp"
+#include "fakes/key_texts.hpp"
 #include "fakes/recording_sink.hpp"
 #include "fakes/story.hpp"
 #include "platform/terminal/keyboard.hpp"
 
 namespace zv::test {
-
-// The keys a user types through the main menu in a story.
-inline const std::string Esc = "\x1b";
-inline const std::string Enter = "\r";
-inline const std::string Right = key::extended(key::Right);
-inline const std::string Ins = key::extended(key::Ins);
 
 // The main menu, its title on row 1.
 inline Cue mainMenu() {

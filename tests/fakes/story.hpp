@@ -9,6 +9,7 @@
 
 #include "fakes/fake_clock.hpp"
 #include "fakes/fake_modem.hpp"
+#include "fakes/settings_file.hpp"
 #include "fakes/story_keyboard.hpp"
 #include "fakes/test_program.hpp"
 #include "platform/files/posix_files.hpp"
@@ -16,22 +17,6 @@
 #include "platform/terminal/text_screen.hpp"
 
 namespace zv::test {
-
-// The fake clock, except that a sleep lasts at least 10 ms: a wait whose time left
-// is a rounding residue (a 0.15 s wait at 23:59:59.00 leaves about 6e-12 s) would
-// otherwise sleep that residue over and over without the day clock moving on.
-class StoryClock : public FakeClock {
-public:
-    using FakeClock::FakeClock;
-    void sleep(double seconds) override { FakeClock::sleep(std::max(seconds, 0.01)); }
-};
-
-// A configuration file of 20 lines with the given first entries.
-inline std::string configText(const std::vector<std::string>& entries) {
-    std::string text;
-    for (std::size_t n = 0; n < 20; ++n) text += (n < entries.size() ? entries[n] : "") + "\r\n";
-    return text;
-}
 
 struct StoryWorld {
     static constexpr double Noon = 12 * 3600.0;

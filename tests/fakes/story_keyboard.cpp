@@ -58,25 +58,18 @@ std::string StoryKeyboard::waitingFor() const {
     return steps_.empty() ? "" : steps_.front().cue_.what;
 }
 
-double StoryKeyboard::firstSeen(const std::string& row1Start, double after) const {
-    for (const Sighting& s : seen_)
-        if (s.at >= after && s.row1.starts_with(row1Start)) return s.at;
-    return -1;
-}
+void StoryKeyboard::addWakeSource(int fd) { sources_.add(fd); }
 
-void StoryKeyboard::addWakeSource(int fd) {
-    if (std::find(sources_.begin(), sources_.end(), fd) == sources_.end()) sources_.push_back(fd);
-}
-
-void StoryKeyboard::removeWakeSource(int fd) { std::erase(sources_, fd); }
+void StoryKeyboard::removeWakeSource(int fd) { sources_.remove(fd); }
 
 // Rows 1 and 2 as the user sees them during this read.
 void StoryKeyboard::look() {
-    if (!seen_.empty() && screen_.revision() == lookedAt_) return;
+    if (!seen_.empty() && screen_.revision() == lookedAt_) {
+        seen_.still(clock_.elapsed());
+        return;
+    }
     lookedAt_ = screen_.revision();
-    std::string row1 = rowUtf8(screen_, 1), row2 = rowUtf8(screen_, 2);
-    if (seen_.empty() || seen_.back().row1 != row1 || seen_.back().row2 != row2)
-        seen_.push_back({clock_.elapsed(), std::move(row1), std::move(row2)});
+    seen_.note(clock_.elapsed(), rowUtf8(screen_, 1), rowUtf8(screen_, 2));
 }
 
 // The steps whose time has come, in order; a step waits until the keys before it were read.
@@ -102,10 +95,7 @@ void StoryKeyboard::takeSteps() {
 
 // Seconds until a wake source's input or the end of a step's delay.
 double StoryKeyboard::untilNextEvent() const {
-    double first = std::numeric_limits<double>::infinity();
-    for (const auto& [fd, nextInputAt] : inputs_)
-        if (std::find(sources_.begin(), sources_.end(), fd) != sources_.end())
-            first = std::min(first, nextInputAt() - clock_.elapsed());
+    double first = sources_.secondsToInput(clock_.elapsed());
     if (keys_.empty() && !steps_.empty() && steps_.front().seenAt_ >= 0)
         first = std::min(first, steps_.front().seenAt_ + steps_.front().delay_ - clock_.elapsed());
     return std::max(first, 0.0);

@@ -21,6 +21,8 @@
 #include <vector>
 
 #include "fakes/fake_clock.hpp"
+#include "fakes/rows_seen.hpp"
+#include "fakes/wake_sources.hpp"
 #include "platform/terminal/keyboard.hpp"
 #include "platform/terminal/text_screen.hpp"
 
@@ -87,10 +89,7 @@ public:
     };
 
     // Rows 1 and 2 from the moment they were first seen so at a read.
-    struct Sighting {
-        double at;
-        std::string row1, row2;
-    };
+    using Sighting = test::Sighting;
 
     StoryKeyboard(FakeClock& clock, const TextScreen& screen);
 
@@ -99,7 +98,7 @@ public:
     // A wait that has `fd` among its wake sources ends when `nextInputAt` says (fake
     // clock seconds), or at once when that time has passed, as poll() does while
     // input is unread.
-    void inputOn(int fd, std::function<double()> nextInputAt) { inputs_.emplace_back(fd, std::move(nextInputAt)); }
+    void inputOn(int fd, std::function<double()> nextInputAt) { sources_.inputOn(fd, std::move(nextInputAt)); }
     // The story is stuck once it has run this long (fake seconds from its start).
     void setLimit(double seconds) { limitAt_ = clock_.elapsed() + seconds; }
 
@@ -107,9 +106,11 @@ public:
     bool done() const { return steps_.empty() && keys_.empty(); }
     // The step the story waits for, "" when done.
     std::string waitingFor() const;
-    const std::vector<Sighting>& seen() const { return seen_; }
+    const std::vector<Sighting>& seen() const { return seen_.all(); }
     // The first moment, at or after `after`, at which row 1 began with the text; -1 when never.
-    double firstSeen(const std::string& row1Start, double after = -1e18) const;
+    double firstSeen(const std::string& row1Start, double after = -1e18) const {
+        return seen_.firstSeen(row1Start, after);
+    }
     long waits() const { return waits_; }
 
     std::string poll() override;
@@ -128,9 +129,8 @@ private:
     const TextScreen& screen_;
     std::deque<Step> steps_;
     std::deque<std::string> keys_;
-    std::vector<int> sources_;
-    std::vector<std::pair<int, std::function<double()>>> inputs_;
-    std::vector<Sighting> seen_;
+    FakeWakeSources sources_;
+    RowsSeen seen_;
     double limitAt_;
     long waits_ = 0;
     long stillWaits_ = 0;

@@ -367,7 +367,7 @@ TEST_P(TempLogSwapped, NothingOfTheirsIsFollowedOrGivenAwayNorPutInTheLogsPlace)
 INSTANTIATE_TEST_SUITE_P(Purge, TempLogSwapped,
                          ::testing::Values(SwapMoment::BeforeItIsMade, SwapMoment::BeforeOwnerAndMode,
                                            SwapMoment::BeforeTheRename),
-                         [](const auto& info) { return nameOf(info.param); });
+                         [](const auto& testCase) { return nameOf(testCase.param); });
 
 TEST_F(LogPurge, MissingLogWritesNothing) {
     t.trap.answer(false);

@@ -28,12 +28,7 @@ class HayesSimRingTest : public ::testing::Test {
 protected:
     WorkFolder folder;
     std::string com1;
-    // The lock files go to a folder that does not exist: no test touches the machine's.
-    PosixSerial serial{[this](const char* name) -> const char* {
-                           if (std::string(name) == "ZADOVAZI_LOCK_DIR") return "/nonexistent/lock";
-                           return std::string(name) == "ZADOVAZI_COM1" ? com1.c_str() : nullptr;
-                       },
-                       (folder.path() / "sys").string()};
+    PosixSerial serial{simulatorOnCom1(com1), (folder.path() / "sys").string()};
     UnsolicitedParser parser;
     std::vector<UnsolicitedEvent> events;
 

@@ -26,10 +26,6 @@ namespace {
 using namespace zv::test;
 using Lines = std::vector<std::string>;
 
-const std::string Waiting = "WAITING FOR INCOMING CALL...CURRENT RING COUNT:";
-Cue waiting(long count) { return rowIs(1, Waiting + " " + std::to_string(count)); }
-const std::string Esc = "\x1b";
-
 // What the modem receives while it is made ready for calls with ATV0.
 const std::string ReadyForCalls = "ATZ0\r\rATV0\r\rATS0=0\r";
 

@@ -433,7 +433,7 @@ TEST(CallDetector, AnotherCallerBeginsANewCallAtTheLastRing) {
 TEST(CallDetector, AHeldRCountsOneRingEveryThreeSecondsAndHoldsTheCallOpen) {
     const Story s = drive(1, Noon, onTheLine(heldR(0.5, 21)), 60, true);
     std::vector<std::pair<double, long>> want;
-    for (long n = 1; n <= 7; ++n) want.emplace_back(3.0 * n, n);
+    for (long n = 1; n <= 7; ++n) want.emplace_back(3.0 * static_cast<double>(n), n);
     EXPECT_EQ(s.counted, want);
     EXPECT_NEAR(s.finishedAt(), 28.01, 1e-6);
     EXPECT_EQ(s.finishedRings(), 7);

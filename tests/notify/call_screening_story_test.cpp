@@ -16,10 +16,6 @@ namespace {
 using namespace zv::test;
 using Lines = std::vector<std::string>;
 
-const std::string Waiting = "WAITING FOR INCOMING CALL...CURRENT RING COUNT:";
-Cue waiting(long count) { return rowIs(1, Waiting + " " + std::to_string(count)); }
-const std::string Esc = "\x1b";
-
 // Caller ID on, ring count 2, call wait 1, a call log, and Mom on the DIALER list.
 struct ScreeningStory : ActivateStory {
     ScreeningStory()

@@ -5,7 +5,6 @@
 #include <limits.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -20,10 +19,11 @@
 #include <thread>
 #include <vector>
 
+#include "base/env_lookup.hpp"
+#include "fakes/background_program.hpp"
+#include "fakes/fake_clock.hpp"
 #include "platform/clock/clock.hpp"
 #include "platform/terminal/keyboard.hpp"
-
-extern char** environ;
 
 namespace zv::test {
 
@@ -36,60 +36,38 @@ inline std::string hayesSimBinary() {
     return (std::filesystem::path(self).parent_path().parent_path() / "tools" / "hayes-sim").string();
 }
 
+// What the real serial layer looks up, answered for a test on the simulator: COM1
+// is `com1` as it reads when asked, the lock files go to a folder that does not
+// exist (no test touches the machine's), and no other port is there.
+inline EnvLookup simulatorOnCom1(const std::string& com1) {
+    return [&com1](const char* name) -> const char* {
+        if (std::string(name) == "ZADOVAZI_LOCK_DIR") return "/nonexistent/lock";
+        return std::string(name) == "ZADOVAZI_COM1" ? com1.c_str() : nullptr;
+    };
+}
+
 class HayesSim {
 public:
-    // Starts the simulator with the given options and a transcript in `folder`.
+    // Starts the simulator with the given options, its transcript and what it says
+    // on standard error in `folder`.
     HayesSim(std::vector<std::string> options, const std::filesystem::path& folder)
-        : transcript_((folder / "hayes-sim.transcript").string()) {
-        const std::string binary = hayesSimBinary();
-        if (::access(binary.c_str(), X_OK) != 0) throw std::runtime_error(binary + " is not built");
-        std::vector<std::string> args{binary, "--transcript", transcript_};
-        args.insert(args.end(), options.begin(), options.end());
-        std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-
-        int out[2];
-        if (::pipe(out) != 0) throw std::runtime_error("pipe");
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-        posix_spawn_file_actions_addclose(&actions, out[0]);
-        int rc = ::posix_spawn(&pid_, binary.c_str(), &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(out[1]);
-        if (rc != 0) {
-            ::close(out[0]);
-            throw std::runtime_error("cannot start " + binary);
-        }
+        : transcript_((folder / "hayes-sim.transcript").string()),
+          program_(built(), arguments(options), {}, folder / "hayes-sim.errors") {
         // Its first line is the pseudo-terminal's path.
-        char c;
-        while (path_.empty() || path_.back() != '\n') {
-            pollfd p{out[0], POLLIN, 0};
-            if (::poll(&p, 1, 5000) <= 0 || ::read(out[0], &c, 1) != 1) break;
-            path_ += c;
-        }
-        ::close(out[0]);
-        if (path_.empty() || path_.back() != '\n') {
-            stop();
-            throw std::runtime_error("hayes-sim printed no path");
-        }
-        path_.pop_back();
+        if (!program_.waitForOutput("\n")) throw std::runtime_error("hayes-sim printed no path");
+        const std::string& output = program_.output();
+        path_ = output.substr(0, output.find('\n'));
     }
-    ~HayesSim() { stop(); }
-    HayesSim(const HayesSim&) = delete;
-    HayesSim& operator=(const HayesSim&) = delete;
 
     const std::string& path() const { return path_; }
 
-    // Ends the simulator (SIGTERM); returns its exit status, -1 if it was killed.
+    // Ends the simulator (SIGTERM); returns its exit status, -1 if a signal ended it.
     int stop() {
-        if (pid_ <= 0) return status_;
-        ::kill(pid_, SIGTERM);
-        return reap(true);
+        const std::optional<int> status = program_.stop();
+        return status && *status < 128 ? *status : -1;
     }
     // True once the simulator has ended of its own accord.
-    bool ended() { return pid_ <= 0 || reap(false) != -2; }
+    bool ended() { return !program_.running(); }
 
     // Every byte the simulator received ('<') or sent ('>'), in order.
     std::string transcript(char direction) const {
@@ -107,13 +85,15 @@ public:
     }
 
 private:
-    int reap(bool wait) {
-        int st = 0;
-        pid_t r = ::waitpid(pid_, &st, wait ? 0 : WNOHANG);
-        if (r == 0) return -2;
-        pid_ = -1;
-        status_ = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-        return status_;
+    static std::string built() {
+        const std::string binary = hayesSimBinary();
+        if (::access(binary.c_str(), X_OK) != 0) throw std::runtime_error(binary + " is not built");
+        return binary;
+    }
+    std::vector<std::string> arguments(const std::vector<std::string>& options) const {
+        std::vector<std::string> args{"--transcript", transcript_};
+        args.insert(args.end(), options.begin(), options.end());
+        return args;
     }
     static std::string unescaped(const std::string& s) {
         std::string out;
@@ -133,10 +113,9 @@ private:
         return out;
     }
 
-    pid_t pid_ = -1;
-    int status_ = -1;
-    std::string path_;
     std::string transcript_;
+    BackgroundProgram program_;
+    std::string path_;
 };
 
 // The system's clock, run faster: a wait of 30 seconds takes 30/scale real seconds.
@@ -150,17 +129,10 @@ public:
         return startDay_ + scale_ * std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
     }
     LocalTime now() override {
-        long hundredths = std::lround(std::floor(std::fmod(daySeconds(), 86400.0) * 100.0));
-        LocalTime t;
-        t.year = 1990;
-        t.month = 1;
-        t.day = 15;
-        t.hundredths = static_cast<int>(hundredths % 100);
-        long secs = hundredths / 100;
-        t.second = static_cast<int>(secs % 60);
-        t.minute = static_cast<int>(secs / 60 % 60);
-        t.hour = static_cast<int>(secs / 3600);
-        return t;
+        // The day stays 01-15-1990: the time of day comes round again at midnight.
+        const long hundredths =
+            std::lround(std::floor(std::fmod(daySeconds(), static_cast<double>(SecondsPerDay)) * 100.0));
+        return localTimeOf(std::chrono::year{1990} / 1 / 15, hundredths);
     }
     void sleep(double seconds) override {
         std::this_thread::sleep_for(std::chrono::duration<double>(std::max(seconds, 0.001) / scale_));

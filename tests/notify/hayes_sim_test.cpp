@@ -25,11 +25,7 @@ class HayesSimTest : public ::testing::Test {
 protected:
     WorkFolder folder;
     std::string com1;
-    PosixSerial serial{[this](const char* name) -> const char* {
-                           if (std::string(name) == "ZADOVAZI_LOCK_DIR") return "/nonexistent/lock";
-                           return std::string(name) == "ZADOVAZI_COM1" ? com1.c_str() : nullptr;
-                       },
-                       (folder.path() / "sys").string()};
+    PosixSerial serial{simulatorOnCom1(com1), (folder.path() / "sys").string()};
 
     void open(const HayesSim& sim) {
         com1 = sim.path();

@@ -18,41 +18,14 @@ namespace {
 
 using namespace zv::test;
 
-// The fake modem, with a look at each line as the modem has heard it: what the
-// world does then (a call rings in, the modem is unplugged) happens at that moment.
-class Overheard final : public Serial {
-public:
-    explicit Overheard(FakeModem& modem) : modem_(modem) {}
-    std::function<void(const std::string&)> onLine;
-
-    bool portAvailable(int port) override { return modem_.portAvailable(port); }
-    ModemLines modemLines(int port) override { return modem_.modemLines(port); }
-    bool channelOpen() const override { return modem_.channelOpen(); }
-    int channelFd() const override { return modem_.channelFd(); }
-    void openChannel(const std::string& device) override { modem_.openChannel(device); }
-    void writeLine(const std::string& text) override {
-        modem_.writeLine(text);
-        if (onLine) onLine(text);
-    }
-    int received() override { return modem_.received(); }
-    char take() override { return modem_.take(); }
-    void closeChannel() override { modem_.closeChannel(); }
-    void hangUp(double seconds) override { modem_.hangUp(seconds); }
-
-private:
-    FakeModem& modem_;
-};
-
 struct PagerCallStory {
     std::unique_ptr<StoryWorld> world;
     FakeTrap trap;
-    std::unique_ptr<Overheard> serial;
     std::unique_ptr<Services> sys;
 
     explicit PagerCallStory(const std::string& dialing, double delay = 5, double cadence = 6)
         : world(std::make_unique<StoryWorld>(dialing, delay, cadence)),
-          serial(std::make_unique<Overheard>(world->modem)),
-          sys(std::make_unique<Services>(world->screen, world->user, world->clock, world->files, *serial, trap)) {
+          sys(std::make_unique<Services>(world->with(trap))) {
         world->user.setLimit(1000);
     }
     FakeModem& modem() { return world->modem; }
@@ -72,7 +45,7 @@ struct PagerCallStory {
 // when the dial's settling is over.
 TEST(PagerCallStory, ARingWithinThreeSecondsOfTheDialAndThenConnect) {
     PagerCallStory s("connect", 2);
-    s.serial->onLine = [&](const std::string& line) {
+    s.modem().onLine = [&](const std::string& line) {
         if (line.starts_with("ATD")) s.modem().call(1, 3);
     };
     EXPECT_EQ(s.call("ATE0V0"), "CONNECT");
@@ -90,7 +63,7 @@ TEST(PagerCallStory, ARingWithinThreeSecondsOfTheDialAndThenConnect) {
 TEST(PagerCallStory, CallerIdThenBusyIsRedialled) {
     PagerCallStory s("busy@2,connect", 5, 2);
     bool rung = false;
-    s.serial->onLine = [&](const std::string& line) {
+    s.modem().onLine = [&](const std::string& line) {
         if (!line.starts_with("ATD") || std::exchange(rung, true)) return;
         s.modem().call(0.2, 2, "5559876", "MOM");
     };
@@ -115,7 +88,7 @@ TEST(PagerCallStory, TheModemGoneAndBackIsPreparedAgainBeforeTheDial) {
         PagerCallStory s("connect", 5);
         bool unplugged = false;
         std::size_t heardBefore = 0;  // what the modem had heard when it came back
-        s.serial->onLine = [&](const std::string& line) {
+        s.modem().onLine = [&](const std::string& line) {
             if (!line.starts_with(gone) || unplugged) return;
             s.modem().unplug();
             unplugged = true;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "fakes/activate_story.hpp"
+#include "fakes/modem_families.hpp"
 #include "modem/modem_probe.hpp"
 
 namespace zv {
@@ -16,29 +17,8 @@ namespace {
 using namespace zv::test;
 using Lines = std::vector<std::string>;
 
-const std::string Waiting = "WAITING FOR INCOMING CALL...CURRENT RING COUNT:";
-Cue waiting(long count) { return rowIs(1, Waiting + " " + std::to_string(count)); }
-const std::string Esc = "\x1b";
-
-struct Family {
-    std::string personality;
-    std::string init;    // what the probe finds
-    std::string caller;  // the caller event of a call from 5551234, JOHN DOE
-    std::string listed;  // how the call's row ends
-};
-
-const std::vector<Family> Families{
-    {"standard", "ATE0V0+VCID=1", "caller 5551234 JOHN DOE", "   3 Rings  5551234  JOHN DOE"},
-    {"rockwell", "ATE0V0+VCID=1", "caller 5551234 JOHN DOE", "   3 Rings  5551234  JOHN DOE"},
-    {"usr", "ATE0V0#CID=1", "caller 5551234 JOHN DOE", "   3 Rings  5551234  JOHN DOE"},
-    {"zyxel", "ATE0V0S40.2=1", "caller 5551234 JOHN DOE", "   3 Rings  5551234  JOHN DOE"},
-    // An ISDN line and a GSM network give the number alone.
-    {"elsa", "ATE0V0S153=6", "caller 5551234 ", "   3 Rings  5551234"},
-    {"gsm", "ATE0V0+CRC=1;+CLIP=1", "caller 5551234 ", "   3 Rings  5551234"},
-};
-
 TEST(ModemFamilyStory, TheProbesStringCountsTheRingsAndNamesTheCallerInActivate) {
-    for (const Family& f : Families) {
+    for (const ModemFamily& f : ModemFamilies) {
         SCOPED_TRACE(f.personality);
         // Ring count 2, call wait 1; rings 3.6 s apart; the pager answers after a second.
         ActivateStory a({"1", "", "2", "1", "T", "5551234", "CALLS.LOG"}, "connect", 1, 3.6);
@@ -59,7 +39,8 @@ TEST(ModemFamilyStory, TheProbesStringCountsTheRingsAndNamesTheCallerInActivate)
         EXPECT_EQ(a.events.calls[0].number, "5551234");
         const std::string row6 = rowUtf8(a.w.screen, 6);
         EXPECT_TRUE(row6.starts_with(" 1  01-15-1990  12:00:")) << row6;
-        EXPECT_TRUE(row6.ends_with(f.listed)) << row6;
+        const std::string listed = "   3 Rings  5551234" + (f.name.empty() ? "" : "  " + f.name);
+        EXPECT_TRUE(row6.ends_with(listed)) << row6;
         EXPECT_NE(a.w.modem.heard.find("ATZ0\r\r" + f.init + "\r\rATS0=0\r"), std::string::npos)
             << "the probe's string prepares the modem for calls";
     }

@@ -24,14 +24,8 @@ namespace zv::test {
 inline const std::string EscHelp = "Press and hold the [ESC] key to abort and return to the menu...";
 inline const std::string RingHelp = "Press the 'R' key to simulate a telephone ring for testing";
 
-// The fake clock, except that a sleep lasts at least 10 ms. With the plain fake a
-// wait whose time left is a rounding residue (a 0.15 s wait at 23:59:59.00 leaves
-// about 6e-12 s) sleeps that residue over and over without DayClock moving on.
-class RingClock : public FakeClock {
-public:
-    using FakeClock::FakeClock;
-    void sleep(double seconds) override { FakeClock::sleep(std::max(seconds, 0.01)); }
-};
+// The stories' clock: a sleep lasts at least 10 ms.
+using RingClock = StoryClock;
 
 // The modem is made ready for calls (ATZ0, the initialization string, ATS0=0) before
 // each waiting phase; on the fake modem this takes 6 seconds. The rig's clock starts

@@ -11,19 +11,11 @@
 
 #include "fakes/fake_clock.hpp"
 #include "fakes/fake_keyboard.hpp"
+#include "fakes/rows_seen.hpp"
 #include "platform/terminal/keyboard.hpp"
 #include "platform/terminal/text_screen.hpp"
 
 namespace zv::test {
-
-// Rows 1 and 2 (trailing spaces removed) as first seen at a moment, and the last
-// read that still saw them.
-struct Sighting {
-    double at;
-    std::string row1;
-    std::string row2;
-    double until;
-};
 
 inline std::string trimmed(std::string s) {
     s.erase(s.find_last_not_of(' ') + 1);
@@ -92,24 +84,20 @@ public:
         return scripted_.poll();
     }
 
-    const std::vector<Sighting>& seen() const { return seen_; }
+    // Rows 1 and 2 (trailing spaces removed) at each read, as first seen so.
+    const std::vector<Sighting>& seen() const { return seen_.all(); }
     // The first moment at or after `after` at which row 1 began with the text; -1 when never.
     double firstSeen(const std::string& row1Start, double after = -1e9) const {
-        for (const Sighting& s : seen_)
-            if (s.at >= after && s.row1.starts_with(row1Start)) return s.at;
-        return -1;
+        return seen_.firstSeen(row1Start, after);
     }
     // The last read before `before` at which row 1 began with the text; -1 when never.
     double lastSeenBefore(const std::string& row1Start, double before) const {
-        double last = -1;
-        for (const Sighting& s : seen_)
-            if (s.at < before && s.row1.starts_with(row1Start)) last = s.until < before ? s.until : s.at;
-        return last;
+        return seen_.lastSeenBefore(row1Start, before);
     }
     // The ring counts the waiting rows showed, in order, each change once.
     std::vector<long> ringCounts() const {
         std::vector<long> counts;
-        for (const Sighting& s : seen_)
+        for (const Sighting& s : seen_.all())
             if (s.row1.starts_with(WaitingRow)) {
                 const long n = std::stol(s.row1.substr(WaitingRow.size()));
                 if (counts.empty() || counts.back() != n) counts.push_back(n);
@@ -120,7 +108,7 @@ public:
     std::vector<double> ringCountTimes() const {
         std::vector<double> times;
         long last = -1;
-        for (const Sighting& s : seen_)
+        for (const Sighting& s : seen_.all())
             if (s.row1.starts_with(WaitingRow)) {
                 const long n = std::stol(s.row1.substr(WaitingRow.size()));
                 if (times.empty() || n != last) times.push_back(s.at);
@@ -140,12 +128,7 @@ private:
     };
 
     void look(double t) {
-        std::string row1 = trimmed(screen_.rowText(1));
-        std::string row2 = trimmed(screen_.rowText(2));
-        if (seen_.empty() || seen_.back().row1 != row1 || seen_.back().row2 != row2)
-            seen_.push_back({t, std::move(row1), std::move(row2), t});
-        else
-            seen_.back().until = t;
+        seen_.note(t, trimmed(screen_.rowText(1)), trimmed(screen_.rowText(2)));
         for (Snapshot& s : snapshots_)
             if (!s.screen && s.condition(screen_)) s.screen = screen_;
         if (cellsFrom_ && t >= *cellsFrom_) {
@@ -162,7 +145,7 @@ private:
     std::function<bool(const TextScreen&, double)> escWhen_;
     bool escHeld_ = false;
     std::vector<Snapshot> snapshots_;
-    std::vector<Sighting> seen_;
+    RowsSeen seen_;
     std::optional<double> cellsFrom_;
     std::optional<TextScreen> previous_;
     long changedScreens_ = 0;

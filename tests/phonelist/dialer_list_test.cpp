@@ -206,7 +206,7 @@ TEST(DialerList, AReadingThatFailsHalfWayIsReadAgainWholeAndLeavesNoFileOpen) {
     SecondLineFails files;
     Services sys{p.screen, p.keyboard, p.clock, files, p.serial, p.trap};
     p.folder.write("X.DIR", at("MOM", "5551234") + "\r\n" + at("BOB", "5559876") + "\r\n");
-    const int before = openDescriptors();
+    const long before = openDescriptors();
     p.trap.answer(true);
     const std::vector<DialerEntry> list = loadDialerList(sys.files, sys.trap, "X.DIR");
     ASSERT_EQ(list.size(), 2u);

@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "fakes/as_nobody.hpp"
+#include "fakes/settings_file.hpp"
 #include "fakes/test_program.hpp"
 
 namespace zv {
@@ -20,11 +21,7 @@ std::string lines(std::initializer_list<std::string> entries) {
     return s;
 }
 
-std::string twentyLines(const SettingsValues& v) {
-    std::string s;
-    for (int n = 1; n <= 20; ++n) s += v[n] + "\r\n";
-    return s;
-}
+std::string twentyLines(const SettingsValues& v) { return test::configTextOf(v); }
 
 TEST(ConfigFile, MissingFileIsCreatedEmptyAndLeavesEverySettingEmpty) {
     TestProgram p;
@@ -99,7 +96,7 @@ TEST(ConfigFile, SaveKeepsPermissionsAndFollowsASymbolicLink) {
     ::chmod("real/HOME.CFG", 0640);
     std::filesystem::create_symlink("real/HOME.CFG", "HOME.CFG");
     SettingsValues v{};
-    v[1] = "2";
+    v[Setting::ComPort] = "2";
     saveConfig(p.sys.files, p.sys.trap, "HOME.CFG", v);
     EXPECT_TRUE(std::filesystem::is_symlink("HOME.CFG"));
     EXPECT_EQ(p.folder.read("real/HOME.CFG"), twentyLines(v));
@@ -122,7 +119,7 @@ TEST(ConfigFile, FailedSaveLeavesTheOldFileAndGoesToTheTrap) {
         TestProgram p;
         std::filesystem::create_directory("ADIR");
         SettingsValues v{};
-        v[1] = "3";
+        v[Setting::ComPort] = "3";
         EXPECT_THROW(saveConfig(p.sys.files, p.sys.trap, c.file, v), BackToMainMenu) << c.name;
         ASSERT_EQ(p.trap.codes.size(), 1u) << c.name;
         EXPECT_EQ(p.trap.codes[0], c.code) << c.name;
@@ -141,7 +138,7 @@ TEST(ConfigFile, FullDiskLeavesTheOldFile) {
     p.folder.write("small/X.CFG", lines({"old"}));
     p.folder.write("small/filler", std::string(12 * 1024, 'x'));
     SettingsValues v{};
-    for (int n = 1; n <= 20; ++n) v[n] = std::string(400, 'a' + n);
+    for (int n = 1; n <= 20; ++n) v[n] = std::string(400, static_cast<char>('a' + n));
     EXPECT_THROW(saveConfig(p.sys.files, p.sys.trap, "small/X.CFG", v), BackToMainMenu);
     p.files.closeAll();
     ASSERT_FALSE(p.trap.codes.empty());
@@ -161,8 +158,8 @@ TEST(ConfigFile, AWriteProtectedConfigurationLoadsAndOnlyItsSaveFails) {
             SettingsValues v{};
             loadConfig(p.sys.files, p.sys.trap, "VIVARIZ.CFG", v);
             if (!p.trap.codes.empty()) return "the load went to the trap with " + std::to_string(p.trap.codes[0]);
-            if (v[1] != "3" || v[2] != "COM2") return "the settings were not read";
-            v[1] = "1";
+            if (v[Setting::ComPort] != "3" || v[Setting::InitString] != "COM2") return "the settings were not read";
+            v[Setting::ComPort] = "1";
             try {
                 saveConfig(p.sys.files, p.sys.trap, "VIVARIZ.CFG", v);
                 return "the save went through";

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "fakes/settings_file.hpp"
+
 namespace zv {
 namespace {
 
@@ -19,14 +21,13 @@ TEST(SettingsNumber, ReadsLikeTheNumberOfASettingsText) {
 }
 
 TEST(DerivedSettings, ComeFromTheSettingsTexts) {
-    SettingsValues v{};
-    v[1] = "2";
-    v[2] = "ATV0";
-    v[3] = "3";
-    v[4] = " 90";
-    v[5] = "T";
-    v[6] = "5551234";
-    v[7] = "CALLS.LOG";
+    const SettingsValues v = test::settingsWith({{Setting::ComPort, "2"},
+                                                 {Setting::InitString, "ATV0"},
+                                                 {Setting::RingCount, "3"},
+                                                 {Setting::CallWait, " 90"},
+                                                 {Setting::PhoneType, "T"},
+                                                 {Setting::PagerNumber, "5551234"},
+                                                 {Setting::LogFileName, "CALLS.LOG"}});
     DerivedSettings d = deriveSettings(v);
     EXPECT_EQ(d.comPort, 2);
     EXPECT_EQ(d.comDevice, "COM2:");
@@ -45,7 +46,7 @@ TEST(DerivedSettings, DialPrefixIsToneOnlyForExactlyT) {
     } cases[] = {{"T", "ATDT"}, {"t", "ATDP"}, {"T ", "ATDP"}, {"P", "ATDP"}, {"", "ATDP"}, {"Tone", "ATDP"}};
     for (const Case& c : cases) {
         SettingsValues v{};
-        v[5] = c.entry;
+        v[Setting::PhoneType] = c.entry;
         EXPECT_EQ(deriveSettings(v).dialPrefix, c.prefix) << "entry 5: \"" << c.entry << "\"";
     }
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "fakes/settings_file.hpp"
 #include "fakes/test_program.hpp"
 #include "settings/config_file.hpp"
 #include "settings/derived_settings.hpp"
@@ -45,15 +46,11 @@ struct SettingsFormTest : ::testing::Test {
         settingsForm(p.sys, menu, values, "VIVARIZ.CFG");
     }
     std::string saved() { return p.folder.read("VIVARIZ.CFG"); }
-    static std::string file(const SettingsValues& v) {
-        std::string s;
-        for (int n = 1; n <= 20; ++n) s += v[n] + "\r\n";
-        return s;
-    }
+    static std::string file(const SettingsValues& v) { return test::configTextOf(v); }
 };
 
 TEST_F(SettingsFormTest, DrawsTheFieldTable) {
-    values[2] = "ATV0";
+    values[Setting::InitString] = "ATV0";
     run({Esc});
     EXPECT_EQ(p.screen.rowText(4, 54, 77), "<<HARDWARE INFORMATION>>");
     for (const ExpectedField& f : ExpectedFields)
@@ -81,16 +78,16 @@ TEST_F(SettingsFormTest, LabelsInGreyFieldsInGreenAndTheLastCurrentFieldInGrey) 
 }
 
 TEST_F(SettingsFormTest, EscAtOnceSavesFieldsCutToWidthAndAPortOfOne) {
-    values[2] = std::string(30, 'A');
-    values[3] = "2";
-    values[7] = "CALLS.LOG   ";
+    values[Setting::InitString] = std::string(30, 'A');
+    values[Setting::RingCount] = "2";
+    values[Setting::LogFileName] = "CALLS.LOG   ";
     for (int n = 9; n <= 20; ++n) values[n] = "line " + std::to_string(n) + " ";
     SettingsValues before = values;
     run({Esc});
-    EXPECT_EQ(values[1], "1");  // the form starts on the port choice
-    EXPECT_EQ(values[2], std::string(25, 'A'));
-    EXPECT_EQ(values[3], "2");
-    EXPECT_EQ(values[7], "CALLS.LOG");
+    EXPECT_EQ(values[Setting::ComPort], "1");  // the form starts on the port choice
+    EXPECT_EQ(values[Setting::InitString], std::string(25, 'A'));
+    EXPECT_EQ(values[Setting::RingCount], "2");
+    EXPECT_EQ(values[Setting::LogFileName], "CALLS.LOG");
     for (int n = 9; n <= 20; ++n) EXPECT_EQ(values[n], before[n]);
     EXPECT_EQ(saved(), file(values));
 }
@@ -100,7 +97,7 @@ TEST_F(SettingsFormTest, EveryFieldCutsItsSettingToTheFieldWidth) {
     const char* longer[] = {"3abcde", "", "4abcde", "12345678", "Pabcde", "", "", ""};
     for (int n = 1; n <= 8; ++n) {
         const ExpectedField& f = ExpectedFields[n - 1];
-        values[n] = *longer[n - 1] ? longer[n - 1] : std::string(static_cast<std::size_t>(f.width) + 5, 'A' + n);
+        values[n] = *longer[n - 1] ? longer[n - 1] : std::string(static_cast<std::size_t>(f.width) + 5, static_cast<char>('A' + n));
     }
     run({Esc});
     for (int n = 1; n <= 8; ++n) {
@@ -114,8 +111,8 @@ TEST_F(SettingsFormTest, EveryFieldCutsItsSettingToTheFieldWidth) {
 TEST_F(SettingsFormTest, UpAndDownWrapPastTheHeading) {
     // Up from COMM PORT lands on DIALER FILE NAME; Down from there on COMM PORT.
     run({Up, "X", Down, "3", Esc});
-    EXPECT_EQ(values[8], "X");
-    EXPECT_EQ(values[1], "3");
+    EXPECT_EQ(values[Setting::DialerFileName], "X");
+    EXPECT_EQ(values[Setting::ComPort], "3");
     EXPECT_EQ(menu.result[3], 1);
 }
 
@@ -124,7 +121,7 @@ TEST_F(SettingsFormTest, EndingKeysOtherThanEscKeepTheSameField) {
         values = SettingsValues{};
         menu = MenuState{};
         run({Down, key::extended(scan), "A", "T", "Z", Esc});
-        EXPECT_EQ(values[2], "ATZ") << "scan " << scan;
+        EXPECT_EQ(values[Setting::InitString], "ATZ") << "scan " << scan;
         EXPECT_EQ(menu.result[3], 2) << "scan " << scan;
     }
 }
@@ -133,15 +130,14 @@ TEST_F(SettingsFormTest, EveryFieldTypedIsSavedAsTwentyLines) {
     // Port 2, init ATV0, rings 3, wait 90, Pulse, pager, log and dialer files.
     run({"2", "\r", "a", "t", "v", "0", "\r", "3", "\r", "9", "0", "\r", "p", "\r", "5", "5", "5", "1", "2", "3", "4",
          "\r", "c", "a", "l", "l", "s", ".", "l", "o", "g", "\r", "m", "y", ".", "d", "i", "r", Esc});
-    SettingsValues expected{};
-    expected[1] = "2";
-    expected[2] = "ATV0";
-    expected[3] = "3";
-    expected[4] = " 90";
-    expected[5] = "P";
-    expected[6] = "5551234";
-    expected[7] = "CALLS.LOG";
-    expected[8] = "MY.DIR";
+    const SettingsValues expected = test::settingsWith({{Setting::ComPort, "2"},
+                                                        {Setting::InitString, "ATV0"},
+                                                        {Setting::RingCount, "3"},
+                                                        {Setting::CallWait, " 90"},
+                                                        {Setting::PhoneType, "P"},
+                                                        {Setting::PagerNumber, "5551234"},
+                                                        {Setting::LogFileName, "CALLS.LOG"},
+                                                        {Setting::DialerFileName, "MY.DIR"}});
     EXPECT_EQ(values, expected);
     EXPECT_EQ(saved(), file(expected));
     EXPECT_EQ(deriveSettings(values).dialCommand, "ATDP5551234");
@@ -152,7 +148,7 @@ TEST_F(SettingsFormTest, AFailedSaveKeepsTheEditedValues) {
     std::filesystem::create_directory("VIVARIZ.CFG");
     EXPECT_THROW(run({Down, "A", "T", Esc}), BackToMainMenu);
     EXPECT_EQ(p.trap.codes, std::vector<int>{75});
-    EXPECT_EQ(values[2], "AT");
+    EXPECT_EQ(values[Setting::InitString], "AT");
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "fakes/fake_clock.hpp"
 #include "fakes/fake_keyboard.hpp"
+#include "fakes/key_texts.hpp"
 #include "platform/terminal/text_screen.hpp"
 #include "ui/field_editor.hpp"
 #include "ui/menu_box.hpp"
@@ -30,10 +31,6 @@ private:
     FakeKeyboard& keys_;
     const TextScreen& screen_;
 };
-
-inline const std::string Esc = "\x1b";
-inline const std::string Enter = "\r";
-inline const std::string Backspace = "\b";
 
 class MenuFixture : public ::testing::Test {
 protected:

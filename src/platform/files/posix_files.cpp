@@ -58,7 +58,7 @@ int errorCodeFor(int e, const std::string& name) {
 }
 
 struct PosixFiles::Open {
-    enum class Mode { Read, Write, Append, Replace } mode;
+    enum class Mode { Read, Write, Append, Replace } mode = Mode::Read;
     std::string name;
     int fd = -1;
     // reading
@@ -464,7 +464,7 @@ void PosixFiles::commitReplacement(FileHandle h) {
     if (!f.closed) {
         f.written = true;
         f.sync();
-        mode_t mode;
+        mode_t mode = 0;
         if (replacing) {
             // Owner and group first: changing them may clear the set-id bits.
             // Only a privileged process may give a file away; others keep their own.

@@ -23,7 +23,7 @@
 #include "base/signals_blocked.hpp"
 #include "platform/processes/process_tree.hpp"
 
-extern char** environ;
+extern char** environ;  // NOLINT: POSIX has the program declare it
 
 namespace zv {
 namespace {
@@ -34,12 +34,13 @@ std::vector<std::string> mergedEnvironment(const std::vector<std::string>& extra
     std::vector<std::string> order;
     auto put = [&](const std::string& entry) {
         const std::string name = entry.substr(0, entry.find('='));
-        if (!byName.count(name)) order.push_back(name);
+        if (!byName.contains(name)) order.push_back(name);
         byName[name] = entry;
     };
     for (char** e = environ; e && *e; ++e) put(*e);
     for (const std::string& entry : extra) put(entry);
     std::vector<std::string> merged;
+    merged.reserve(order.size());
     for (const std::string& name : order) merged.push_back(byName[name]);
     return merged;
 }
@@ -59,8 +60,8 @@ int errorCodeFor(int error) {
 
 // posix_spawn's attribute and file-action objects, destroyed on every way out.
 struct SpawnSetup {
-    posix_spawnattr_t attr;
-    posix_spawn_file_actions_t actions;
+    posix_spawnattr_t attr{};
+    posix_spawn_file_actions_t actions{};
     SpawnSetup() {
         posix_spawnattr_init(&attr);
         posix_spawn_file_actions_init(&actions);
@@ -89,6 +90,7 @@ int openPidfd(pid_t pid) {
 // free slot), the handlers it stands in front of, and room for its look at /proc.
 // Written only with the signals blocked.
 constexpr std::size_t MaxGroups = 64;
+// NOLINTBEGIN(cppcoreguidelines-avoid-non-const-global-variables)
 volatile sig_atomic_t startedGroups[MaxGroups];
 // Every signal whose default action ends the program, as the lock files know them.
 constexpr int EndingSignals[] = {SIGTERM, SIGHUP,  SIGINT, SIGQUIT, SIGPIPE, SIGABRT, SIGSEGV, SIGBUS, SIGFPE,
@@ -96,6 +98,7 @@ constexpr int EndingSignals[] = {SIGTERM, SIGHUP,  SIGINT, SIGQUIT, SIGPIPE, SIG
 struct sigaction previousActions[std::size(EndingSignals)];
 bool handlersInstalled = false;
 ProcessSnapshot handlerSnapshot;
+// NOLINTEND(cppcoreguidelines-avoid-non-const-global-variables)
 
 bool startedHere(pid_t pid) noexcept {
     for (std::size_t i = 0; i < MaxGroups; ++i)

@@ -61,8 +61,8 @@ public:
 private:
     bool block(double seconds, const std::vector<int>& wakeSources);
 
-    sigset_t stopSignals_;
-    sigset_t previousMask_;
+    sigset_t stopSignals_{};
+    sigset_t previousMask_{};
     int signalFd_ = -1;  // readable while a request is pending
 };
 

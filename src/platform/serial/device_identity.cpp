@@ -24,7 +24,7 @@ std::string kernelFile(const fs::path& file) {
     const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return {};
     char buf[1024];
-    ssize_t n;
+    ssize_t n = 0;
     do {
         n = ::read(fd, buf, sizeof buf);
     } while (n < 0 && errno == EINTR);

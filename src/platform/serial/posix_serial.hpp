@@ -60,10 +60,10 @@ ModemLines modemLinesOf(int tiocmBits);
 // or the modem stopped answering (24).
 bool releasesChannel(int errorCode);
 
-class PosixSerial : public Serial {
+class PosixSerial final : public Serial {
 public:
     // Characters the receive buffer holds before it overflows (error 69).
-    static constexpr std::size_t ReceiveLimit = 64 * 1024;
+    static constexpr std::size_t ReceiveLimit = std::size_t{64} * 1024;
 
     explicit PosixSerial(EnvLookup getenv = ::getenv, std::string sysRoot = "/sys", SerialTimeouts timeouts = {},
                          std::string procRoot = "/proc");

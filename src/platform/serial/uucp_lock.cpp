@@ -29,14 +29,18 @@ struct HeldLocks {
     std::array<std::array<char, 512>, MaxHeld> paths{};
     std::array<volatile sig_atomic_t, MaxHeld> used{};
 };
+// NOLINTBEGIN(cppcoreguidelines-avoid-non-const-global-variables)
 HeldLocks held;
+// NOLINTEND(cppcoreguidelines-avoid-non-const-global-variables)
 
 // Every signal whose default action ends the program: a closed standard output
 // (SIGPIPE) ends a watch run as surely as a SIGTERM does.
 constexpr int EndingSignals[] = {SIGTERM, SIGHUP,  SIGINT,  SIGQUIT, SIGPIPE, SIGABRT, SIGSEGV, SIGBUS, SIGFPE,
                                  SIGILL,  SIGTRAP, SIGSYS,  SIGXCPU, SIGXFSZ, SIGALRM, SIGUSR1, SIGUSR2};
+// NOLINTBEGIN(cppcoreguidelines-avoid-non-const-global-variables)
 struct sigaction previous[std::size(EndingSignals)];
 bool handlersInstalled = false;
+// NOLINTEND(cppcoreguidelines-avoid-non-const-global-variables)
 
 extern "C" void removeHeldLocks(int sig) {
     const int savedErrno = errno;
@@ -159,7 +163,7 @@ LockEntry lookAt(const std::string& file) {
         return entry;
     }
     char buf[64];
-    ssize_t n;
+    ssize_t n = 0;
     do n = ::pread(fd, buf, sizeof buf, 0);
     while (n < 0 && errno == EINTR);
     ::close(fd);

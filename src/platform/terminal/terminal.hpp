@@ -78,7 +78,7 @@ private:
     WakeSources wakeSources_;
 
     int colours_ = 0;                  // 16, 8 or 0 (monochrome)
-    std::array<short, 16 * 8> pairs_;  // colour pair of (fg, bg); 0 not made yet, -1 none left
+    std::array<short, std::size_t{16} * 8> pairs_{};  // colour pair of (fg, bg); 0 not made yet, -1 none left
     short nextPair_ = 1;
 };
 

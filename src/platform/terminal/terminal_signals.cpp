@@ -20,24 +20,28 @@ namespace {
 // values are the only mutable ones at namespace scope in the program: the terminal
 // modes of the shell, the bytes that end full-screen mode, two flags, the pipe that
 // wakes a blocked wait on a resize, and the handlers ours stand in front of.
+// NOLINTBEGIN(cppcoreguidelines-avoid-non-const-global-variables)
 volatile std::sig_atomic_t inFullScreen = 0;  // the terminal needs putting back
 volatile std::sig_atomic_t resized = 0;       // SIGWINCH arrived since the last look
 int resizePipe[2] = {-1, -1};                 // a byte on it for every SIGWINCH
 termios shellModesIn{}, shellModesOut{};
 char endBytes[512];
 std::size_t endLength = 0;
+// NOLINTEND(cppcoreguidelines-avoid-non-const-global-variables)
 
 // Signals whose default action ends the program: the terminal is put back, then
 // the signal goes on to what would have handled it without us.
 constexpr int endingSignals[] = {SIGTERM, SIGHUP, SIGINT,  SIGQUIT, SIGABRT, SIGSEGV, SIGBUS,  SIGFPE, SIGILL,
                                  SIGTRAP, SIGSYS, SIGXCPU, SIGXFSZ, SIGALRM, SIGUSR1, SIGUSR2, SIGPIPE};
 constexpr std::size_t endingCount = std::size(endingSignals);
+// NOLINTBEGIN(cppcoreguidelines-avoid-non-const-global-variables)
 struct sigaction previousAction[endingCount];
 // Our handler is in the signal's chain: installed, or left behind a later one.
 bool chained[endingCount];
 struct sigaction previousWinch;
 bool winchCaught = false;
 std::terminate_handler previousTerminate = nullptr;
+// NOLINTEND(cppcoreguidelines-avoid-non-const-global-variables)
 
 void writeAll(int fd, const char* p, std::size_t n) noexcept {
     while (n > 0) {

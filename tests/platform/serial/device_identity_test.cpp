@@ -19,6 +19,7 @@
 #include <memory>
 
 #include "fakes/code_of.hpp"
+#include "fakes/pseudo_terminal.hpp"
 #include "fakes/test_program.hpp"
 #include "platform/serial/posix_serial.hpp"
 
@@ -101,41 +102,10 @@ TEST(DeviceIdentity, TheSameAdapterBySerialElseByItsPlace) {
     EXPECT_FALSE(noSerial.sameAdapter({"1a86", "7523", "", "1.3"})) << "no serial: another socket";
 }
 
-// A pseudo-terminal that the test plays the modem on.
-struct Pty {
-    int master = -1;
-    std::string path;
-    Pty() {
-        master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-        if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) throw std::runtime_error("no pty");
-        path = ::ptsname(master);
-        ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK);
-    }
-    ~Pty() { closeMaster(); }
-    Pty(const Pty&) = delete;
-    Pty& operator=(const Pty&) = delete;
-    void closeMaster() {
-        if (master >= 0) ::close(master);
-        master = -1;
-    }
-    std::string pending() {
-        std::string got;
-        char buf[256];
-        for (ssize_t n; (n = ::read(master, buf, sizeof buf)) > 0;) got.append(buf, static_cast<std::size_t>(n));
-        return got;
-    }
-    // What the program wrote, once `want` bytes have come or 5 s have passed: a
-    // pseudo-terminal hands written bytes on to its master a moment later, and later
-    // still on a loaded machine.
-    std::string awaited(std::size_t want) {
-        std::string got = pending();
-        for (int i = 0; i < 500 && got.size() < want; ++i) {
-            pollfd p{master, POLLIN, 0};
-            ::poll(&p, 1, 10);
-            got += pending();
-        }
-        return got;
-    }
+// A pseudo-terminal that the test plays the modem on; its terminal side is opened
+// only by the code under test (and a login's session).
+struct Pty : PseudoTerminal {
+    Pty() : PseudoTerminal(false) {}
 };
 
 // A login on the pty: a process in a session of its own, with the pty as its
@@ -148,7 +118,7 @@ struct Login {
         pid = ::fork();
         if (pid == 0) {
             ::setsid();
-            const int fd = ::open(pty.path.c_str(), O_RDWR);  // the first terminal a session leader opens
+            const int fd = ::open(pty.path().c_str(), O_RDWR);  // the first terminal a session leader opens
             ::ioctl(fd, TIOCSCTTY, 0);
             (void)!::write(ready[1], "x", 1);
             for (;;) ::pause();
@@ -169,8 +139,8 @@ struct Login {
 TEST(DeviceIdentity, APtyIsAControllingTerminalWhileASessionHasIt) {
     Pty held, free;
     const Login login(held);
-    EXPECT_EQ(controllingSessionOf(held.path), login.pid);
-    EXPECT_EQ(controllingSessionOf(free.path), 0);
+    EXPECT_EQ(controllingSessionOf(held.path()), login.pid);
+    EXPECT_EQ(controllingSessionOf(free.path()), 0);
     EXPECT_EQ(controllingSessionOf("/nonexistent/tty"), 0);
 }
 
@@ -179,13 +149,13 @@ TEST(DeviceIdentity, APtyIsAControllingTerminalWhileASessionHasIt) {
 TEST(DeviceIdentity, AProcEntryThatCannotBeReadIsPassedOver) {
     Pty held;
     struct stat st {};
-    ASSERT_EQ(::stat(held.path.c_str(), &st), 0);
+    ASSERT_EQ(::stat(held.path().c_str(), &st), 0);
     WorkFolder folder;
     const fs::path proc = folder.path() / "proc";
     fs::create_directories(proc / "123" / "stat");
     fs::create_directories(proc / "124");
     std::ofstream(proc / "124" / "stat") << "124 (getty) S 1 124 124 " << st.st_rdev << " 124 0\n";
-    EXPECT_EQ(controllingSessionOf(held.path, proc.string()), 124);
+    EXPECT_EQ(controllingSessionOf(held.path(), proc.string()), 124);
 }
 
 // After the modem vanished, its name is used again only for the device it had: not
@@ -213,8 +183,8 @@ TEST(DeviceIdentity, AVanishedPortIsUsedAgainOnlyForItsOwnDevice) {
             return it == env.end() ? nullptr : it->second.c_str();
         };
         auto first = std::make_unique<Pty>();
-        sys.usbTty(ttyNameOf(first->path), "1-1", "0403", "6001", "A1");
-        fs::create_symlink(first->path, link);
+        sys.usbTty(ttyNameOf(first->path()), "1-1", "0403", "6001", "A1");
+        fs::create_symlink(first->path(), link);
         PosixSerial serial(lookup, sys.root(), SerialTimeouts{0.2, 0.05});
         serial.openChannel("COM1:");
         first->closeMaster();  // unplugged
@@ -223,12 +193,12 @@ TEST(DeviceIdentity, AVanishedPortIsUsedAgainOnlyForItsOwnDevice) {
         Pty back;
         std::unique_ptr<Login> login;
         const std::string kind = c.comesBack;
-        sys.usbTty(ttyNameOf(back.path), "1-1", "0403", "6001", kind == "other adapter" ? "B2" : "A1");
+        sys.usbTty(ttyNameOf(back.path()), "1-1", "0403", "6001", kind == "other adapter" ? "B2" : "A1");
         if (kind == "login") login = std::make_unique<Login>(back);
         termios before{};
-        ::tcgetattr(back.master, &before);
+        ::tcgetattr(back.master(), &before);
         fs::remove(link);
-        fs::create_symlink(back.path, link);
+        fs::create_symlink(back.path(), link);
         std::string error;
         try {
             serial.writeLine("AT");
@@ -246,14 +216,14 @@ TEST(DeviceIdentity, AVanishedPortIsUsedAgainOnlyForItsOwnDevice) {
         EXPECT_FALSE(serial.channelOpen());
         EXPECT_EQ(back.pending(), "") << "no modem command for another device";
         termios after{};
-        ::tcgetattr(back.master, &after);
+        ::tcgetattr(back.master(), &after);
         EXPECT_EQ(after.c_lflag, before.c_lflag) << "its terminal modes untouched";
         EXPECT_EQ(codeOf([&] { serial.writeLine("AT"); }), err::DeviceIoError) << "still gone on the next try";
         // The modem's own adapter back at the name is taken again.
         Pty own;
-        sys.usbTty(ttyNameOf(own.path), "1-1", "0403", "6001", "A1");
+        sys.usbTty(ttyNameOf(own.path()), "1-1", "0403", "6001", "A1");
         fs::remove(link);
-        fs::create_symlink(own.path, link);
+        fs::create_symlink(own.path(), link);
         serial.writeLine("AT");
         EXPECT_EQ(own.awaited(3), "AT\r");
     }

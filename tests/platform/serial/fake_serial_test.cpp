@@ -29,6 +29,34 @@ TEST(FakeSerial, TakingWithNothingReceivedIsInputPastEnd) {
     EXPECT_EQ(codeOf([&] { serial.take(); }), err::InputPastEnd);
 }
 
+// Replies scripted out of their order of time still arrive in it, each when the
+// clock reaches it; those at one moment in the order they were scripted. Closing
+// the channel drops what was taken in, not what is still on its way.
+TEST(FakeSerial, RepliesArriveInTheirOrderOfTime) {
+    FakeClock clock(0);
+    FakeSerial serial(clock);
+    serial.openChannel("COM1:");
+    serial.reply("C", 2);
+    serial.reply("A", 1);
+    serial.reply("B", 1);
+    serial.reply("D", 3);
+    EXPECT_EQ(serial.nextArrival(), 1);
+    EXPECT_EQ(serial.received(), 0);
+    clock.advance(2);
+    ASSERT_EQ(serial.received(), 3);
+    const std::string taken{serial.take(), serial.take(), serial.take()};  // read in order, left to right
+    EXPECT_EQ(taken, "ABC");
+    EXPECT_EQ(serial.nextArrival(), 3);
+    serial.reply("x", 0);
+    EXPECT_EQ(serial.received(), 1);
+    serial.closeChannel();
+    serial.openChannel("COM1:");
+    EXPECT_EQ(serial.received(), 0) << "what was taken in is gone with the channel";
+    clock.advance(1);
+    ASSERT_EQ(serial.received(), 1);
+    EXPECT_EQ(serial.take(), 'D');
+}
+
 TEST(FakeSerial, AClosedChannelIsBadFileNumber) {
     FakeClock clock;
     FakeSerial serial(clock);

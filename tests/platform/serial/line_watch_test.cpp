@@ -5,23 +5,17 @@
 
 #include <gtest/gtest.h>
 #include <poll.h>
-#include <pty.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <atomic>
 
+#include "fakes/pseudo_terminal.hpp"
+
 namespace zv {
 namespace {
 
-struct Pty {
-    int master = -1, slave = -1;
-    Pty() { EXPECT_EQ(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0); }
-    ~Pty() {
-        ::close(master);
-        ::close(slave);
-    }
-};
+using Pty = test::PseudoTerminal;
 
 bool readable(int fd, int timeoutMs) {
     pollfd p{fd, POLLIN, 0};
@@ -32,7 +26,7 @@ TEST(LineWatch, WithoutTiocmiwaitSamplesAndWakesOncePerChange) {
     Pty pty;
     std::atomic<int> lines{0};
     std::atomic<int> samples{0};
-    LineWatch watch(pty.slave, TIOCM_RNG, [&] {
+    LineWatch watch(pty.slave(), TIOCM_RNG, [&] {
         ++samples;
         return lines.load();
     });
@@ -58,7 +52,7 @@ TEST(LineWatch, WithoutTiocmiwaitSamplesAndWakesOncePerChange) {
 
 TEST(LineWatch, ReadsTheLinesItselfWhenGivenNoSampler) {
     Pty pty;
-    LineWatch watch(pty.slave, TIOCM_RNG);
+    LineWatch watch(pty.slave(), TIOCM_RNG);
     for (int i = 0; i < 200 && !watch.sampling(); ++i) readable(watch.wakeFd(), 10);
     EXPECT_TRUE(watch.sampling());
     EXPECT_FALSE(watch.acknowledge()) << "a pseudo-terminal's lines never change";

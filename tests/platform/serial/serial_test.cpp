@@ -24,6 +24,7 @@
 #include "base/error_trap.hpp"
 #include "fakes/code_of.hpp"
 #include "fakes/file_size_limit.hpp"
+#include "fakes/pseudo_terminal.hpp"
 #include "fakes/test_program.hpp"
 #include "platform/serial/pc_serial_ports.hpp"
 #include "platform/serial/posix_serial.hpp"
@@ -35,53 +36,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A pseudo-terminal; the test plays the modem on the master side. Like the
-// simulator, it can keep the terminal side open itself so the line stays up
-// between the channel's opens.
-class Pty {
-public:
-    explicit Pty(bool holdSlave = true) {
-        master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-        if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0) throw std::runtime_error("no pty");
-        path_ = ::ptsname(master_);
-        if (holdSlave) slave_ = ::open(path_.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
-        ::fcntl(master_, F_SETFL, ::fcntl(master_, F_GETFL) | O_NONBLOCK);
-    }
-    ~Pty() {
-        closeMaster();
-        if (slave_ >= 0) ::close(slave_);
-    }
-    Pty(const Pty&) = delete;
-    Pty& operator=(const Pty&) = delete;
-
-    const std::string& path() const { return path_; }
-    int master() const { return master_; }
-    void closeMaster() {
-        if (master_ >= 0) ::close(master_);
-        master_ = -1;
-    }
-    void send(const std::string& bytes) {
-        ASSERT_EQ(::write(master_, bytes.data(), bytes.size()), ssize_t(bytes.size()));
-    }
-    // What the program wrote: reads until `want` bytes came or the time is up.
-    std::string read(std::size_t want, int milliseconds = 500) {
-        std::string got;
-        auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-        while (got.size() < want && std::chrono::steady_clock::now() < until) {
-            pollfd p{master_, POLLIN, 0};
-            if (::poll(&p, 1, 20) <= 0) continue;
-            char buf[256];
-            ssize_t n = ::read(master_, buf, sizeof buf);
-            if (n > 0) got.append(buf, static_cast<std::size_t>(n));
-        }
-        return got;
-    }
-
-private:
-    int master_ = -1;
-    int slave_ = -1;
-    std::string path_;
-};
+// The test plays the modem on the master side, holding the terminal side itself.
+using Pty = PseudoTerminal;
 
 std::string ptsLockName(const std::string& path) {
     std::string name = path.substr(5);
@@ -448,6 +404,21 @@ TEST_F(SerialTest, AReceiveBufferOverflowGivesError69AndStartsAfresh) {
     for (int i = 0; i < 100 && n < 2; ++i) n = receivedAtLeast(s, 2);
     EXPECT_LE(n, 64 * 1024);
     EXPECT_GE(n, 2);
+}
+
+// The buffer holds 64 KiB not yet taken; the character after them is the overflow.
+TEST_F(SerialTest, TheReceiveBufferHoldsSixtyFourKilobytesUntakenAndOverflowsOnTheNext) {
+    Pty modem;
+    map(1, modem.path());
+    PosixSerial s = serial();
+    s.openChannel("COM1:");
+    const std::string chunk(1024, 'x');
+    for (int kilobytes = 1; kilobytes <= 64; ++kilobytes) {
+        ASSERT_EQ(::write(modem.master(), chunk.data(), chunk.size()), 1024);
+        ASSERT_EQ(receivedAtLeast(s, kilobytes * 1024), kilobytes * 1024);
+    }
+    modem.send("y");
+    EXPECT_EQ(codeOf([&] { receivedAtLeast(s, 64 * 1024 + 1); }), err::BufferOverflow);
 }
 
 }  // namespace

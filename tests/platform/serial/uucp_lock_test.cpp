@@ -231,7 +231,7 @@ TEST_P(LockFolder, EachNameIsTakenOrRefusedAtOnce) {
 }
 
 INSTANTIATE_TEST_SUITE_P(UucpLock, LockFolder, ::testing::ValuesIn(FolderCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& testCase) { return std::string(testCase.param.name); });
 
 // A lock folder that is missing or takes no file is no error, and no lock file is
 // counted as held (the watch mode tells that the port is held without one).

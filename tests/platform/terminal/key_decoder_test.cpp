@@ -317,13 +317,13 @@ TEST(KeyDecoderTiming, AnOverlongSequenceReadAfterItsBurstLeaksNoDigits) {
         const char* what;
         std::vector<Step> steps;
         std::vector<std::string> keys;
-    } cases[] = {
+    } lateCases[] = {
         {"found too long only then", {{0, "\x1b[" + std::string(40, '8') + "\r", false}, {40, "x", true}}, {Enter, "x"}},
         {"its rest arrived unread",
          {{0, "\x1b[" + std::string(40, '8'), true}, {1, "8888\r", false}, {40, "x", true}},
          {Enter, "x"}},
     };
-    for (const Late& c : cases) {
+    for (const Late& c : lateCases) {
         KeyDecoder d;
         const KeyDecoder::Time t0{};
         std::vector<std::string> keys;

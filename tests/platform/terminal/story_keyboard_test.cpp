@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "fakes/fake_clock.hpp"
+#include "fakes/rows_seen.hpp"
 #include "platform/terminal/text_screen.hpp"
 
 namespace zv {
@@ -35,6 +36,38 @@ TEST(StoryKeyboard, StepsWaitForTheirCueThenTheirDelayAndGiveTheirKeysOneAReadIn
     EXPECT_EQ(user.poll(), "c");
     EXPECT_TRUE(user.done());
     EXPECT_EQ(user.firstSeen("READY"), Noon + 5);
+}
+
+// What the keyboards keep of rows 1 and 2: a test that asks when the countdown
+// first showed, or when the waiting rows were last up before the pager call, gets
+// the moment of the read that saw it.
+TEST(RowsSeen, EachChangeOfEitherRowIsASightingThatLastsUntilTheLastReadThatSawIt) {
+    RowsSeen rows;
+    rows.note(1, "WAITING 0", "");
+    rows.note(2, "WAITING 0", "");
+    rows.note(3, "WAITING 0", "CALLER");  // row 2 alone changes
+    rows.note(4, "CALLING PAGER", "CALLER");
+    rows.still(5);
+    rows.note(6, "WAITING 1", "");
+    ASSERT_EQ(rows.all().size(), 4u);
+    EXPECT_EQ(rows.all()[0].until, 2);
+    EXPECT_EQ(rows.all()[1].at, 3);
+    EXPECT_EQ(rows.all()[2].until, 5);
+
+    struct Case {
+        const char* start;  // how row 1 begins
+        double moment;      // firstSeen's `after`, lastSeenBefore's `before`
+        double expected;
+    } firsts[] = {
+        {"WAITING", -1e9, 1}, {"WAITING", 4, 6}, {"WAITING", 6, 6}, {"CALLING", -1e9, 4}, {"RINGING", -1e9, -1}};
+    for (const Case& c : firsts)
+        EXPECT_EQ(rows.firstSeen(c.start, c.moment), c.expected) << c.start << " after " << c.moment;
+    // The last read before the moment; a sighting that lasts up to it or past it
+    // counts at its start.
+    const Case lasts[] = {{"WAITING 0", 4, 3},   {"WAITING 0", 3, 2}, {"WAITING 0", 2, 1},
+                          {"WAITING 0", 1.5, 1}, {"CALLING", 10, 5},  {"RINGING", 10, -1}};
+    for (const Case& c : lasts)
+        EXPECT_EQ(rows.lastSeenBefore(c.start, c.moment), c.expected) << c.start << " before " << c.moment;
 }
 
 TEST(StoryKeyboard, AWaitOnAWakeSourceEndsWithItsInput) {

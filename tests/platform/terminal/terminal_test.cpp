@@ -29,6 +29,7 @@
 #include <thread>
 
 #include "fakes/temp_folder.hpp"
+#include "fakes/thread_sanitizer.hpp"
 #include "platform/serial/uucp_lock.hpp"
 #include "platform/terminal/terminal_signals.hpp"
 
@@ -123,6 +124,7 @@ class WaysOut : public ::testing::TestWithParam<Ending> {};
 
 TEST_P(WaysOut, PutTheTerminalBackAndEndAsTheyShould) {
     const Ending& e = GetParam();
+    if (test::UnderThreadSanitizer && e.signalSent) GTEST_SKIP() << test::SignalLostUnderThreadSanitizer;
     const PtyRun run = runOnPty(
         80, 25, "xterm-256color",
         [&](std::function<void()> ready) {
@@ -277,6 +279,7 @@ TEST(Terminal, LeavingKeepsTheLockFilesHandlerThatCameAfterIt) {
     // The terminal's handlers go in first and the lock files' after them: leaving
     // full-screen mode must not put back what was there before the terminal's over
     // the lock files' handler.
+    if (test::UnderThreadSanitizer) GTEST_SKIP() << test::SignalLostUnderThreadSanitizer;
     const test::TempFolder locks("zadovazi-locks-");
     const PtyRun run = runOnPty(
         80, 25, "xterm-256color",
@@ -361,6 +364,7 @@ TEST(Terminal, AWindowTooSmallSaysWhatItNeeds) {
 }
 
 TEST(Terminal, GrowingTheWindowRedrawsTheWholeScreen) {
+    if (test::UnderThreadSanitizer) GTEST_SKIP() << test::SignalLostUnderThreadSanitizer;  // the resize's SIGWINCH
     const PtyRun run = runOnPty(
         70, 20, "xterm-256color",
         [](std::function<void()> ready) {

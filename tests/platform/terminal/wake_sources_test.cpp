@@ -81,7 +81,7 @@ TEST_P(DeadWakeSource, WakesOneWaitThenIsLeftOutWhileTheOthersStillWake) {
 }
 
 INSTANTIATE_TEST_SUITE_P(WakeSources, DeadWakeSource, ::testing::ValuesIn(deadSources),
-                         [](const ::testing::TestParamInfo<DeadSource>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<DeadSource>& testCase) { return std::string(testCase.param.name); });
 
 TEST(WakeSources, TheWaitersOwnDescriptorsAreToldApartFromTheSources) {
     Pipe keys, modem;
