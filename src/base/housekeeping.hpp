@@ -11,12 +11,14 @@
 #include <algorithm>
 #include <vector>
 
+#include "base/seconds_per_day.hpp"
+
 namespace zv {
 
 class Housekeeping {
 public:
-    // A time until due for work that is never due by the clock alone.
-    static constexpr double NothingDue = 86400;
+    // A time until due for work that is never due by the clock alone (a day).
+    static constexpr double NothingDue = SecondsPerDay;
 
     virtual ~Housekeeping() = default;
     // Readable (POLLIN) when the work is due; -1 when there is no such descriptor.

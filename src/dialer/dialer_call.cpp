@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <cstdio>
+#include <optional>
+#include <string>
 
 #include "base/blank_text.hpp"
 #include "dialer/call_console.hpp"
@@ -70,6 +72,89 @@ void showCallTime(TextScreen& screen, int row, long seconds) {
     screen.color(colour::Normal);
 }
 
+// A call that could not be logged is not placed: the log line would fail on every
+// YES after the user had already talked. The port is checked as the ring monitor
+// checks it.
+bool readyToCall(Services& sys, const DerivedSettings& derived) {
+    if (withoutBlanksAround(derived.logFileName).empty()) {
+        noticeScreen(sys.screen, sys.keyboard, "", "Select SETTINGS on the main menu and enter a LOG FILE NAME");
+        return false;
+    }
+    return checkedPortBase(sys, derived.comPort) != 0;
+}
+
+void showDialing(TextScreen& screen, const DialerEntry& entry) {
+    screen.color(colour::Normal);
+    screen.clear();
+    screen.color(colour::Highlight);
+    screen.printLine("DIALING " + entry.name + "...");
+    screen.color(colour::Normal);
+    screen.printLine("Press [CTRL]C to cancel");
+}
+
+// Resets and initializes the modem under the DIALING screen. A Ctrl-C typed
+// meanwhile cancels the call before anything is dialled (false); the other keys
+// typed meanwhile are thrown away.
+bool prepareModem(Services& sys, ModemLine line, const DerivedSettings& derived, const DialerEntry& entry) {
+    showDialing(sys.screen, entry);
+    ScreenEcho echo(sys.screen);
+    modemPrepare(line, derived.comDevice, derived.initString, echo);
+    if (ctrlCTyped(sys.keyboard)) {
+        hangUp(line);
+        return false;
+    }
+    return true;
+}
+
+void showNotPlaced(TextScreen& screen, Keyboard& keyboard, const std::string& result) {
+    screen.newLine();
+    screen.printLine("THE CALL WAS NOT PLACED: " + result);
+    screen.print("Press any key to continue...");
+    waitForAnyKey(screen, keyboard);
+}
+
+// Dials the entry; the ";" keeps the modem in command mode so the handset carries
+// the call. True when the number is dialled; a dial that failed is shown until a key.
+bool dial(Services& sys, ModemLine line, const DerivedSettings& derived, const DialerEntry& entry) {
+    modemSend(line, derived.dialPrefix + dialString(entry.number) + ";");
+    std::string result;
+    const Outcome outcome = readDialResult(sys, result);
+    if (outcome == Outcome::Dialled) return true;
+    hangUp(line);
+    if (outcome == Outcome::Failed) showNotPlaced(sys.screen, sys.keyboard, result);
+    return false;
+}
+
+// The user picks up; the modem then leaves the line to the handset. False when the
+// user typed Ctrl-C instead.
+bool handOverToThePhone(TextScreen& screen, Keyboard& keyboard, ModemLine line) {
+    screen.newLine();
+    screen.printLine("PICK UP THE PHONE, THEN PRESS ANY KEY");
+    const bool cancelled = isCtrlC(waitForAnyKey(screen, keyboard));
+    hangUp(line);
+    return !cancelled;
+}
+
+// The call runs until a key, its time shown on the row under the prompt: the whole
+// seconds it lasted, none after a Ctrl-C, which ends it without a log line.
+std::optional<long> timeTheCall(Services& sys, ModemLine line, const LocalTime& start) {
+    const std::int32_t startStamp = clockStamp(dayClockOf(start));
+    const int row = sys.screen.row();
+    long seconds = 0;
+    for (;;) {
+        showCallTime(sys.screen, row, seconds);
+        // The time shown changes on a whole second of the clock (the start is a stamp).
+        const std::string k = sys.keyboard.waitKey(secondsToNextSecond(sys.clock));
+        const double elapsed = secondsSince(startStamp, dayClock(sys.clock));
+        seconds = elapsed > 0 ? static_cast<long>(std::floor(elapsed)) : 0;
+        if (isCtrlC(k)) {
+            hangUp(line);
+            return std::nullopt;
+        }
+        if (!k.empty()) return seconds;
+    }
+}
+
 void appendToLog(Files& files, ErrorTrap& trap, const std::string& logFileName, const std::string& line) {
     FileHandle out = trapped(trap, [&] { return files.openAppend(logFileName); });
     trapped(trap, [&] { files.writeLine(out, line); });
@@ -92,73 +177,15 @@ std::string callLogLine(const DialerEntry& entry, const LocalTime& start, long d
 }
 
 bool placeCall(Services& sys, const DerivedSettings& derived, const DialerEntry& entry) {
-    TextScreen& screen = sys.screen;
     const ModemLine line{sys.serial, sys.trap, sys.clock};
-    // A call that could not be logged is not placed: the log line would fail on
-    // every YES after the user had already talked.
-    if (withoutBlanksAround(derived.logFileName).empty()) {
-        noticeScreen(screen, sys.keyboard, "", "Select SETTINGS on the main menu and enter a LOG FILE NAME");
-        return false;
-    }
-    // The port check of the ring monitor.
-    if (checkedPortBase(sys, derived.comPort) == 0) return false;
-    // Reset and initialize the modem.
-    screen.color(colour::Normal);
-    screen.clear();
-    screen.color(colour::Highlight);
-    screen.printLine("DIALING " + entry.name + "...");
-    screen.color(colour::Normal);
-    screen.printLine("Press [CTRL]C to cancel");
-    ScreenEcho echo(screen);
-    modemPrepare(line, derived.comDevice, derived.initString, echo);
-    // A Ctrl-C typed while the modem was being reset cancels the call before anything
-    // is dialled; the other keys typed meanwhile are thrown away.
-    if (ctrlCTyped(sys.keyboard)) {
-        hangUp(line);
-        return false;
-    }
-    // Dial; the ";" keeps the modem in command mode so the handset carries the call.
-    const std::string number = dialString(entry.number);
-    modemSend(line, derived.dialPrefix + number + ";");
-    std::string result;
-    switch (readDialResult(sys, result)) {
-    case Outcome::Cancelled: hangUp(line); return false;
-    case Outcome::Failed:
-        hangUp(line);
-        screen.newLine();
-        screen.printLine("THE CALL WAS NOT PLACED: " + result);
-        screen.print("Press any key to continue...");
-        waitForAnyKey(screen, sys.keyboard);
-        return false;
-    case Outcome::Dialled: break;
-    }
-    // The user picks up; the modem then leaves the line to the handset.
-    screen.newLine();
-    screen.printLine("PICK UP THE PHONE, THEN PRESS ANY KEY");
-    if (isCtrlC(waitForAnyKey(screen, sys.keyboard))) {
-        hangUp(line);
-        return false;
-    }
-    hangUp(line);
+    if (!readyToCall(sys, derived)) return false;
+    if (!prepareModem(sys, line, derived, entry)) return false;
+    if (!dial(sys, line, derived, entry)) return false;
+    if (!handOverToThePhone(sys.screen, sys.keyboard, line)) return false;
     const LocalTime start = sys.clock.now();
-    const std::int32_t startStamp = clockStamp(dayClockOf(start));
-    // The call runs until a key; Ctrl-C ends it without a log line.
-    const int row = screen.row();
-    long seconds = 0;
-    for (;;) {
-        showCallTime(screen, row, seconds);
-        // The time shown changes on a whole second of the clock (the start is a stamp).
-        std::string k = sys.keyboard.waitKey(secondsToNextSecond(sys.clock));
-        double elapsed = secondsSince(startStamp, dayClock(sys.clock));
-        seconds = elapsed > 0 ? static_cast<long>(std::floor(elapsed)) : 0;
-        if (isCtrlC(k)) {
-            hangUp(line);
-            return false;
-        }
-        if (!k.empty()) break;
-    }
-    // One line for the call log.
-    appendToLog(sys.files, sys.trap, derived.logFileName, callLogLine(entry, start, seconds));
+    const std::optional<long> seconds = timeTheCall(sys, line, start);
+    if (!seconds) return false;
+    appendToLog(sys.files, sys.trap, derived.logFileName, callLogLine(entry, start, *seconds));
     return true;
 }
 

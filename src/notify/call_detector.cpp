@@ -146,8 +146,8 @@ CallDetector::Change CallDetector::advance(double dayClock) {
 double CallDetector::secondsToNext(double dayClock) const {
     if (settling_) return std::max(0.0, RingSettling - secondsSince(ringStamp_, dayClock));
     const double quiet = secondsSince(lastRingStamp_, dayClock);
-    if (enoughRings()) return std::max(0.0, QuietWindow + Tick - quiet);
-    if (tally_ > 0) return std::max(0.0, StaleLimit + Tick - quiet);
+    if (enoughRings()) return std::max(0.0, QuietWindow + ClockTick - quiet);
+    if (tally_ > 0) return std::max(0.0, StaleLimit + ClockTick - quiet);
     return Never;
 }
 

@@ -57,8 +57,6 @@ public:
     // first; caller ID that comes later after the last ring came before its own
     // call's first ring (as some countries send it).
     static constexpr double CallerAfterRing = 5;
-    // The clock's tick: a test of "more than" first holds a tick later.
-    static constexpr double Tick = ClockTick;
 
     // Where a ring was heard.
     enum class Source {

@@ -139,7 +139,7 @@ void CallWatch::heardFromModem(const RingSources::Heard& heard, double now, Pass
         const bool beginsCaller = std::any_of(heard.reports.begin(), heard.reports.end(),
                                               [](const UnsolicitedEvent& e) { return e.beginsCaller; });
         if (!heard.lineRing && heard.reportedRings == 0 && !beginsCaller) tellCaller(pass);
-    } else if (secondsBetween(lastByteAt_, now) > CallerQuiet - CallDetector::Tick / 2) {
+    } else if (secondsBetween(lastByteAt_, now) > CallerQuiet - ClockTick / 2) {
         // A block that may still grow, once the modem is quiet. Readings are
         // hundredths; half of one keeps a difference of two from falling short.
         tellCaller(pass);
@@ -260,13 +260,12 @@ double CallWatch::waitLimit() {
         std::min({detector_.secondsToNext(now), preparation_.secondsToNext(now), hangUp_.secondsToNext(now)});
     if (callerPending_)
         limit = std::min(limit, sources_.callerComplete() ? 0.0 : CallerQuiet - secondsBetween(lastByteAt_, now));
-    if (callerUnrung())
-        limit = std::min(limit, CallDetector::StaleLimit + CallDetector::Tick - secondsBetween(callerAt_, now));
+    if (callerUnrung()) limit = std::min(limit, CallDetector::StaleLimit + ClockTick - secondsBetween(callerAt_, now));
     // A hang-up that waits for its call's first ring is given up at the stale limit.
     if (hangUpDue_ && !detector_.ringing())
-        limit = std::min(limit, CallDetector::StaleLimit + CallDetector::Tick - secondsBetween(hangUpDueAt_, now));
+        limit = std::min(limit, CallDetector::StaleLimit + ClockTick - secondsBetween(hangUpDueAt_, now));
     // The clock counts hundredths: a shorter wait could not move it on.
-    return std::max(limit, CallDetector::Tick);
+    return std::max(limit, ClockTick);
 }
 
 }  // namespace zv

@@ -212,6 +212,44 @@ TEST_F(DialerCallTest, TheCallTimeStaysOnItsRowInTheHighlightColour) {
     EXPECT_EQ(p.screen.background(), colour::Normal.bg);
 }
 
+// The call's screen from the top: who is dialled and how to cancel, the modem's
+// answers as they come, then, after a blank row, what came of the dial.
+TEST_F(DialerCallTest, TheScreenSaysWhoIsDialledAndHowToCancelThenWhatCameOfTheDial) {
+    struct Case {
+        const char* name;
+        std::string reply;
+        const char* outcome;  // the row after the blank one
+        const char* next;     // and the row under it
+    } cases[] = {
+        {"busy", "7\r\n", "THE CALL WAS NOT PLACED: BUSY", "Press any key to continue..."},
+        {"dialled", "0\r\n", "PICK UP THE PHONE, THEN PRESS ANY KEY", "CALL IN PROGRESS  "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestProgram fresh;
+        std::swap(p.serial.onLine, fresh.serial.onLine);
+        DialerCallTest::SetUp();
+        dialReply = c.reply;
+        p.keyboard.at(30, "x");
+        p.keyboard.at(40, " ");
+        placeCall(p.sys, derived, mom);
+
+        EXPECT_EQ(p.screen.rowText(1, 1, 15), "DIALING MOM... ");
+        EXPECT_EQ(p.screen.cell(1, 1).fg, colour::Highlight.fg);
+        EXPECT_EQ(p.screen.cell(1, 1).bg, colour::Highlight.bg);
+        EXPECT_EQ(p.screen.rowText(2, 1, 24), "Press [CTRL]C to cancel ");
+        EXPECT_EQ(p.screen.cell(2, 1).fg, colour::Normal.fg);
+        int row = 0;
+        for (int r = 1; r <= TextScreen::Rows; ++r)
+            if (p.screen.rowText(r).rfind(c.outcome, 0) == 0) row = r;
+        ASSERT_GT(row, 4) << p.screen.rowText(1);
+        EXPECT_EQ(p.screen.rowText(row - 2, 1, 2), c.reply.substr(0, 1) + " ") << "the modem's answer";
+        EXPECT_EQ(p.screen.rowText(row - 1), std::string(TextScreen::Cols, ' '));
+        EXPECT_EQ(p.screen.rowText(row + 1).rfind(c.next, 0), 0u) << p.screen.rowText(row + 1);
+        p.serial.sent.clear();
+    }
+}
+
 TEST_F(DialerCallTest, AnUnavailablePortShowsTheNoticeAndOpensNothing) {
     p.serial.present[1] = false;
     p.keyboard.press("x");

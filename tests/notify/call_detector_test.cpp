@@ -76,7 +76,7 @@ Story drive(long ringCount, double start, const std::vector<Happening>& happenin
             story.heard.push_back(change.tally);
             note(story, change, detector, now - start);
         }
-        double to = now + std::max(detector.secondsToNext(reading(now)), CallDetector::Tick);
+        double to = now + std::max(detector.secondsToNext(reading(now)), ClockTick);
         if (next < happenings.size()) to = std::min(to, start + happenings[next].at);
         now = std::ceil(to * 100 - 1e-6) / 100;
     }

@@ -7,7 +7,7 @@
 namespace zv {
 
 double dayClockOf(const LocalTime& t) {
-    return t.hour * 3600.0 + t.minute * 60.0 + t.second + t.hundredths / 100.0;
+    return t.hour * 3600.0 + t.minute * 60.0 + t.second + t.hundredths / static_cast<double>(HundredthsPerSecond);
 }
 
 double dayClock(Clock& clock) { return dayClockOf(clock.now()); }
@@ -41,7 +41,9 @@ double secondsLeft(Clock& clock, std::int32_t stamp, double seconds) {
     return std::max(0.0, seconds - secondsSince(stamp, dayClock(clock)));
 }
 
-double secondsToNextSecond(Clock& clock) { return 1.0 - clock.now().hundredths / 100.0; }
+double secondsToNextSecond(Clock& clock) {
+    return 1.0 - clock.now().hundredths / static_cast<double>(HundredthsPerSecond);
+}
 
 double secondsToCountdownStep(Clock& clock) {
     // On a whole second the number changes with the next tick already.

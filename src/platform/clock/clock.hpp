@@ -10,14 +10,16 @@
 #include <cstdint>
 #include <string>
 
+#include "base/seconds_per_day.hpp"
+
 namespace zv {
 
-// Seconds in a day: a DayClock reading runs from 0 up to it. A wait with nothing
-// due by the clock is given a day (it is simply taken again).
-inline constexpr std::int32_t SecondsPerDay = 86400;
-// The clock's tick: it counts hundredths, so a shorter wait could never move it on,
-// and a test of "more than" a time first holds one tick later.
-inline constexpr double ClockTick = 0.01;
+// A DayClock reading runs from 0 up to SecondsPerDay (base/seconds_per_day.hpp).
+// The clock counts hundredths of a second (LocalTime::hundredths).
+inline constexpr int HundredthsPerSecond = 100;
+// The clock's tick: a shorter wait could never move it on, and a test of "more
+// than" a time first holds one tick later.
+inline constexpr double ClockTick = 1.0 / HundredthsPerSecond;
 
 struct LocalTime {
     int year = 1990, month = 1, day = 1;

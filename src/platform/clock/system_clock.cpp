@@ -22,7 +22,7 @@ LocalTime SystemClock::now() {
     t.minute = tm.tm_min;
     // A leap second reads as the last second of its minute.
     t.second = tm.tm_sec > 59 ? 59 : tm.tm_sec;
-    t.hundredths = static_cast<int>(ts.tv_nsec / 10'000'000);
+    t.hundredths = static_cast<int>(ts.tv_nsec / (1'000'000'000 / HundredthsPerSecond));
     return t;
 }
 

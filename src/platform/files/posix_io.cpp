@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstring>
 #include <ctime>
@@ -70,12 +71,13 @@ int flushToDisk(int fd) {
 }
 
 bool lockFile(int fd, double waitSeconds) {
-    const timespec tenMs{0, 10'000'000};
-    for (double waited = 0;; waited += 0.01) {
+    constexpr std::chrono::milliseconds Retry{10};
+    const timespec retry{0, std::chrono::nanoseconds(Retry).count()};
+    for (double waited = 0;; waited += std::chrono::duration<double>(Retry).count()) {
         if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
         if (errno != EWOULDBLOCK && errno != EINTR) return true;
         if (waited >= waitSeconds) return false;
-        ::nanosleep(&tenMs, nullptr);
+        ::nanosleep(&retry, nullptr);
     }
 }
 

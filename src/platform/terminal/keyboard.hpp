@@ -3,6 +3,8 @@
 // acts on, and the wait for a key, which is where the program spends its time.
 #include <string>
 
+#include "base/seconds_per_day.hpp"
+
 namespace zv {
 
 // Key texts: "" when no key is waiting, one byte for an ordinary key, or
@@ -40,7 +42,7 @@ inline std::string extended(int scan) { return std::string(1, '\0') + static_cas
 
 // A time limit for a wait with nothing to end it but a key (a day; the wait is
 // simply taken again).
-inline constexpr double WaitForever = 86400.0;
+inline constexpr double WaitForever = SecondsPerDay;
 
 // The keyboard is where the program waits. A wait is a call with a time limit:
 // it blocks until a key arrives, one of the wake sources has input, or the time

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <clocale>
 #include <csignal>
 #include <cstdio>
@@ -24,12 +25,16 @@
 #include <type_traits>
 
 #include "base/cp437.hpp"
+#include "platform/terminal/line_drawing.hpp"
 #include "platform/terminal/terminal_signals.hpp"
 
 namespace zv {
 namespace {
 
 using SteadyClock = std::chrono::steady_clock;
+
+// How long a poll waits for a key: a loop that polls for keys must not spin.
+constexpr std::chrono::milliseconds PollWait{10};
 
 // A terminfo string without its padding marks ("$<5>"), for writing it directly.
 std::string capability(const char* name) {
@@ -73,38 +78,6 @@ void prepareResetBytes() {
 bool useLocaleCharset() {
     std::setlocale(LC_CTYPE, "");
     return localeIsUtf8();
-}
-
-// The terminal's own line-drawing character for a box or block glyph, 0 for none.
-chtype lineDrawing(std::uint8_t ch) {
-    switch (ch) {
-    case 0xB3: case 0xBA: return ACS_VLINE;
-    case 0xC4: case 0xCD: return ACS_HLINE;
-    case 0xDA: case 0xC9: case 0xD5: case 0xD6: return ACS_ULCORNER;
-    case 0xBF: case 0xBB: case 0xB8: case 0xB7: return ACS_URCORNER;
-    case 0xC0: case 0xC8: case 0xD4: case 0xD3: return ACS_LLCORNER;
-    case 0xD9: case 0xBC: case 0xBE: case 0xBD: return ACS_LRCORNER;
-    case 0xC3: case 0xCC: case 0xC6: case 0xC7: return ACS_LTEE;
-    case 0xB4: case 0xB9: case 0xB5: case 0xB6: return ACS_RTEE;
-    case 0xC2: case 0xCB: case 0xD1: case 0xD2: return ACS_TTEE;
-    case 0xC1: case 0xCA: case 0xCF: case 0xD0: return ACS_BTEE;
-    case 0xC5: case 0xCE: case 0xD7: case 0xD8: return ACS_PLUS;
-    case 0xDB: case 0xDC: case 0xDD: case 0xDE: case 0xDF: case 0xFE: return ACS_BLOCK;
-    case 0xB0: case 0xB1: case 0xB2: return ACS_CKBOARD;
-    case 0x10: case 0x1A: return ACS_RARROW;
-    case 0x11: case 0x1B: return ACS_LARROW;
-    case 0x18: case 0x1E: return ACS_UARROW;
-    case 0x19: case 0x1F: return ACS_DARROW;
-    case 0x04: return ACS_DIAMOND;
-    case 0x07: case 0xF9: case 0xFA: return ACS_BULLET;
-    case 0xF8: return ACS_DEGREE;
-    case 0xF1: return ACS_PLMINUS;
-    case 0xF2: return ACS_GEQUAL;
-    case 0xF3: return ACS_LEQUAL;
-    case 0xE3: return ACS_PI;
-    case 0x9C: return ACS_STERLING;
-    default: return 0;
-    }
 }
 
 // Keys arrive as the bytes typed: no line editing, no echo, no signals from
@@ -319,11 +292,11 @@ void Terminal::present() {
 
 std::string Terminal::poll() {
     if (!active_) {  // after leave(): no keys, but a polling loop must still not spin
-        const timespec tenMs{0, 10'000'000};
-        ::nanosleep(&tenMs, nullptr);
+        const timespec wait{0, std::chrono::nanoseconds(PollWait).count()};
+        ::nanosleep(&wait, nullptr);
         return {};
     }
-    return waitKey(0.01);
+    return waitKey(std::chrono::duration<double>(PollWait).count());
 }
 
 std::string Terminal::waitKey(double seconds) {
