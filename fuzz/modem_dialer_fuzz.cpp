@@ -15,6 +15,7 @@
 #include "fuzz_support.hpp"
 #include "modem/modem_timing.hpp"
 #include "notify/modem_dialer.hpp"
+#include "activate/screen_pager_console.hpp"
 
 namespace {
 

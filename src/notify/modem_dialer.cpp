@@ -146,10 +146,4 @@ DialResult modemDialer(ModemLine line, PagerConsole& console, const std::string&
     return dialResult;
 }
 
-DialResult modemDialer(Services& sys, const std::string& comDevice, const std::string& initString,
-                       std::string& dialCommand) {
-    ScreenPagerConsole console(sys);
-    return modemDialer(modemLineOf(sys), console, comDevice, initString, dialCommand);
-}
-
 }  // namespace zv

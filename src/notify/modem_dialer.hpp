@@ -6,7 +6,6 @@
 #include "modem/modem_session.hpp"
 #include "modem/result_codes.hpp"
 #include "notify/pager_console.hpp"
-#include "platform/services.hpp"
 
 namespace zv {
 
@@ -24,8 +23,5 @@ namespace zv {
 // at the end, so that the modem hangs up and the phone line is free for the next call.
 DialResult modemDialer(ModemLine line, PagerConsole& console, const std::string& comDevice,
                        const std::string& initString, std::string& dialCommand);
-// The same on the screen and the keyboard.
-DialResult modemDialer(Services& sys, const std::string& comDevice, const std::string& initString,
-                       std::string& dialCommand);
 
 }  // namespace zv

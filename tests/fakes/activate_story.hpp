@@ -10,7 +10,7 @@
 #include "fakes/fake_trap.hpp"
 #include "fakes/recording_sink.hpp"
 #include "fakes/story.hpp"
-#include "notify/ring_monitor.hpp"
+#include "activate/ring_monitor.hpp"
 #include "settings/derived_settings.hpp"
 
 namespace zv::test {

@@ -12,6 +12,7 @@
 #include "fakes/fake_trap.hpp"
 #include "fakes/story.hpp"
 #include "notify/modem_dialer.hpp"
+#include "activate/screen_pager_console.hpp"
 
 namespace zv {
 namespace {

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "activate/screen_pager_console.hpp"
 #include "base/blank_text.hpp"
 #include "fakes/test_program.hpp"
 #include "modem/modem_session.hpp"

@@ -1,10 +1,8 @@
-#include "app/watch_mode.hpp"
+#include "watch/watch_mode.hpp"
 
 #include <algorithm>
 #include <cstdint>
 
-#include "app/base_name.hpp"
-#include "app/error_screen.hpp"
 #include "base/cp437.hpp"
 #include "base/error_messages.hpp"
 #include "modem/modem_session.hpp"
@@ -16,17 +14,11 @@
 #include "notify/received_call_log.hpp"
 #include "notify/ringing_call.hpp"
 #include "platform/clock/clock.hpp"
-#include "platform/files/open_if_there.hpp"
+#include "platform/close_everything.hpp"
 #include "platform/serial/pc_serial_ports.hpp"
-#include "settings/config_file.hpp"
 
 namespace zv {
 namespace {
-
-void closeEverything(WatchServices& watch) {
-    watch.files.closeAll();
-    watch.serial.closeChannel();
-}
 
 ModemLine modemLine(WatchServices& watch) { return {watch.serial, watch.trap, watch.clock}; }
 
@@ -65,7 +57,7 @@ bool portUsable(WatchServices& watch, const DerivedSettings& derived, int& statu
         } catch (const PlatformError& failure) {
             why = causeOf(failure, path, port);
         }
-        closeEverything(watch);
+        closeEverything(watch.files, watch.serial);
         watch.errors << "zadovazi: " << portShown(port, path) << ": " << why << wordsOf(err::DeviceUnavailable)
                      << ": point ZADOVAZI_COM" << port << " at the modem's device, or set COMM PORT in the settings\n";
         return false;
@@ -86,7 +78,8 @@ bool portUsable(WatchServices& watch, const DerivedSettings& derived, int& statu
 // What the loop keeps across the calls of a run.
 struct Watching {
     WatchServices& watch;
-    ProgramState& state;
+    const DerivedSettings& derived;
+    CallList& calls;
     Notifier& notifier;
     CallNotes notes;
     CallerNames& names;
@@ -100,7 +93,7 @@ void tellReady(Watching& w) {
     if (w.toldReady) return;
     w.toldReady = true;
     w.watch.manager.ready();
-    w.watch.events.ready(w.state.derived.comDevice, w.watch.serial.portPath(w.state.derived.comPort));
+    w.watch.events.ready(w.derived.comDevice, w.watch.serial.portPath(w.derived.comPort));
 }
 
 // How a waiting phase ended.
@@ -123,7 +116,7 @@ Waited waitForCall(Watching& w, CallWatch& calls, RingingCall& ringing, bool mod
     for (;;) {
         CallWatch::Pass pass = calls.pass(false);
         if (pass.prepared) tellReady(w);
-        ringing.passed(calls, pass, w.state.calls.callCount + 1);
+        ringing.passed(calls, pass, w.calls.callCount + 1);
         if (pass.finished) {
             call = *pass.finished;
             return Waited::Call;
@@ -157,7 +150,7 @@ bool pagerCall(WatchServices& watch, const DerivedSettings& derived) {
 
 // Calls, one after the other, until a stop is requested.
 void watchCalls(Watching& w, std::uint16_t uartBase) {
-    const DerivedSettings& derived = w.state.derived;
+    const DerivedSettings& derived = w.derived;
     CallWatch calls(modemLine(w.watch), uartBase, derived.ringCount, derived.comDevice, derived.initString,
                     w.watch.events, w.names, &w.screening);
     RingingCall ringing(w.notifier);
@@ -169,7 +162,7 @@ void watchCalls(Watching& w, std::uint16_t uartBase) {
         const Waited waited = waitForCall(w, calls, ringing, modemUsed, pagerWaits, call);
         if (waited == Waited::Stop) return;
         if (waited == Waited::Call) {
-            w.notes.note(w.state.calls, call);
+            w.notes.note(w.calls, call);
             pageDue = pageDue || call.page.paged();
         }
         modemUsed = false;
@@ -180,8 +173,8 @@ void watchCalls(Watching& w, std::uint16_t uartBase) {
         pagerWaits = calls.ringing();
         if (pagerWaits) continue;
         pageDue = false;
-        if (!callWaitOver(w.watch, w.state.derived.callWait)) return;
-        if (!pagerCall(w.watch, w.state.derived)) return;
+        if (!callWaitOver(w.watch, w.derived.callWait)) return;
+        if (!pagerCall(w.watch, w.derived)) return;
         modemUsed = true;
     }
 }
@@ -191,7 +184,7 @@ void watchCalls(Watching& w, std::uint16_t uartBase) {
 // other failure.
 void watchUntilStopped(Watching& w) {
     WatchServices& watch = w.watch;
-    const int port = w.state.derived.comPort;
+    const int port = w.derived.comPort;
     while (!watch.stop.requested()) {
         try {
             const std::uint16_t base = trapped(watch.trap, [&] {
@@ -203,78 +196,40 @@ void watchUntilStopped(Watching& w) {
         } catch (const BackToMainMenu&) {
             // Only a stop request during a pause gets here.
         }
-        closeEverything(watch);
+        closeEverything(watch.files, watch.serial);
     }
 }
 
 }  // namespace
 
-int runWatch(WatchServices& watch, ProgramState& state, const Options& options) {
-    state.configBaseName = configBaseName(options.baseNameText);
-    const std::string configName = configFileName(state.configBaseName);
-    try {
-        FailAtOnce failAtOnce;
-        // A missing file is not made here, as the full-screen program makes it: an
-        // empty one names no port, and the next start would fail the same way.
-        const std::optional<FileHandle> there = openIfThere(watch.files, failAtOnce, configName);
-        if (!there) {
-            watch.errors << "zadovazi: there is no configuration file " << cp437ToUtf8(configName)
-                         << " in this folder: make it first with SETTINGS in the full-screen program "
-                            "(zadovazi, run in this folder)\n";
-            return WatchStartFailed;
-        }
-        watch.files.close(*there);
-        loadConfig(watch.files, failAtOnce, configName, state.settings);
-    } catch (const PlatformError& failure) {
-        closeEverything(watch);
-        watch.errors << "zadovazi: cannot read the configuration file " << cp437ToUtf8(configName) << ": "
-                     << failureText(failure) << "\n";
-        return WatchStartFailed;
-    }
-    state.calls.callCount = 0;
-    state.derived = deriveSettings(state.settings);
-    // With no rings to count every quiet spell would be a call: nobody is there to
-    // see the settings are wrong, so the run does not start.
-    if (state.derived.ringCount < 1) {
-        watch.errors << "zadovazi: RING COUNT is '" << cp437ToUtf8(state.settings[Setting::RingCount])
-                     << "' in the settings: set it to 1 or more\n";
-        closeEverything(watch);
-        return WatchStartFailed;
-    }
-    if (options.notify.logCalls && noLogNamed(state.derived.logFileName)) {
-        closeEverything(watch);
-        watch.errors << "zadovazi: --log-calls (ZADOVAZI_LOG_CALLS=1) needs a call log, and " << cp437ToUtf8(configName)
-                     << " names none: set LOG FILE NAME in SETTINGS, or leave --log-calls out\n";
-        return WatchStartFailed;
-    }
-    if (int status = 0; !portUsable(watch, state.derived, status)) {
-        closeEverything(watch);
+int watchForCalls(WatchServices& watch, const DerivedSettings& derived, CallList& calls, const NotifyOptions& options) {
+    if (int status = 0; !portUsable(watch, derived, status)) {
+        closeEverything(watch.files, watch.serial);
         return status;
     }
     // The port is held now (its modem lines are watched), with its lock files if the
     // lock folder took them; without, only the exclusive open keeps other programs out.
-    const int port = state.derived.comPort;
+    const int port = derived.comPort;
     if (const std::string why = watch.serial.unlockedReason(port); !why.empty())
         watch.events.warning("NO LOCK FILE", "COM" + std::to_string(port) + " (" + watch.serial.portPath(port) +
                                                  ") is used without a UUCP lock file, " + why +
                                                  "; it is still held exclusively");
 
-    OnCallRunner onCall(watch.processes, watch.events, options.notify.onCall, ProgramOutput::ToStandardError);
-    OnCallRunner onRing(watch.ringProcesses, watch.events, options.notify.onRing, ProgramOutput::ToStandardError,
+    OnCallRunner onCall(watch.processes, watch.events, options.onCall, ProgramOutput::ToStandardError);
+    OnCallRunner onRing(watch.ringProcesses, watch.events, options.onRing, ProgramOutput::ToStandardError,
                         CallProgram::OnRing);
     // Every wait reaps the on-call and on-ring programs as they end and keeps their
     // time limit, the error trap's pauses included.
     const AttendedWhileWaiting attended(watch.stop, onCall);
     const AttendedWhileWaiting attendedWhileRinging(watch.stop, onRing);
-    Notifier notifier{watch.events, onCall, onRing, options.notify};
+    Notifier notifier{watch.events, onCall, onRing, options};
     // The DIALER list, read once for the run and again whenever it changes.
-    CallerNames names(watch.files, state.derived.dialerFileName);
+    CallerNames names(watch.files, derived.dialerFileName);
     // The block list, likewise (--block).
-    CallScreening screening(watch.files, options.notify, watch.events);
+    CallScreening screening(watch.files, options, watch.events);
     // Ready (to the service manager and the event sink) comes once the modem has been
     // made ready for calls: from then on a call's every ring is counted.
-    Watching w{watch, state, notifier,
-               CallNotes(notifier, watch.files, watch.clock, state.derived.logFileName, state.calls.waitingLines),
+    Watching w{watch,     derived, calls, notifier, CallNotes(notifier, watch.files, watch.clock, derived.logFileName, calls.waitingLines),
                names, screening};
     watchUntilStopped(w);
 

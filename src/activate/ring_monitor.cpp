@@ -1,4 +1,4 @@
-#include "notify/ring_monitor.hpp"
+#include "activate/ring_monitor.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -8,15 +8,15 @@
 #include <string_view>
 #include <vector>
 
+#include "activate/caller_row.hpp"
+#include "activate/screen_pager_console.hpp"
 #include "base/ascii_case.hpp"
 #include "modem/modem_session.hpp"
 #include "notify/call_record.hpp"
 #include "notify/call_watch.hpp"
 #include "notify/caller_names.hpp"
-#include "notify/caller_rows.hpp"
 #include "notify/finished_call.hpp"
 #include "notify/modem_dialer.hpp"
-#include "notify/pager_console.hpp"
 #include "notify/ringing_call.hpp"
 #include "platform/terminal/screen_widths.hpp"
 #include "ui/port_check.hpp"
