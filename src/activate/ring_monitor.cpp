@@ -140,22 +140,23 @@ enum class Waited {
 // every key but R and ESC is thrown away, and an R during a ring's settling time is
 // that ring.
 Waited waitForCall(Services& sys, CallWatch& watch, RingingCall& ringing, Notifier& notifier, RowNotices& row4,
-                   long callNumber, bool modemUsedSince, bool pagerOwed, FinishedCall& call) {
+                   long callNumber, bool modemUsedSince, bool pagerOwed, FinishedCall& call, bool& ringsOn) {
     const WaitingPhase phase(watch, modemUsedSince);
-    statusRows(sys.screen, watch.tally());
+    statusRows(sys.screen, phase.begun().tally);
     if (!ringing.callerText().empty()) drawCallerRow(sys.screen, ringing.callerText(), row4.text());
     bool keyR = false;
     for (;;) {
         notifier.onCall.poll();  // on-call and on-ring programs that have ended
         notifier.onRing.poll();
         CallWatch::Pass pass = watch.pass(keyR);
-        const bool callerChanged = ringing.passed(watch, pass, callNumber);
+        const bool callerChanged = ringing.passed(pass, callNumber);
+        ringsOn = pass.current.ringing;
         if (pass.finished) {
             call = *pass.finished;
             return Waited::Call;
         }
-        if (pagerOwed && !watch.ringing()) return Waited::PagerDue;
-        statusRows(sys.screen, watch.tally());
+        if (pagerOwed && !pass.current.ringing) return Waited::PagerDue;
+        statusRows(sys.screen, pass.current.tally);
         const bool logChanged = row4.notes.retryLog();  // lines that wait for a log another program holds
         if (callerChanged || logChanged) drawCallerRow(sys.screen, ringing.callerText(), row4.text());
         double limit = std::min(watch.waitLimit(), row4.notes.secondsToLogRetry());
@@ -237,8 +238,9 @@ void ringMonitor(Services& sys, DerivedSettings& derived, CallList& calls, Notif
     for (;;) {
         listScreen(sys.screen, calls, row4.text());
         FinishedCall call;
-        const Waited waited =
-            waitForCall(sys, watch, ringing, notifier, row4, calls.callCount + 1, modemUsed, pagerWaits, call);
+        bool ringsOn = false;  // a call rings as the phase ends
+        const Waited waited = waitForCall(sys, watch, ringing, notifier, row4, calls.callCount + 1, modemUsed,
+                                          pagerWaits, call, ringsOn);
         if (waited == Waited::Esc) {
             watch.giveBackLine();
             return;
@@ -259,7 +261,7 @@ void ringMonitor(Services& sys, DerivedSettings& derived, CallList& calls, Notif
         // The pager is called once the line is quiet: dialling while a call rings
         // would answer it. While a call that began as this one ended rings on, the
         // pager call waits for it, and one pager call tells of both.
-        pagerWaits = watch.ringing();
+        pagerWaits = ringsOn;
         if (pagerWaits) continue;
         pageDue = false;
         if (!countdown(sys, derived.callWait)) return;

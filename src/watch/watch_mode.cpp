@@ -110,18 +110,19 @@ enum class Waited {
 // attended to in every wait of the stop request). modemUsedSince: see
 // CallWatch::begin(); a call that began as the last phase ended rings on here.
 Waited waitForCall(Watching& w, CallWatch& calls, RingingCall& ringing, bool modemUsedSince, bool pagerOwed,
-                   FinishedCall& call) {
+                   FinishedCall& call, bool& ringsOn) {
     WatchServices& watch = w.watch;
     const WaitingPhase phase(calls, modemUsedSince);
     for (;;) {
         CallWatch::Pass pass = calls.pass(false);
         if (pass.prepared) tellReady(w);
-        ringing.passed(calls, pass, w.calls.callCount + 1);
+        ringing.passed(pass, w.calls.callCount + 1);
+        ringsOn = pass.current.ringing;
         if (pass.finished) {
             call = *pass.finished;
             return Waited::Call;
         }
-        if (pagerOwed && !calls.ringing()) return Waited::PagerDue;
+        if (pagerOwed && !pass.current.ringing) return Waited::PagerDue;
         w.notes.retryLog();  // lines that wait for a log another program holds
         const double limit = std::min(calls.waitLimit(), w.notes.secondsToLogRetry());
         if (waitUnlessStopped(watch.stop, watch.heartbeat, limit, calls.wakeFds())) return Waited::Stop;
@@ -159,7 +160,8 @@ void watchCalls(Watching& w, std::uint16_t uartBase) {
     bool pageDue = false;     // a call the pager is called for was recorded since the last pager call
     for (;;) {
         FinishedCall call;
-        const Waited waited = waitForCall(w, calls, ringing, modemUsed, pagerWaits, call);
+        bool ringsOn = false;  // a call rings as the phase ends
+        const Waited waited = waitForCall(w, calls, ringing, modemUsed, pagerWaits, call, ringsOn);
         if (waited == Waited::Stop) return;
         if (waited == Waited::Call) {
             w.notes.note(w.calls, call);
@@ -170,7 +172,7 @@ void watchCalls(Watching& w, std::uint16_t uartBase) {
         if (!w.notifier.options.pager || !pageDue) continue;
         // The pager is called once the line is quiet, as in ACTIVATE: a call that
         // began as this one ended is waited for first.
-        pagerWaits = calls.ringing();
+        pagerWaits = ringsOn;
         if (pagerWaits) continue;
         pageDue = false;
         if (!callWaitOver(w.watch, w.derived.callWait)) return;
