@@ -18,8 +18,8 @@ namespace zv {
 // answer from the modem, until the next call. Returns when
 // the user presses ESC. Reads comPort, ringCount, callWait, comDevice and initString;
 // dialCommand is handed to the dialer and set back afterwards.
-// The loop drives a call watch (call_watch.hpp) with the keys: the modem is made
-// ready for calls while the waiting rows show. Each ring heard, each caller, each
+// The loop is the call cycle (notify/call_cycle.hpp) with the waiting screen and the
+// keys as its front end: the modem is made ready for calls while the waiting rows show. Each ring heard, each caller, each
 // finished call and each pager result is told to the notifier's event sink; the
 // on-call program is started for each call before the countdown, and without the
 // pager option the countdown and the pager call are left out.

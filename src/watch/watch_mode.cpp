@@ -6,13 +6,13 @@
 #include "base/cp437.hpp"
 #include "base/error_messages.hpp"
 #include "modem/modem_session.hpp"
+#include "notify/call_cycle.hpp"
 #include "notify/call_watch.hpp"
 #include "notify/caller_names.hpp"
 #include "notify/finished_call.hpp"
 #include "notify/modem_dialer.hpp"
 #include "notify/notifier.hpp"
 #include "notify/received_call_log.hpp"
-#include "notify/ringing_call.hpp"
 #include "platform/clock/clock.hpp"
 #include "platform/close_everything.hpp"
 #include "platform/serial/pc_serial_ports.hpp"
@@ -96,39 +96,6 @@ void tellReady(Watching& w) {
     w.watch.events.ready(w.derived.comDevice, w.watch.serial.portPath(w.derived.comPort));
 }
 
-// How a waiting phase ended.
-enum class Waited {
-    Call,      // with a finished call
-    PagerDue,  // the call that rang on after a recorded call made no call: that call's pager call is due
-    Stop,
-};
-
-// One waiting phase, until a call is finished, a stop is requested, or (pagerOwed)
-// the line is quiet again for a pager call that waited.
-// Each pass is followed by a wait for the modem, the ring line, the call watch's
-// next deadline or a stop, and nothing else (the on-call and on-ring programs are
-// attended to in every wait of the stop request). modemUsedSince: see
-// CallWatch::begin(); a call that began as the last phase ended rings on here.
-Waited waitForCall(Watching& w, CallWatch& calls, RingingCall& ringing, bool modemUsedSince, bool pagerOwed,
-                   FinishedCall& call, bool& ringsOn) {
-    WatchServices& watch = w.watch;
-    const WaitingPhase phase(calls, modemUsedSince);
-    for (;;) {
-        CallWatch::Pass pass = calls.pass(false);
-        if (pass.prepared) tellReady(w);
-        ringing.passed(pass, w.calls.callCount + 1);
-        ringsOn = pass.current.ringing;
-        if (pass.finished) {
-            call = *pass.finished;
-            return Waited::Call;
-        }
-        if (pagerOwed && !pass.current.ringing) return Waited::PagerDue;
-        w.notes.retryLog();  // lines that wait for a log another program holds
-        const double limit = std::min(calls.waitLimit(), w.notes.secondsToLogRetry());
-        if (waitUnlessStopped(watch.stop, watch.heartbeat, limit, calls.wakeFds())) return Waited::Stop;
-    }
-}
-
 // The call wait before the pager call, with nothing to show: the countdown's time.
 // False when a stop was requested.
 bool callWaitOver(WatchServices& watch, long callWait) {
@@ -141,7 +108,7 @@ bool callWaitOver(WatchServices& watch, long callWait) {
 }
 
 // The pager call, its result told. False when a stop request ended it.
-bool pagerCall(WatchServices& watch, const DerivedSettings& derived) {
+bool callPager(WatchServices& watch, const DerivedSettings& derived) {
     WatchPagerConsole console(watch.stop, watch.heartbeat);
     std::string command = derived.dialCommand;
     const DialResult result = modemDialer(modemLine(watch), console, derived.comDevice, derived.initString, command);
@@ -149,36 +116,36 @@ bool pagerCall(WatchServices& watch, const DerivedSettings& derived) {
     return result != DialResult::Stopped;
 }
 
+// The watch mode's side of the cycle: waits that a stop request ends, which feed
+// the watchdog and attend to the on-call and on-ring programs (so nothing is polled
+// between them), and nothing shown.
+class WatchFrontEnd final : public CallFrontEnd {
+public:
+    explicit WatchFrontEnd(Watching& w) : w_(w) {}
+
+    // Ready (to the service manager and the event sink) the first time the modem is
+    // prepared: from then on a call's every ring is counted.
+    void passed(const CallWatch::Pass& pass) override {
+        if (pass.prepared) tellReady(w_);
+    }
+    // The modem, the ring line, the call watch's next deadline or a stop, and nothing else.
+    Woken wait(double seconds, const std::vector<int>& wakeFds) override {
+        return waitUnlessStopped(w_.watch.stop, w_.watch.heartbeat, seconds, wakeFds) ? Woken::Stop : Woken::Timely;
+    }
+    bool callWait() override { return callWaitOver(w_.watch, w_.derived.callWait); }
+    bool pagerCall() override { return callPager(w_.watch, w_.derived); }
+
+private:
+    Watching& w_;
+};
+
 // Calls, one after the other, until a stop is requested.
 void watchCalls(Watching& w, std::uint16_t uartBase) {
     const DerivedSettings& derived = w.derived;
     CallWatch calls(modemLine(w.watch), uartBase, derived.ringCount, derived.comDevice, derived.initString,
                     w.watch.events, w.names, &w.screening);
-    RingingCall ringing(w.notifier);
-    bool modemUsed = true;
-    bool pagerWaits = false;  // for the line to be quiet
-    bool pageDue = false;     // a call the pager is called for was recorded since the last pager call
-    for (;;) {
-        FinishedCall call;
-        bool ringsOn = false;  // a call rings as the phase ends
-        const Waited waited = waitForCall(w, calls, ringing, modemUsed, pagerWaits, call, ringsOn);
-        if (waited == Waited::Stop) return;
-        if (waited == Waited::Call) {
-            w.notes.note(w.calls, call);
-            pageDue = pageDue || call.page.paged();
-        }
-        modemUsed = false;
-        pagerWaits = false;
-        if (!w.notifier.options.pager || !pageDue) continue;
-        // The pager is called once the line is quiet, as in ACTIVATE: a call that
-        // began as this one ended is waited for first.
-        pagerWaits = ringsOn;
-        if (pagerWaits) continue;
-        pageDue = false;
-        if (!callWaitOver(w.watch, w.derived.callWait)) return;
-        if (!pagerCall(w.watch, w.derived)) return;
-        modemUsed = true;
-    }
+    WatchFrontEnd frontEnd(w);
+    CallCycle(calls, w.notes, w.calls, w.notifier).run(frontEnd);
 }
 
 // Waits for calls until a stop is requested. The port is checked through the trap

@@ -1,7 +1,8 @@
 #pragma once
 // --watch: waiting for calls without a terminal or a person, on the configured port
 // until a stop is requested, driving the call watch and the ring sources on its own
-// loop (app/watch_command.hpp reads the configuration first): every call
+// loop, the call cycle of notify/call_cycle.hpp (app/watch_command.hpp reads the
+// configuration first): every call
 // is recorded, logged (--log-calls), told, handed to the on-call program and paged
 // as in ACTIVATE, with the events going to the sink; while it rings it is told with
 // the DIALER list's name for the caller, and handed to the on-ring program. A port
