@@ -31,20 +31,6 @@ constexpr double OnCallLook = 1;
 
 bool isEsc(const std::string& keyText) { return keyText.size() == 1 && keyText[0] == key::Esc; }
 
-// Gives the dial command back its text however the pager call ends: the dialer
-// replaces it with its result, and the error trap may unwind through it.
-class KeptText {
-public:
-    explicit KeptText(std::string& text) : text_(text), kept_(text) {}
-    ~KeptText() { text_ = kept_; }
-    KeptText(const KeptText&) = delete;
-    KeptText& operator=(const KeptText&) = delete;
-
-private:
-    std::string& text_;
-    std::string kept_;
-};
-
 // The descriptors among the keyboard's wake sources for one wait.
 class WakeSources {
 public:
@@ -152,9 +138,8 @@ bool countdown(Services& sys, long callWait) {
 }
 
 // The pager call. Gives the notice for row 4: empty, or that the modem gave no answer.
-std::string callPager(Services& sys, DerivedSettings& derived, EventSink& events) {
+std::string callPager(Services& sys, const DerivedSettings& derived, EventSink& events) {
     TextScreen& screen = sys.screen;
-    const KeptText keep(derived.dialCommand);
     screen.color(colour::Normal);
     screen.clear();
     screen.color(colour::Highlight);

@@ -62,7 +62,7 @@ DialResult ScreenPagerConsole::wait(double seconds, int modemFd) {
 }
 
 DialResult modemDialer(Services& sys, const std::string& comDevice, const std::string& initString,
-                       std::string& dialCommand) {
+                       const std::string& dialCommand) {
     ScreenPagerConsole console(sys);
     return modemDialer(modemLineOf(sys), console, comDevice, initString, dialCommand);
 }

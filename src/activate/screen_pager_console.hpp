@@ -31,6 +31,6 @@ private:
 
 // The pager call (notify/modem_dialer.hpp) on the screen and the keyboard.
 DialResult modemDialer(Services& sys, const std::string& comDevice, const std::string& initString,
-                       std::string& dialCommand);
+                       const std::string& dialCommand);
 
 }  // namespace zv

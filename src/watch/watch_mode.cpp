@@ -110,8 +110,8 @@ bool callWaitOver(WatchServices& watch, long callWait) {
 // The pager call, its result told. False when a stop request ended it.
 bool callPager(WatchServices& watch, const DerivedSettings& derived) {
     WatchPagerConsole console(watch.stop, watch.heartbeat);
-    std::string command = derived.dialCommand;
-    const DialResult result = modemDialer(modemLine(watch), console, derived.comDevice, derived.initString, command);
+    const DialResult result =
+        modemDialer(modemLine(watch), console, derived.comDevice, derived.initString, derived.dialCommand);
     watch.events.pager(result);
     return result != DialResult::Stopped;
 }

@@ -35,9 +35,9 @@ protected:
     FakeTrap trap;
     Services sys{screen, keyboard, clock, files, serial, trap};
 
-    std::string dial(const std::string& init, std::string command = "ATDT5551234") {
-        modemDialer(sys, "COM1:", init, command);
-        return command;
+    // The result's word.
+    std::string dial(const std::string& init, const std::string& command = "ATDT5551234") {
+        return std::string(resultText(modemDialer(sys, "COM1:", init, command)));
     }
     bool screenShows(const std::string& text) const {
         for (int r = 1; r <= TextScreen::Rows; ++r)

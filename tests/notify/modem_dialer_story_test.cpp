@@ -57,11 +57,10 @@ struct PagerCallStory {
         world->user.setLimit(1000);
     }
     FakeModem& modem() { return world->modem; }
+    // The result's word.
     std::string call(const std::string& init) {
-        std::string command = "ATDT5551234";
         world->screen.locate(3, 1);
-        modemDialer(*sys, "COM1:", init, command);
-        return command;
+        return std::string(resultText(modemDialer(*sys, "COM1:", init, "ATDT5551234")));
     }
     bool screenShows(const std::string& text) const {
         return screenText(world->screen).find(text) != std::string::npos;
