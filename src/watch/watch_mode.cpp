@@ -37,16 +37,16 @@ std::string portShown(int port, const std::string& path) {
 
 std::string wordsOf(int code) { return " (" + errorWords(code) + ", error " + std::to_string(code) + ")"; }
 
-// The port can be used: it is in the port table and its modem lines can be read.
-// Otherwise the refusal names the port, its device and the system's reason.
-bool portUsable(WatchServices& watch, const DerivedSettings& derived, int& status) {
+// The exit status the port refuses the start with; 0 when it can be used: it is in
+// the port table and its modem lines can be read. A refusal names the port, its
+// device and the system's reason.
+int portRefusal(WatchServices& watch, const DerivedSettings& derived) {
     Serial& serial = watch.serial;
     const int port = derived.comPort;
-    status = WatchStartFailed;
     if (port < 1 || port > 4) {
         watch.errors << "zadovazi: COM port " << port << ": no such port" << wordsOf(err::DeviceUnavailable)
                      << ": set COMM PORT to 1-4 in the settings\n";
-        return false;
+        return WatchStartFailed;
     }
     const std::string path = serial.portPath(port);
     if (!serial.portAvailable(port)) {
@@ -60,30 +60,69 @@ bool portUsable(WatchServices& watch, const DerivedSettings& derived, int& statu
         closeEverything(watch.files, watch.serial);
         watch.errors << "zadovazi: " << portShown(port, path) << ": " << why << wordsOf(err::DeviceUnavailable)
                      << ": point ZADOVAZI_COM" << port << " at the modem's device, or set COMM PORT in the settings\n";
-        return false;
+        return WatchStartFailed;
     }
     try {
         serial.modemLines(port);
     } catch (const PlatformError& failure) {
-        // A port another program holds may be free at the next start; one this user
-        // may not open is not.
-        if (failure.code() != err::PermissionDenied) status = WatchPortBusy;
         watch.errors << "zadovazi: " << portShown(port, path) << ": " << causeOf(failure, path, port)
                      << wordsOf(failure.code()) << "\n";
-        return false;
+        // A port another program holds may be free at the next start; one this user
+        // may not open is not.
+        return failure.code() == err::PermissionDenied ? WatchStartFailed : WatchPortBusy;
     }
-    return true;
+    return 0;
 }
+
+// The port is held now (its modem lines are watched), with its lock files if the
+// lock folder took them; without, only the exclusive open keeps other programs out,
+// which is told as a warning.
+void warnIfUnlocked(WatchServices& watch, int port) {
+    if (const std::string why = watch.serial.unlockedReason(port); !why.empty())
+        watch.events.warning("NO LOCK FILE", "COM" + std::to_string(port) + " (" + watch.serial.portPath(port) +
+                                                 ") is used without a UUCP lock file, " + why +
+                                                 "; it is still held exclusively");
+}
+
+// The on-call and on-ring programs of the run. Every wait reaps them as they end
+// and keeps their time limit, the error trap's pauses included.
+struct CallPrograms {
+    CallPrograms(WatchServices& watch, const NotifyOptions& options)
+        : onCall(watch.processes, watch.events, options.onCall, ProgramOutput::ToStandardError),
+          onRing(watch.ringProcesses, watch.events, options.onRing, ProgramOutput::ToStandardError,
+                 CallProgram::OnRing),
+          attended(watch.stop, onCall),
+          attendedWhileRinging(watch.stop, onRing) {}
+
+    OnCallRunner onCall;
+    OnCallRunner onRing;
+    const AttendedWhileWaiting attended;
+    const AttendedWhileWaiting attendedWhileRinging;
+};
 
 // What the loop keeps across the calls of a run.
 struct Watching {
+    Watching(WatchServices& services, const DerivedSettings& settings, CallList& list, CallPrograms& programs,
+             const NotifyOptions& options)
+        : watch(services),
+          derived(settings),
+          calls(list),
+          notifier{services.events, programs.onCall, programs.onRing, options},
+          names(services.files, settings.dialerFileName),
+          screening(services.files, options, services.events),
+          notes(notifier, services.files, services.clock, settings.logFileName, list.waitingLines) {}
+
     WatchServices& watch;
     const DerivedSettings& derived;
     CallList& calls;
-    Notifier& notifier;
+    Notifier notifier;
+    // The DIALER list, read once for the run and again whenever it changes.
+    CallerNames names;
+    // The block list, likewise (--block).
+    CallScreening screening;
     CallNotes notes;
-    CallerNames& names;
-    CallScreening& screening;
+    // Ready (to the service manager and the event sink) comes once the modem has been
+    // made ready for calls: from then on a call's every ring is counted.
     bool toldReady = false;
 };
 
@@ -169,45 +208,29 @@ void watchUntilStopped(Watching& w) {
     }
 }
 
+// The stop: the modem channel is closed (DTR drops, the locks go) by now. STOPPING to
+// the manager, the last try of the log's waiting lines, the programs that ended
+// reaped, and `stopped` told last.
+void stopped(Watching& w, CallPrograms& programs) {
+    w.watch.manager.stopping();
+    w.notes.giveUpLog();
+    programs.onCall.poll();
+    programs.onRing.poll();
+    w.watch.events.stopped();
+}
+
 }  // namespace
 
 int watchForCalls(WatchServices& watch, const DerivedSettings& derived, CallList& calls, const NotifyOptions& options) {
-    if (int status = 0; !portUsable(watch, derived, status)) {
+    if (const int status = portRefusal(watch, derived); status != 0) {
         closeEverything(watch.files, watch.serial);
         return status;
     }
-    // The port is held now (its modem lines are watched), with its lock files if the
-    // lock folder took them; without, only the exclusive open keeps other programs out.
-    const int port = derived.comPort;
-    if (const std::string why = watch.serial.unlockedReason(port); !why.empty())
-        watch.events.warning("NO LOCK FILE", "COM" + std::to_string(port) + " (" + watch.serial.portPath(port) +
-                                                 ") is used without a UUCP lock file, " + why +
-                                                 "; it is still held exclusively");
-
-    OnCallRunner onCall(watch.processes, watch.events, options.onCall, ProgramOutput::ToStandardError);
-    OnCallRunner onRing(watch.ringProcesses, watch.events, options.onRing, ProgramOutput::ToStandardError,
-                        CallProgram::OnRing);
-    // Every wait reaps the on-call and on-ring programs as they end and keeps their
-    // time limit, the error trap's pauses included.
-    const AttendedWhileWaiting attended(watch.stop, onCall);
-    const AttendedWhileWaiting attendedWhileRinging(watch.stop, onRing);
-    Notifier notifier{watch.events, onCall, onRing, options};
-    // The DIALER list, read once for the run and again whenever it changes.
-    CallerNames names(watch.files, derived.dialerFileName);
-    // The block list, likewise (--block).
-    CallScreening screening(watch.files, options, watch.events);
-    // Ready (to the service manager and the event sink) comes once the modem has been
-    // made ready for calls: from then on a call's every ring is counted.
-    Watching w{watch,     derived, calls, notifier, CallNotes(notifier, watch.files, watch.clock, derived.logFileName, calls.waitingLines),
-               names, screening};
+    warnIfUnlocked(watch, derived.comPort);
+    CallPrograms programs(watch, options);
+    Watching w(watch, derived, calls, programs, options);
     watchUntilStopped(w);
-
-    // Stopping: the modem channel is closed (DTR drops, the locks go) by now.
-    watch.manager.stopping();
-    w.notes.giveUpLog();
-    onCall.poll();
-    onRing.poll();
-    watch.events.stopped();
+    stopped(w, programs);
     return 0;
 }
 
