@@ -158,7 +158,7 @@ std::string callPager(Services& sys, const DerivedSettings& derived, EventSink& 
 // ACTIVATE's side of the cycle: the waiting screen and its keys.
 class ActivateScreen final : public CallFrontEnd {
 public:
-    ActivateScreen(Services& sys, DerivedSettings& derived, CallList& calls, Notifier& notifier, CallNotes& notes)
+    ActivateScreen(Services& sys, const DerivedSettings& derived, CallList& calls, Notifier& notifier, CallNotes& notes)
         : sys_(sys), derived_(derived), calls_(calls), notifier_(notifier), row4_{notes, {}} {}
 
     // The waiting screen shows the CALLS RECEIVED list before the phase opens the
@@ -200,7 +200,7 @@ public:
 
 private:
     Services& sys_;
-    DerivedSettings& derived_;
+    const DerivedSettings& derived_;
     CallList& calls_;
     Notifier& notifier_;
     RowNotices row4_;
@@ -208,7 +208,7 @@ private:
 
 }  // namespace
 
-void ringMonitor(Services& sys, DerivedSettings& derived, CallList& calls, Notifier& notifier) {
+void ringMonitor(Services& sys, const DerivedSettings& derived, CallList& calls, Notifier& notifier) {
     // The port check, once on entry.
     const std::uint16_t uartBase = checkedPortBase(sys, derived.comPort);
     if (uartBase == 0) return;

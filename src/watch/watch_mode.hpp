@@ -1,12 +1,11 @@
 #pragma once
 // --watch: waiting for calls without a terminal or a person, on the configured port
-// until a stop is requested, driving the call watch and the ring sources on its own
-// loop, the call cycle of notify/call_cycle.hpp (app/watch_command.hpp reads the
-// configuration first): every call
-// is recorded, logged (--log-calls), told, handed to the on-call program and paged
-// as in ACTIVATE, with the events going to the sink; while it rings it is told with
-// the DIALER list's name for the caller, and handed to the on-ring program. A port
-// that is not available ends the run at once with a message on the error stream.
+// until a stop is requested (app/watch_command.hpp reads the configuration first).
+// Its loop is the call cycle of notify/call_cycle.hpp, as in ACTIVATE: every call is
+// recorded, logged (--log-calls), told, handed to the on-call program and paged,
+// with the events going to the sink; while it rings it is told with the DIALER
+// list's name for the caller, and handed to the on-ring program. A port that is not
+// available ends the run at once with a message on the error stream.
 #include <ostream>
 
 #include "base/exit_status.hpp"
