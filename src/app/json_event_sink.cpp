@@ -4,6 +4,7 @@
 
 #include "base/cp437.hpp"
 #include "base/error_messages.hpp"
+#include "base/overloaded.hpp"
 
 namespace zv {
 namespace {
@@ -23,16 +24,86 @@ void putCaller(Json& line, const std::string& number, const std::string& name, c
 }
 
 // The end of a program started for a call, as the event `name`.
-Json programEnded(const char* name, const std::string& program, int exitStatus, int signal, bool timedOut) {
+Json programEnded(const char* name, const ProgramEnd& ended) {
     Json line = event(name);
-    line["program"] = text(program);
-    if (signal != 0)
-        line["signal"] = signal;
+    line["program"] = text(ended.program);
+    if (ended.signal != 0)
+        line["signal"] = ended.signal;
     else
-        line["status"] = exitStatus;
-    if (timedOut) line["timed_out"] = true;
+        line["status"] = ended.exitStatus;
+    if (ended.timedOut) line["timed_out"] = true;
     return line;
 }
+
+// An error's words: the error table's, never a bare "ERROR # 53".
+std::string words(const ErrorEvent& error) { return text(reportWords(error.code, error.message)); }
+
+// Each event's JSON object.
+
+Json jsonLine(const ReadyEvent& ready) {
+    Json line = event("ready");
+    line["device"] = text(ready.device);
+    line["path"] = text(ready.path);
+    return line;
+}
+
+Json jsonLine(const RingEvent& ring) {
+    Json line = event("ring");
+    line["rings"] = ring.tally;
+    return line;
+}
+
+Json jsonLine(const CallerEvent& caller) {
+    Json line = event("caller");
+    putCaller(line, caller.number, caller.name, caller.listedName);
+    return line;
+}
+
+Json jsonLine(const CallEvent& told) {
+    const CallData& call = told.call;
+    Json line = event("call");
+    line["date"] = call.date;
+    line["time"] = call.time;
+    line["rings"] = call.rings;
+    putCaller(line, call.number, call.name, call.listedName);
+    line["call"] = call.callNumber;
+    // Which moment is which: the first ring heard, and the call judged over (the
+    // moment date and time give, as the call's record does).
+    line["first_ring"] = call.firstRingDate + " " + call.firstRingTime;
+    line["ended"] = call.date + " " + call.time;
+    // Whom the pager is called for: a call the rules leave out says why.
+    line["paged"] = call.paged;
+    if (!call.paged) line["not_paged"] = call.notPaged;
+    line["hung_up"] = call.hungUp;
+    return line;
+}
+
+Json jsonLine(const PagerEvent& pager) {
+    Json line = event("pager");
+    line["result"] = text(std::string(resultText(pager.result)));
+    return line;
+}
+
+Json jsonLine(const OnCallEndedEvent& ended) { return programEnded("on-call", ended); }
+Json jsonLine(const OnRingEndedEvent& ended) { return programEnded("on-ring", ended); }
+
+Json jsonLine(const ErrorEvent& error) {
+    Json line = event("error");
+    line["code"] = error.code;
+    line["message"] = words(error);
+    line["detail"] = text(error.detail);
+    return line;
+}
+
+Json jsonLine(const WarningEvent& warning) {
+    Json line = event("warning");
+    line["message"] = text(warning.message);
+    line["detail"] = text(warning.detail);
+    return line;
+}
+
+Json jsonLine(const RecoveredEvent&) { return event("recovered"); }
+Json jsonLine(const StoppedEvent&) { return event("stopped"); }
 
 // The syslog priorities journald reads from the start of a line.
 constexpr const char* ErrorLevel = "<3>";
@@ -61,79 +132,19 @@ void JsonEventSink::journalLine(const char* level, const std::string& utf8) {
     journal_.flush();
 }
 
-void JsonEventSink::ready(const std::string& device, const std::string& path) {
-    Json line = event("ready");
-    line["device"] = text(device);
-    line["path"] = text(path);
-    writeLine(line);
+void JsonEventSink::tell(const Event& told) {
+    writeLine(std::visit([](const auto& one) { return jsonLine(one); }, told));
+    // Errors, warnings and recoveries also as a line for whoever reads the journal.
+    std::visit(Overloaded{[&](const ErrorEvent& error) {
+                              journalLine(ErrorLevel, words(error) + " (error " + std::to_string(error.code) +
+                                                          "): " + text(error.detail));
+                          },
+                          [&](const WarningEvent& warning) {
+                              journalLine(WarningLevel, text(warning.message) + ": " + text(warning.detail));
+                          },
+                          [&](const RecoveredEvent&) { journalLine(NoticeLevel, "recovered: working again"); },
+                          [](const auto&) {}},
+               told);
 }
-
-void JsonEventSink::ring(long tally) {
-    Json line = event("ring");
-    line["rings"] = tally;
-    writeLine(line);
-}
-
-void JsonEventSink::caller(const std::string& number, const std::string& name, const std::string& listedName) {
-    Json line = event("caller");
-    putCaller(line, number, name, listedName);
-    writeLine(line);
-}
-
-void JsonEventSink::call(const CallData& call) {
-    Json line = event("call");
-    line["date"] = call.date;
-    line["time"] = call.time;
-    line["rings"] = call.rings;
-    putCaller(line, call.number, call.name, call.listedName);
-    line["call"] = call.callNumber;
-    // Which moment is which: the first ring heard, and the call judged over (the
-    // moment date and time give, as the call's record does).
-    line["first_ring"] = call.firstRingDate + " " + call.firstRingTime;
-    line["ended"] = call.date + " " + call.time;
-    // Whom the pager is called for: a call the rules leave out says why.
-    line["paged"] = call.paged;
-    if (!call.paged) line["not_paged"] = call.notPaged;
-    line["hung_up"] = call.hungUp;
-    writeLine(line);
-}
-
-void JsonEventSink::pager(DialResult result) {
-    Json line = event("pager");
-    line["result"] = text(std::string(resultText(result)));
-    writeLine(line);
-}
-
-void JsonEventSink::onCallEnded(const std::string& program, int exitStatus, int signal, bool timedOut) {
-    writeLine(programEnded("on-call", program, exitStatus, signal, timedOut));
-}
-
-void JsonEventSink::onRingEnded(const std::string& program, int exitStatus, int signal, bool timedOut) {
-    writeLine(programEnded("on-ring", program, exitStatus, signal, timedOut));
-}
-
-void JsonEventSink::error(int code, const std::string& message, const std::string& detail) {
-    Json line = event("error");
-    line["code"] = code;
-    const std::string words = text(reportWords(code, message));
-    line["message"] = words;
-    line["detail"] = text(detail);
-    writeLine(line);
-    journalLine(ErrorLevel, words + " (error " + std::to_string(code) + "): " + text(detail));
-}
-
-void JsonEventSink::warning(const std::string& message, const std::string& detail) {
-    Json line = event("warning");
-    line["message"] = text(message);
-    line["detail"] = text(detail);
-    writeLine(line);
-    journalLine(WarningLevel, text(message) + ": " + text(detail));
-}
-
-void JsonEventSink::recovered() {
-    writeLine(event("recovered"));
-    journalLine(NoticeLevel, "recovered: working again");
-}
-void JsonEventSink::stopped() { writeLine(event("stopped")); }
 
 }  // namespace zv

@@ -48,17 +48,7 @@ public:
                   std::function<std::string()> whyNotWritten = {})
         : out_(out), journal_(journal), priorities_(withPriorities), whyNotWritten_(std::move(whyNotWritten)) {}
 
-    void ready(const std::string& device, const std::string& path) override;
-    void ring(long tally) override;
-    void caller(const std::string& number, const std::string& name, const std::string& listedName) override;
-    void call(const CallData& call) override;
-    void pager(DialResult result) override;
-    void onCallEnded(const std::string& program, int exitStatus, int signal, bool timedOut) override;
-    void onRingEnded(const std::string& program, int exitStatus, int signal, bool timedOut) override;
-    void error(int code, const std::string& message, const std::string& detail) override;
-    void warning(const std::string& message, const std::string& detail) override;
-    void recovered() override;
-    void stopped() override;
+    void tell(const Event& event) override;
 
 private:
     void writeLine(const nlohmann::ordered_json& line);

@@ -2,14 +2,9 @@
 
 #include "base/cp437.hpp"
 #include "base/error_messages.hpp"
+#include "base/overloaded.hpp"
 
 namespace zv {
-
-void ServiceStatusSink::ready(const std::string& device, const std::string& path) {
-    waiting_ = "Waiting for calls on " + cp437ToUtf8(device) + " (" + cp437ToUtf8(path) + ")";
-    manager_.status(waiting_);
-    next_.ready(device, path);
-}
 
 std::string withComPort(const std::string& detail, const PortPathOf& pathOf) {
     if (!pathOf) return detail;
@@ -25,21 +20,31 @@ std::string withComPort(const std::string& detail, const PortPathOf& pathOf) {
     return detail;
 }
 
-void ServiceStatusSink::error(int code, const std::string& message, const std::string& detail) {
-    const std::string named = withComPort(detail, pathOf_);
-    manager_.status(cp437ToUtf8(reportWords(code, message)) + " (error " + std::to_string(code) +
-                    "): " + cp437ToUtf8(named));
-    next_.error(code, message, named);
+void ServiceStatusSink::tell(const Event& event) {
+    // An error is shown and goes on with its COM port named; every other event as it came.
+    if (const auto* error = std::get_if<ErrorEvent>(&event)) {
+        const Event named = ErrorEvent{error->code, error->message, withComPort(error->detail, pathOf_)};
+        show(named);
+        next_.tell(named);
+        return;
+    }
+    show(event);
+    next_.tell(event);
 }
 
-void ServiceStatusSink::recovered() {
-    manager_.status(waiting_);
-    next_.recovered();
-}
-
-void ServiceStatusSink::stopped() {
-    manager_.status("Stopped");
-    next_.stopped();
+void ServiceStatusSink::show(const Event& event) {
+    std::visit(Overloaded{[&](const ReadyEvent& ready) {
+                              waiting_ = "Waiting for calls on " + cp437ToUtf8(ready.device) + " (" +
+                                         cp437ToUtf8(ready.path) + ")";
+                              manager_.status(waiting_);
+                          },
+                          [&](const ErrorEvent& error) {
+                              manager_.status(cp437ToUtf8(reportWords(error.code, error.message)) + " (error " +
+                                              std::to_string(error.code) + "): " + cp437ToUtf8(error.detail));
+                          },
+                          [&](const RecoveredEvent&) { manager_.status(waiting_); },
+                          [&](const StoppedEvent&) { manager_.status("Stopped"); }, [](const auto&) {}},
+               event);
 }
 
 }  // namespace zv

@@ -23,25 +23,12 @@ public:
     ServiceStatusSink(EventSink& next, ServiceManager& manager, PortPathOf pathOf = {})
         : next_(next), manager_(manager), pathOf_(std::move(pathOf)) {}
 
-    void ready(const std::string& device, const std::string& path) override;
-    void ring(long tally) override { next_.ring(tally); }
-    void caller(const std::string& number, const std::string& name, const std::string& listedName) override {
-        next_.caller(number, name, listedName);
-    }
-    void call(const CallData& call) override { next_.call(call); }
-    void pager(DialResult result) override { next_.pager(result); }
-    void onCallEnded(const std::string& program, int exitStatus, int signal, bool timedOut) override {
-        next_.onCallEnded(program, exitStatus, signal, timedOut);
-    }
-    void onRingEnded(const std::string& program, int exitStatus, int signal, bool timedOut) override {
-        next_.onRingEnded(program, exitStatus, signal, timedOut);
-    }
-    void error(int code, const std::string& message, const std::string& detail) override;
-    void warning(const std::string& message, const std::string& detail) override { next_.warning(message, detail); }
-    void recovered() override;
-    void stopped() override;
+    void tell(const Event& event) override;
 
 private:
+    // The status line the event leaves, where it changes it.
+    void show(const Event& event);
+
     EventSink& next_;
     ServiceManager& manager_;
     PortPathOf pathOf_;

@@ -19,9 +19,9 @@ BlockVerdict BlockedCallers::check(const std::string& number) {
 
 void tellBlockVerdict(EventSink& events, const BlockVerdict& verdict) {
     if (verdict.failure)
-        events.error(verdict.failure->code(), errorMessage(verdict.failure->code()),
-                     "block list not read: " + std::string(verdict.failure->what()));
-    if (verdict.recovered) events.recovered();
+        events.tell(ErrorEvent{verdict.failure->code(), errorMessage(verdict.failure->code()),
+                               "block list not read: " + std::string(verdict.failure->what())});
+    if (verdict.recovered) events.tell(RecoveredEvent{});
 }
 
 }  // namespace zv

@@ -159,7 +159,7 @@ void CallWatch::tellCaller(Pass& pass) {
     const ListedName listed = names_.lookup(caller.number);
     tellListedName(events_, listed);
     listedName_ = listed.name;
-    events_.caller(caller.number, caller.name, listedName_);
+    events_.tell(CallerEvent{caller.number, caller.name, listedName_});
     pass.callerKnown = true;
     // A blocked caller is hung up on at once, before the answering machine answers.
     // Each caller told decides it anew: the last is the call's.
@@ -191,7 +191,7 @@ bool CallWatch::ringHeard(const CallDetector::Change& change, const LocalTime& n
     if (change.tally == 1) firstRing_ = now;
     lastRingAt_ = now;
     pass.rang = change.tally;
-    events_.ring(change.tally);
+    events_.tell(RingEvent{change.tally});
     return ended;
 }
 
@@ -206,7 +206,7 @@ void CallWatch::otherCaller(double reading, const LocalTime& now, const CallerId
     if (change.tally == 0) return;  // the caller ID came before its call's first ring
     firstRing_ = lastRingAt_;
     pass.rang = 1;
-    events_.ring(1);
+    events_.tell(RingEvent{1});
 }
 
 void CallWatch::callEnded(const CallDetector::Change& change, const LocalTime& now, const CallerId& caller,

@@ -21,9 +21,9 @@ ListedName CallerNames::lookup(const std::string& callerNumber) {
 
 void tellListedName(EventSink& events, const ListedName& listed) {
     if (listed.failure)
-        events.error(listed.failure->code(), errorMessage(listed.failure->code()),
-                     "dialer list not read: " + std::string(listed.failure->what()));
-    if (listed.recovered) events.recovered();
+        events.tell(ErrorEvent{listed.failure->code(), errorMessage(listed.failure->code()),
+                               "dialer list not read: " + std::string(listed.failure->what())});
+    if (listed.recovered) events.tell(RecoveredEvent{});
 }
 
 }  // namespace zv

@@ -6,6 +6,7 @@
 // Texts are the program's own bytes (code page 437); a sink that writes them out
 // converts them.
 #include <string>
+#include <variant>
 
 #include "modem/result_codes.hpp"
 
@@ -35,49 +36,85 @@ struct CallData {
     bool hungUp = false;
 };
 
+// The events, one type each, with what the event says.
+
+// Waiting for calls has begun on the device ("COM1:"), which stands for the device
+// file at path: the modem is ready for calls.
+struct ReadyEvent {
+    std::string device;
+    std::string path;
+};
+
+// A ring was heard; tally is the count of the call in progress with it.
+struct RingEvent {
+    long tally = 0;
+};
+
+// The caller ID of the call in progress is complete, while it still rings: the
+// number and the name (either may be empty), and the DIALER list's name for the
+// number (empty for none).
+struct CallerEvent {
+    std::string number;
+    std::string name;
+    std::string listedName;
+};
+
+// A call is over and recorded.
+struct CallEvent {
+    CallData call;
+};
+
+// The pager call ended with this result (Stopped when a stop request ended it).
+struct PagerEvent {
+    DialResult result = DialResult::None;
+};
+
+// A program started for a call ended: exitStatus 0..255, or -1 with the signal that
+// ended it; timedOut when it was killed for running too long.
+struct ProgramEnd {
+    std::string program;
+    int exitStatus = -1;
+    int signal = 0;
+    bool timedOut = false;
+};
+struct OnCallEndedEvent : ProgramEnd {};
+struct OnRingEndedEvent : ProgramEnd {};
+
+// A failure: the code of the program's numbering, the error screen's message for
+// it, and what the platform said about it (a device, a file name).
+struct ErrorEvent {
+    int code = 0;
+    std::string message;
+    std::string detail;
+};
+
+// Something that stops nothing but that the user should know (the port is used
+// without lock files): a short message in capitals, and what it is about.
+struct WarningEvent {
+    std::string message;
+    std::string detail;
+};
+
+// The operation that failed went through after all.
+struct RecoveredEvent {};
+
+// The watch mode has stopped; nothing is told after it.
+struct StoppedEvent {};
+
+using Event = std::variant<ReadyEvent, RingEvent, CallerEvent, CallEvent, PagerEvent, OnCallEndedEvent,
+                           OnRingEndedEvent, ErrorEvent, WarningEvent, RecoveredEvent, StoppedEvent>;
+
+// Whoever follows the calls is told each event as it happens, in order. A sink
+// takes the events it shows apart with std::visit (base/overloaded.hpp).
 class EventSink {
 public:
     virtual ~EventSink() = default;
-    // Waiting for calls has begun on the device ("COM1:"), which stands for the
-    // device file at path: the modem is ready for calls.
-    virtual void ready(const std::string& device, const std::string& path) = 0;
-    // A ring was heard; tally is the count of the call in progress with it.
-    virtual void ring(long tally) = 0;
-    // The caller ID of the call in progress is complete, while it still rings: the
-    // number and the name (either may be empty), and the DIALER list's name for the
-    // number (empty for none).
-    virtual void caller(const std::string& number, const std::string& name, const std::string& listedName) = 0;
-    virtual void call(const CallData& call) = 0;
-    // The pager call ended with this result (Stopped when a stop request ended it).
-    virtual void pager(DialResult result) = 0;
-    // The on-call program ended: exitStatus 0..255, or -1 with the signal that ended
-    // it; timedOut when it was killed for running too long.
-    virtual void onCallEnded(const std::string& program, int exitStatus, int signal, bool timedOut) = 0;
-    // The on-ring program ended, told as the on-call program's end is.
-    virtual void onRingEnded(const std::string&, int, int, bool) {}
-    // A failure: the code of the program's numbering, the error screen's message
-    // for it, and what the platform said about it (a device, a file name).
-    virtual void error(int code, const std::string& message, const std::string& detail) = 0;
-    // Something that stops nothing but that the user should know (the port is used
-    // without lock files): a short message in capitals, and what it is about.
-    virtual void warning(const std::string& message, const std::string& detail) = 0;
-    // The operation that failed went through after all.
-    virtual void recovered() = 0;
-    virtual void stopped() = 0;
+    virtual void tell(const Event& event) = 0;
 };
 
 class NullEventSink final : public EventSink {
 public:
-    void ready(const std::string&, const std::string&) override {}
-    void ring(long) override {}
-    void caller(const std::string&, const std::string&, const std::string&) override {}
-    void call(const CallData&) override {}
-    void pager(DialResult) override {}
-    void onCallEnded(const std::string&, int, int, bool) override {}
-    void error(int, const std::string&, const std::string&) override {}
-    void warning(const std::string&, const std::string&) override {}
-    void recovered() override {}
-    void stopped() override {}
+    void tell(const Event&) override {}
 };
 
 }  // namespace zv

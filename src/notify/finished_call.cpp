@@ -34,7 +34,7 @@ bool CallNotes::note(CallList& calls, const FinishedCall& call) {
     addCall(calls, listedRecord(call));
     const bool statusChanged = notifier_.options.logCalls && logCall(call);
     const CallData data = callData(call, calls.callCount);
-    notifier_.events.call(data);
+    notifier_.events.tell(CallEvent{data});
     notifier_.onCall.start(data);
     return statusChanged;
 }
@@ -51,9 +51,9 @@ bool CallNotes::retryLog() { return told(waiting_.retry(files_, clock_.monotonic
 void CallNotes::giveUpLog() {
     told(waiting_.retry(files_, clock_.monotonic() + ReceivedCallLog::RetryEvery));
     for (const auto& [logFileName, line] : waiting_.takeWaiting())
-        notifier_.events.error(
-            err::PermissionDenied, errorMessage(err::PermissionDenied),
-            "call not logged: " + logFileName + " stayed locked by another program until the end: " + line);
+        notifier_.events.tell(
+            ErrorEvent{err::PermissionDenied, errorMessage(err::PermissionDenied),
+                       "call not logged: " + logFileName + " stayed locked by another program until the end: " + line});
 }
 
 // What a try at the log changed: the log status, and the error or recovered event.
@@ -62,22 +62,22 @@ bool CallNotes::told(const ReceivedCallLog::Tried& tried) {
     if (tried.failure) {
         const PlatformError& failure = *tried.failure;
         logStatus_ = callNotLoggedText(logFileName_, failure);
-        notifier_.events.error(failure.code(), errorMessage(failure.code()),
-                               "call not logged: " + std::string(failure.what()));
+        notifier_.events.tell(ErrorEvent{failure.code(), errorMessage(failure.code()),
+                                         "call not logged: " + std::string(failure.what())});
         return true;
     }
     if (tried.waitedLong) {
         logStatus_ = CallsWaitForLogText;
         const std::size_t n = waiting_.waiting();
-        notifier_.events.error(err::PermissionDenied, errorMessage(err::PermissionDenied),
-                               "call not logged yet: " + logFileName_ + " is locked by another program; " +
-                                   std::to_string(n) + (n == 1 ? " call waits" : " calls wait") +
-                                   " and goes in once it is free");
+        notifier_.events.tell(ErrorEvent{err::PermissionDenied, errorMessage(err::PermissionDenied),
+                                         "call not logged yet: " + logFileName_ + " is locked by another program; " +
+                                             std::to_string(n) + (n == 1 ? " call waits" : " calls wait") +
+                                             " and goes in once it is free"});
         return true;
     }
     if (tried.logged == 0 || waiting_.waiting() != 0) return false;
     logStatus_.clear();
-    if (failedBefore) notifier_.events.recovered();
+    if (failedBefore) notifier_.events.tell(RecoveredEvent{});
     return failedBefore;
 }
 

@@ -49,19 +49,21 @@ void OnCallRunner::start(const CallData& call) {
     try {
         processes_.start(launch);
     } catch (const PlatformError& failure) {
-        events_.error(failure.code(),
-                      which_ == CallProgram::OnRing ? "ON-RING PROGRAM NOT STARTED" : "ON-CALL PROGRAM NOT STARTED",
-                      failure.what());
+        events_.tell(
+            ErrorEvent{failure.code(),
+                       which_ == CallProgram::OnRing ? "ON-RING PROGRAM NOT STARTED" : "ON-CALL PROGRAM NOT STARTED",
+                       failure.what()});
     }
 }
 
 void OnCallRunner::poll() {
     // Also with no program left running: the groups they leave are killed in time.
     for (const ProcessEnd& end : processes_.reap()) {
+        const ProgramEnd ended{end.program, end.exitStatus, end.signal, end.timedOut};
         if (which_ == CallProgram::OnRing)
-            events_.onRingEnded(end.program, end.exitStatus, end.signal, end.timedOut);
+            events_.tell(OnRingEndedEvent{ended});
         else
-            events_.onCallEnded(end.program, end.exitStatus, end.signal, end.timedOut);
+            events_.tell(OnCallEndedEvent{ended});
     }
 }
 

@@ -22,7 +22,7 @@ namespace zv {
 
 // Which of the two programs a runner starts. They differ only in the names they go
 // by: ZADOVAZI_EVENT, the error told when one will not start, and the event that
-// tells its end (onCallEnded, onRingEnded).
+// tells its end (OnCallEndedEvent, OnRingEndedEvent).
 enum class CallProgram { OnCall, OnRing };
 
 // Where a program's output goes: to standard error (the watch mode, whose journal

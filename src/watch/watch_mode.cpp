@@ -79,9 +79,9 @@ int portRefusal(WatchServices& watch, const DerivedSettings& derived) {
 // which is told as a warning.
 void warnIfUnlocked(WatchServices& watch, int port) {
     if (const std::string why = watch.serial.unlockedReason(port); !why.empty())
-        watch.events.warning("NO LOCK FILE", "COM" + std::to_string(port) + " (" + watch.serial.portPath(port) +
-                                                 ") is used without a UUCP lock file, " + why +
-                                                 "; it is still held exclusively");
+        watch.events.tell(WarningEvent{
+            "NO LOCK FILE", "COM" + std::to_string(port) + " (" + watch.serial.portPath(port) +
+                                ") is used without a UUCP lock file, " + why + "; it is still held exclusively"});
 }
 
 // The on-call and on-ring programs of the run. Every wait reaps them as they end
@@ -132,7 +132,7 @@ void tellReady(Watching& w) {
     if (w.toldReady) return;
     w.toldReady = true;
     w.watch.manager.ready();
-    w.watch.events.ready(w.derived.comDevice, w.watch.serial.portPath(w.derived.comPort));
+    w.watch.events.tell(ReadyEvent{w.derived.comDevice, w.watch.serial.portPath(w.derived.comPort)});
 }
 
 // The call wait before the pager call, with nothing to show: the countdown's time.
@@ -151,7 +151,7 @@ bool callPager(WatchServices& watch, const DerivedSettings& derived) {
     WatchPagerConsole console(watch.stop, watch.heartbeat);
     const DialResult result =
         modemDialer(modemLine(watch), console, derived.comDevice, derived.initString, derived.dialCommand);
-    watch.events.pager(result);
+    watch.events.tell(PagerEvent{result});
     return result != DialResult::Stopped;
 }
 
@@ -216,7 +216,7 @@ void stopped(Watching& w, CallPrograms& programs) {
     w.notes.giveUpLog();
     programs.onCall.poll();
     programs.onRing.poll();
-    w.watch.events.stopped();
+    w.watch.events.tell(StoppedEvent{});
 }
 
 }  // namespace

@@ -20,7 +20,7 @@ void Heartbeat::beat() {
     // Whatever message it was (a ping, a status line), the first one dropped is told.
     if (events_)
         if (const std::string notice = manager_.takeDropNotice(); !notice.empty())
-            events_->warning("SERVICE MANAGER NOT READING", notice);
+            events_->tell(WarningEvent{"SERVICE MANAGER NOT READING", notice});
 }
 
 double Heartbeat::cut(double seconds) {
@@ -62,7 +62,7 @@ void WatchTrap::handle(const PlatformError& failure) {
     // reason (the device back at its name, but another one) tells that reason.
     const std::string detail = failure.what();
     if (!failing_ || failure.code() != toldCode_ || detail != toldDetail_)
-        events_.error(failure.code(), errorMessage(failure.code()), detail);
+        events_.tell(ErrorEvent{failure.code(), errorMessage(failure.code()), detail});
     failing_ = true;
     toldCode_ = failure.code();
     toldDetail_ = detail;
@@ -81,7 +81,7 @@ void WatchTrap::recovered() {
     if (!failing_) return;
     failing_ = false;
     nextPause_ = FirstPause;
-    events_.recovered();
+    events_.tell(RecoveredEvent{});
 }
 
 DialResult WatchPagerConsole::wait(double seconds, int modemFd) {

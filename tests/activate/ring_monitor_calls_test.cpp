@@ -197,17 +197,11 @@ TEST(RingMonitorCalls, WhileTheModemIsMadeReadyKeysAreReadAndRingsCount) {
 // A sink that notes when each event came (seconds of the rig's watch).
 struct TimedSink final : test::RecordingSink {
     explicit TimedSink(test::RingWatch& watch) : watch_(watch) {}
-    void ring(long tally) override {
-        RecordingSink::ring(tally);
-        at.push_back(watch_.now());
-    }
-    void caller(const std::string& number, const std::string& name, const std::string& listedName) override {
-        RecordingSink::caller(number, name, listedName);
-        at.push_back(watch_.now());
-    }
-    void call(const CallData& call) override {
-        RecordingSink::call(call);
-        at.push_back(watch_.now());
+    void tell(const Event& event) override {
+        RecordingSink::tell(event);
+        if (std::holds_alternative<RingEvent>(event) || std::holds_alternative<CallerEvent>(event) ||
+            std::holds_alternative<CallEvent>(event))
+            at.push_back(watch_.now());
     }
     std::vector<double> at;  // of the ring, caller and call events, in order
 

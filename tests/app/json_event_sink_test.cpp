@@ -29,47 +29,47 @@ std::vector<Json> lines(const std::string& out) {
 TEST(JsonEventSink, EachEventIsOneObjectOnALine) {
     std::ostringstream out, journal;
     JsonEventSink sink(out, journal);
-    sink.ready("COM1:", "/dev/ttyUSB0");
-    sink.ring(2);
-    sink.caller("5551234", "M\x81LLER", "");
-    sink.caller("17085551234", "WIRELESS CALLER", "Mom \x81");
-    sink.call(CallData{.date = "01-16-1990",
-                       .time = "00:00:05",
-                       .firstRingDate = "01-15-1990",
-                       .firstRingTime = "23:59:51",
-                       .rings = 3,
-                       .number = "5551234",
-                       .name = "SMITH JOHN",
-                       .callNumber = 1});
-    sink.call(CallData{.date = "01-15-1990",
-                       .time = "14:23:05",
-                       .firstRingDate = "01-15-1990",
-                       .firstRingTime = "14:22:50",
-                       .rings = 2,
-                       .number = "17085551234",
-                       .name = "WIRELESS CALLER",
-                       .callNumber = 2,
-                       .listedName = "Mom \x81"});
-    sink.call(CallData{.date = "01-15-1990",
-                       .time = "14:24:05",
-                       .firstRingDate = "01-15-1990",
-                       .firstRingTime = "14:24:00",
-                       .rings = 1,
-                       .number = "8005550199",
-                       .callNumber = 3,
-                       .paged = false,
-                       .notPaged = "blocked",
-                       .hungUp = true});
-    sink.pager(DialResult::Connect);
-    sink.pager(DialResult::Stopped);
-    sink.onCallEnded("/bin/page", 4, 0, false);
-    sink.onCallEnded("/bin/page", -1, 9, true);
-    sink.onRingEnded("/bin/push", 0, 0, false);
-    sink.onRingEnded("/bin/push", -1, 9, true);
-    sink.error(68, "DEVICE UNAVAILABLE", "COM1: gone");
-    sink.warning("NO LOCK FILE", "/run/lock: Permission denied");
-    sink.recovered();
-    sink.stopped();
+    sink.tell(ReadyEvent{"COM1:", "/dev/ttyUSB0"});
+    sink.tell(RingEvent{2});
+    sink.tell(CallerEvent{"5551234", "M\x81LLER", ""});
+    sink.tell(CallerEvent{"17085551234", "WIRELESS CALLER", "Mom \x81"});
+    sink.tell(CallEvent{CallData{.date = "01-16-1990",
+                                 .time = "00:00:05",
+                                 .firstRingDate = "01-15-1990",
+                                 .firstRingTime = "23:59:51",
+                                 .rings = 3,
+                                 .number = "5551234",
+                                 .name = "SMITH JOHN",
+                                 .callNumber = 1}});
+    sink.tell(CallEvent{CallData{.date = "01-15-1990",
+                                 .time = "14:23:05",
+                                 .firstRingDate = "01-15-1990",
+                                 .firstRingTime = "14:22:50",
+                                 .rings = 2,
+                                 .number = "17085551234",
+                                 .name = "WIRELESS CALLER",
+                                 .callNumber = 2,
+                                 .listedName = "Mom \x81"}});
+    sink.tell(CallEvent{CallData{.date = "01-15-1990",
+                                 .time = "14:24:05",
+                                 .firstRingDate = "01-15-1990",
+                                 .firstRingTime = "14:24:00",
+                                 .rings = 1,
+                                 .number = "8005550199",
+                                 .callNumber = 3,
+                                 .paged = false,
+                                 .notPaged = "blocked",
+                                 .hungUp = true}});
+    sink.tell(PagerEvent{DialResult::Connect});
+    sink.tell(PagerEvent{DialResult::Stopped});
+    sink.tell(OnCallEndedEvent{{"/bin/page", 4, 0, false}});
+    sink.tell(OnCallEndedEvent{{"/bin/page", -1, 9, true}});
+    sink.tell(OnRingEndedEvent{{"/bin/push", 0, 0, false}});
+    sink.tell(OnRingEndedEvent{{"/bin/push", -1, 9, true}});
+    sink.tell(ErrorEvent{68, "DEVICE UNAVAILABLE", "COM1: gone"});
+    sink.tell(WarningEvent{"NO LOCK FILE", "/run/lock: Permission denied"});
+    sink.tell(RecoveredEvent{});
+    sink.tell(StoppedEvent{});
     const std::vector<Json> got = lines(out.str());
     const std::vector<Json> want = {
         {{"event", "ready"}, {"device", "COM1:"}, {"path", "/dev/ttyUSB0"}},
@@ -138,7 +138,7 @@ TEST(JsonEventSink, EachEventIsOneObjectOnALine) {
 TEST(JsonEventSink, AJournalLineIsOneLineOfGlyphs) {
     std::ostringstream out, journal;
     JsonEventSink sink(out, journal);
-    sink.error(75, "PATH/FILE ACCESS ERROR", "C:\\LOG\n<0>\x1b[2J\x9A");
+    sink.tell(ErrorEvent{75, "PATH/FILE ACCESS ERROR", "C:\\LOG\n<0>\x1b[2J\x9A"});
     const std::string line = journal.str();
     EXPECT_EQ(line, "<3>PATH/FILE ACCESS ERROR (error 75): " + cp437ToUtf8("C:\\LOG\n<0>\x1b[2J\x9A") + "\n");
     EXPECT_EQ(std::count(line.begin(), line.end(), '\n'), 1);
@@ -163,7 +163,7 @@ TEST(JsonEventSink, AnErrorCarriesTheTablesWordsAndTheCause) {
         SCOPED_TRACE(c.code);
         std::ostringstream out, journal;
         JsonEventSink sink(out, journal);
-        sink.error(c.code, c.message, "CALLS.LOG: No such file or directory");
+        sink.tell(ErrorEvent{c.code, c.message, "CALLS.LOG: No such file or directory"});
         const std::vector<Json> got = lines(out.str());
         ASSERT_EQ(got.size(), 1u);
         EXPECT_EQ(got[0]["message"], c.words);
@@ -176,13 +176,71 @@ TEST(JsonEventSink, AnErrorCarriesTheTablesWordsAndTheCause) {
 TEST(JsonEventSink, PrioritiesOnlyForTheJournal) {
     std::ostringstream out, journal;
     JsonEventSink sink(out, journal, false);
-    sink.error(68, "DEVICE UNAVAILABLE", "COM1: gone");
-    sink.warning("NO LOCK FILE", "/run/lock: Permission denied");
-    sink.recovered();
+    sink.tell(ErrorEvent{68, "DEVICE UNAVAILABLE", "COM1: gone"});
+    sink.tell(WarningEvent{"NO LOCK FILE", "/run/lock: Permission denied"});
+    sink.tell(RecoveredEvent{});
     EXPECT_EQ(journal.str(),
               "DEVICE UNAVAILABLE (error 68): COM1: gone\n"
               "NO LOCK FILE: /run/lock: Permission denied\n"
               "recovered: working again\n");
+}
+
+// A script may read a line as text: each event's fields come in the same order, the
+// event's name first, and the texts as UTF-8 without escapes of their own.
+TEST(JsonEventSink, EachLineHasItsFieldsInTheirOrder) {
+    const struct Case {
+        Event event;
+        const char* line;
+    } cases[] = {
+        {ReadyEvent{"COM1:", "/dev/ttyUSB0"}, R"({"event":"ready","device":"COM1:","path":"/dev/ttyUSB0"})"},
+        {CallerEvent{"5551234", "M\x81LLER", "MOM"},
+         "{\"event\":\"caller\",\"number\":\"5551234\",\"name\":\"M\u00fcLLER\",\"listed_name\":\"MOM\"}"},
+        {CallEvent{CallData{.date = "01-16-1990",
+                            .time = "00:00:05",
+                            .firstRingDate = "01-15-1990",
+                            .firstRingTime = "23:59:51",
+                            .rings = 3,
+                            .number = "5551234",
+                            .callNumber = 1,
+                            .paged = false,
+                            .notPaged = "blocked",
+                            .hungUp = true}},
+         R"({"event":"call","date":"01-16-1990","time":"00:00:05","rings":3,"number":"5551234","name":"",)"
+         R"("listed_name":"","call":1,"first_ring":"01-15-1990 23:59:51","ended":"01-16-1990 00:00:05",)"
+         R"("paged":false,"not_paged":"blocked","hung_up":true})"},
+        {OnRingEndedEvent{{"/bin/push", -1, 9, true}},
+         R"({"event":"on-ring","program":"/bin/push","signal":9,"timed_out":true})"},
+        {ErrorEvent{53, "ERROR # 53", "PHONES.DAT"},
+         R"({"event":"error","code":53,"message":"FILE NOT FOUND","detail":"PHONES.DAT"})"},
+        {WarningEvent{"NO LOCK FILE", "COM1"}, R"({"event":"warning","message":"NO LOCK FILE","detail":"COM1"})"},
+    };
+    for (const Case& c : cases) {
+        std::ostringstream out, journal;
+        JsonEventSink sink(out, journal);
+        sink.tell(c.event);
+        EXPECT_EQ(out.str(), std::string(c.line) + "\n");
+    }
+}
+
+// A stream's buffer that shows only what a flush pushed out, as the reader of a pipe
+// or the journal sees it.
+struct FollowedBuffer final : std::stringbuf {
+    int sync() override {
+        seen = str();
+        return 0;
+    }
+    std::string seen;
+};
+
+// Whoever follows the events sees each line as it is told, not when a buffer fills.
+TEST(JsonEventSink, EachLineReachesItsFollowerAtOnce) {
+    FollowedBuffer outBuffer, journalBuffer;
+    std::ostream out(&outBuffer), journal(&journalBuffer);
+    JsonEventSink sink(out, journal);
+    sink.tell(RingEvent{1});
+    EXPECT_EQ(outBuffer.seen, "{\"event\":\"ring\",\"rings\":1}\n");
+    sink.tell(WarningEvent{"NO LOCK FILE", "COM1"});
+    EXPECT_EQ(journalBuffer.seen, "<4>NO LOCK FILE: COM1\n");
 }
 
 // Events that cannot be written are told once, with the reason, and the sink goes
@@ -191,10 +249,10 @@ TEST(JsonEventSink, AnOutputThatCannotBeWrittenIsToldOnce) {
     std::ostringstream out, journal;
     out.setstate(std::ios::badbit);
     JsonEventSink sink(out, journal, true, [] { return std::string("Broken pipe"); });
-    sink.ring(1);
-    sink.ring(2);
-    sink.call(CallData{.date = "01-15-1990", .time = "14:23:05", .rings = 2, .callNumber = 1});
-    sink.error(61, "THE DISK IS FULL", "CALLS.LOG: No space left on device");
+    sink.tell(RingEvent{1});
+    sink.tell(RingEvent{2});
+    sink.tell(CallEvent{CallData{.date = "01-15-1990", .time = "14:23:05", .rings = 2, .callNumber = 1}});
+    sink.tell(ErrorEvent{61, "THE DISK IS FULL", "CALLS.LOG: No space left on device"});
     EXPECT_EQ(journal.str(),
               "<3>standard output: the events cannot be written there (Broken pipe); calls are still logged, "
               "handed to the on-call program and paged\n"
@@ -213,16 +271,16 @@ TEST(JsonEventSink, HostileCallerNamesStayValidJsonAndUtf8) {
     for (const std::string& name : names) {
         std::ostringstream out, journal;
         JsonEventSink sink(out, journal);
-        sink.call(CallData{.date = "01-15-1990",
-                           .time = "14:22:05",
-                           .rings = 1,
-                           .number = name,
-                           .name = name,
-                           .callNumber = 1,
-                           .listedName = name});
+        sink.tell(CallEvent{CallData{.date = "01-15-1990",
+                                     .time = "14:22:05",
+                                     .rings = 1,
+                                     .number = name,
+                                     .name = name,
+                                     .callNumber = 1,
+                                     .listedName = name}});
         // An on-call program's path is outside bytes too, drawn like the others.
-        sink.onCallEnded(name, 0, 0, false);
-        sink.caller(name, name, name);
+        sink.tell(OnCallEndedEvent{{name, 0, 0, false}});
+        sink.tell(CallerEvent{name, name, name});
         const std::vector<Json> got = lines(out.str());
         ASSERT_EQ(got.size(), 3u) << "one line each, whatever the name holds";
         EXPECT_EQ(got[2]["name"], cp437ToUtf8(name));
@@ -251,17 +309,17 @@ TEST(ServiceStatusSink, TheStatusLineFollowsTheEventsAndEveryEventGoesOn) {
     StatusLines manager;
     test::RecordingSink next;
     ServiceStatusSink sink(next, manager);
-    sink.ready("COM1:", "/dev/ttyUSB0");
-    sink.ring(1);
-    sink.caller("5551234", "", "MOM");
-    sink.call(CallData{.date = "01-15-1990", .time = "14:22:05", .rings = 1, .callNumber = 1});
-    sink.error(68, "DEVICE UNAVAILABLE", "/dev/ttyUSB0: No such device");
-    sink.pager(DialResult::Connect);
-    sink.onCallEnded("/bin/page", 0, 0, false);
-    sink.onRingEnded("/bin/push", 0, 0, false);
-    sink.warning("NO LOCK FILE", "x");
-    sink.recovered();
-    sink.stopped();
+    sink.tell(ReadyEvent{"COM1:", "/dev/ttyUSB0"});
+    sink.tell(RingEvent{1});
+    sink.tell(CallerEvent{"5551234", "", "MOM"});
+    sink.tell(CallEvent{CallData{.date = "01-15-1990", .time = "14:22:05", .rings = 1, .callNumber = 1}});
+    sink.tell(ErrorEvent{68, "DEVICE UNAVAILABLE", "/dev/ttyUSB0: No such device"});
+    sink.tell(PagerEvent{DialResult::Connect});
+    sink.tell(OnCallEndedEvent{{"/bin/page", 0, 0, false}});
+    sink.tell(OnRingEndedEvent{{"/bin/push", 0, 0, false}});
+    sink.tell(WarningEvent{"NO LOCK FILE", "x"});
+    sink.tell(RecoveredEvent{});
+    sink.tell(StoppedEvent{});
     EXPECT_EQ(manager.lines, (std::vector<std::string>{"Waiting for calls on COM1: (/dev/ttyUSB0)",
                                                        "DEVICE UNAVAILABLE (error 68): /dev/ttyUSB0: No such device",
                                                        "Waiting for calls on COM1: (/dev/ttyUSB0)", "Stopped"}));
@@ -297,8 +355,8 @@ TEST(ServiceStatusSink, ASerialFailureNamesItsComPort) {
     StatusLines manager;
     test::RecordingSink next;
     ServiceStatusSink sink(next, manager, paths);
-    sink.error(57, "PRINTER I/O ERROR", "/dev/ttyUSB0: Input/output error");
-    sink.error(53, "ERROR # 53", "dialer list not read: PHONES.DAT: No such file or directory");
+    sink.tell(ErrorEvent{57, "PRINTER I/O ERROR", "/dev/ttyUSB0: Input/output error"});
+    sink.tell(ErrorEvent{53, "ERROR # 53", "dialer list not read: PHONES.DAT: No such file or directory"});
     EXPECT_EQ(manager.lines,
               (std::vector<std::string>{"PRINTER I/O ERROR (error 57): COM port 2 (/dev/ttyUSB0): Input/output error",
                                         "FILE NOT FOUND (error 53): dialer list not read: PHONES.DAT: No such file or "

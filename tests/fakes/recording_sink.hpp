@@ -1,7 +1,9 @@
 #pragma once
 #include <string>
+#include <variant>
 #include <vector>
 
+#include "base/overloaded.hpp"
 #include "fakes/fake_clock.hpp"
 #include "notify/event_sink.hpp"
 
@@ -11,41 +13,39 @@ namespace zv::test {
 // with a clock, also when each line came.
 class RecordingSink : public EventSink {
 public:
-    void ready(const std::string& device, const std::string& path) override {
-        add("ready " + device);
-        readyPath = path;
+    void tell(const Event& event) override {
+        std::visit(
+            Overloaded{[&](const ReadyEvent& ready) {
+                           add("ready " + ready.device);
+                           readyPath = ready.path;
+                       },
+                       [&](const RingEvent& ring) { add("ring " + std::to_string(ring.tally)); },
+                       // "caller NUMBER NAME", and " = LISTED" when the DIALER list names the number.
+                       [&](const CallerEvent& caller) {
+                           add("caller " + caller.number + " " + caller.name +
+                               (caller.listedName.empty() ? "" : " = " + caller.listedName));
+                       },
+                       [&](const CallEvent& call) {
+                           calls.push_back(call.call);
+                           add("call " + std::to_string(call.call.rings));
+                       },
+                       [&](const PagerEvent& pager) { add("pager " + std::string(resultText(pager.result))); },
+                       [&](const OnCallEndedEvent& ended) { add("on-call " + endText(ended)); },
+                       [&](const OnRingEndedEvent& ended) { add("on-ring " + endText(ended)); },
+                       [&](const ErrorEvent& error) { add("error " + std::to_string(error.code)); },
+                       [&](const WarningEvent& warning) {
+                           add("warning " + warning.message);
+                           warnings.push_back(warning.detail);
+                       },
+                       [&](const RecoveredEvent&) { add("recovered"); }, [&](const StoppedEvent&) { add("stopped"); }},
+            event);
     }
-    void ring(long tally) override { add("ring " + std::to_string(tally)); }
-    // "caller NUMBER NAME", and " = LISTED" when the DIALER list names the number.
-    void caller(const std::string& number, const std::string& name, const std::string& listedName) override {
-        add("caller " + number + " " + name + (listedName.empty() ? "" : " = " + listedName));
-    }
-    void call(const CallData& call) override {
-        calls.push_back(call);
-        add("call " + std::to_string(call.rings));
-    }
-    void pager(DialResult result) override { add("pager " + std::string(resultText(result))); }
-    void onCallEnded(const std::string&, int exitStatus, int signal, bool timedOut) override {
-        add("on-call " + std::to_string(exitStatus) + (signal ? " signal " + std::to_string(signal) : "") +
-            (timedOut ? " timed out" : ""));
-    }
-    void onRingEnded(const std::string&, int exitStatus, int signal, bool timedOut) override {
-        add("on-ring " + std::to_string(exitStatus) + (signal ? " signal " + std::to_string(signal) : "") +
-            (timedOut ? " timed out" : ""));
-    }
-    void error(int code, const std::string&, const std::string&) override { add("error " + std::to_string(code)); }
-    void recovered() override { add("recovered"); }
-    void stopped() override { add("stopped"); }
 
     // When the first line that begins with `start` came (-1: none).
     double timeOf(const std::string& start) const {
         for (std::size_t i = 0; i < lines.size() && i < at.size(); ++i)
             if (lines[i].rfind(start, 0) == 0) return at[i];
         return -1;
-    }
-    void warning(const std::string& message, const std::string& detail) override {
-        add("warning " + message);
-        warnings.push_back(detail);
     }
 
     std::vector<std::string> lines;
@@ -56,6 +56,11 @@ public:
     std::vector<double> at;  // fake clock seconds of each line, with a clock
 
 private:
+    // "0", or "-1 signal 9", and " timed out" when it was killed for its time.
+    static std::string endText(const ProgramEnd& ended) {
+        return std::to_string(ended.exitStatus) + (ended.signal ? " signal " + std::to_string(ended.signal) : "") +
+               (ended.timedOut ? " timed out" : "");
+    }
     void add(std::string line) {
         lines.push_back(std::move(line));
         if (clock) at.push_back(clock->elapsed());

@@ -82,56 +82,14 @@ public:
         return -1;
     }
 
-private:
-    FakeClock& clock_;
-    void tell() {
+    void tell(const Event& event) override {
+        RecordingSink::tell(event);
         times.resize(lines.size(), clock_.elapsed());
         if (told) told(lines.back());
     }
-    void ready(const std::string& device, const std::string& path) override {
-        RecordingSink::ready(device, path);
-        tell();
-    }
-    void ring(long tally) override {
-        RecordingSink::ring(tally);
-        tell();
-    }
-    void caller(const std::string& number, const std::string& name, const std::string& listedName) override {
-        RecordingSink::caller(number, name, listedName);
-        tell();
-    }
-    void call(const CallData& call) override {
-        RecordingSink::call(call);
-        tell();
-    }
-    void pager(DialResult result) override {
-        RecordingSink::pager(result);
-        tell();
-    }
-    void error(int code, const std::string& message, const std::string& detail) override {
-        RecordingSink::error(code, message, detail);
-        tell();
-    }
-    void warning(const std::string& message, const std::string& detail) override {
-        RecordingSink::warning(message, detail);
-        tell();
-    }
-    void recovered() override {
-        RecordingSink::recovered();
-        tell();
-    }
-    void onCallEnded(const std::string& program, int exitStatus, int signal, bool timedOut) override {
-        RecordingSink::onCallEnded(program, exitStatus, signal, timedOut);
-        tell();
-    }
-    void onRingEnded(const std::string& program, int exitStatus, int signal, bool timedOut) override {
-        RecordingSink::onRingEnded(program, exitStatus, signal, timedOut);
-        tell();
-    }
-    void stopped() override {
-        RecordingSink::stopped();
-        tell();
-    }
+
+private:
+    FakeClock& clock_;
 };
 
 // The programs started, and when (fake clock seconds).

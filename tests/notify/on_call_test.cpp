@@ -72,9 +72,9 @@ TEST(OnCall, TheCallGoesIntoTheEnvironmentAndTheOutputIsKeptInWatchMode) {
 // script is told it is run for, the error when it will not start, the event of its end.
 TEST(OnCall, TheOnRingProgramGoesByItsOwnNames) {
     struct MessageSink : RecordingSink {
-        void error(int code, const std::string& message, const std::string& detail) override {
-            RecordingSink::error(code, message, detail);
-            messages.push_back(message);
+        void tell(const Event& event) override {
+            RecordingSink::tell(event);
+            if (const auto* error = std::get_if<ErrorEvent>(&event)) messages.push_back(error->message);
         }
         std::vector<std::string> messages;
     };
