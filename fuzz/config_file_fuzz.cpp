@@ -20,7 +20,7 @@ constexpr const char* Untouched = "\r";
 zv::SettingsValues loaded(zv::Services& sys, const std::string& name) {
     zv::SettingsValues v;
     v.fill(Untouched);
-    zv::loadConfig(sys, name, v);
+    zv::loadConfig(sys.files, sys.trap, name, v);
     if (v[0] != Untouched) fail("entry 0 written");
     return v;
 }
@@ -52,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     zv::SettingsValues saved = first;
     for (std::string& entry : saved)
         if (entry == Untouched) entry.clear();
-    zv::saveConfig(p.sys, name, saved);
+    zv::saveConfig(p.sys.files, p.sys.trap, name, saved);
     std::string expected;
     for (int n = 1; n <= zv::ConfigLineCount; ++n) expected += saved[n] + "\r\n";
     if (zv::fuzz::readFile(name) != expected) fail("the saved file is not the 20 entries with CR LF");

@@ -39,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     zv::fuzz::writeFile(name, bytes);
     zv::fuzz::Program p;
 
-    const std::vector<zv::DialerEntry> first = zv::loadDialerList(p.sys, name);
+    const std::vector<zv::DialerEntry> first = zv::loadDialerList(p.sys.files, p.sys.trap, name);
     std::vector<std::string> lines;
     for (const std::string& line : zv::fuzz::dosLines(bytes, zv::LineEnds::Cr))
         if (!blank(line)) lines.push_back(line);
@@ -52,11 +52,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             fail("an entry's name or number is not its columns");
     }
 
-    zv::saveDialerList(p.sys, name, first);
+    zv::saveDialerList(p.sys.files, p.sys.trap, name, first);
     std::string expected;
     for (const std::string& line : lines) expected += line + "\r\n";
     if (zv::fuzz::readFile(name) != expected) fail("the saved list does not keep the lines byte for byte");
-    const std::vector<zv::DialerEntry> second = zv::loadDialerList(p.sys, name);
+    const std::vector<zv::DialerEntry> second = zv::loadDialerList(p.sys.files, p.sys.trap, name);
     if (second.size() != first.size()) fail("the reload has another number of entries");
     for (std::size_t i = 0; i < first.size(); ++i)
         if (!same(first[i], second[i])) fail("an entry changed on the way through the file");
@@ -68,8 +68,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         zv::DialerEntry edited{e.name, zv::dialString(e.number), ""};
         if (!edited.name.empty() || !edited.number.empty()) mixed.push_back(edited);
     }
-    zv::saveDialerList(p.sys, name, mixed);
-    const std::vector<zv::DialerEntry> third = zv::loadDialerList(p.sys, name);
+    zv::saveDialerList(p.sys.files, p.sys.trap, name, mixed);
+    const std::vector<zv::DialerEntry> third = zv::loadDialerList(p.sys.files, p.sys.trap, name);
     if (third.size() != mixed.size()) fail("edited entries lost or added on the way through the file");
     for (std::size_t i = 0; i < mixed.size(); ++i) {
         if (third[i].name != mixed[i].name || third[i].number != mixed[i].number)

@@ -152,7 +152,7 @@ std::string callPager(Services& sys, const DerivedSettings& derived, EventSink& 
     // The result does not matter here: waiting for the next call resumes either way.
     NotingPagerConsole console(sys);
     events.tell(
-        PagerEvent{modemDialer(modemLineOf(sys), console, derived.comDevice, derived.initString, derived.dialCommand)});
+        PagerEvent{modemDialer(ModemLine{sys.serial, sys.trap, sys.clock}, console, derived.comDevice, derived.initString, derived.dialCommand)});
     return console.gaveNoAnswer() ? noAnswerText() : std::string();
 }
 
@@ -217,7 +217,7 @@ void ringMonitor(Services& sys, const DerivedSettings& derived, CallList& calls,
     // The DIALER list is read afresh on each visit, and again whenever it changes.
     CallerNames names(sys.files, derived.dialerFileName);
     CallScreening screening(sys.files, notifier.options, notifier.events);
-    CallWatch watch(modemLineOf(sys), uartBase, derived.ringCount, derived.comDevice, derived.initString,
+    CallWatch watch(ModemLine{sys.serial, sys.trap, sys.clock}, uartBase, derived.ringCount, derived.comDevice, derived.initString,
                     notifier.events, names, &screening);
     ActivateScreen screen(sys, derived, calls, notifier, notes);
     CallCycle(watch, notes, calls, notifier).run(screen);

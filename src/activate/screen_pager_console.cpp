@@ -4,6 +4,7 @@
 
 #include "base/colour.hpp"
 #include "notify/modem_dialer.hpp"
+#include "ui/key_text.hpp"
 #include "ui/notice_screen.hpp"
 
 namespace zv {
@@ -21,7 +22,7 @@ void ScreenPagerConsole::noDialtone() {
     screen.print("AN ERROR HAS OCCURRED:");
     screen.printLine(std::string(resultText(DialResult::NoDialtone)));
     screen.print("Press any key to continue...");
-    waitForAnyKey(sys_);
+    waitForAnyKey(sys_.screen, sys_.keyboard);
 }
 
 void ScreenPagerConsole::noAnswer() {
@@ -64,7 +65,7 @@ DialResult ScreenPagerConsole::wait(double seconds, int modemFd) {
 DialResult modemDialer(Services& sys, const std::string& comDevice, const std::string& initString,
                        const std::string& dialCommand) {
     ScreenPagerConsole console(sys);
-    return modemDialer(modemLineOf(sys), console, comDevice, initString, dialCommand);
+    return modemDialer(ModemLine{sys.serial, sys.trap, sys.clock}, console, comDevice, initString, dialCommand);
 }
 
 }  // namespace zv

@@ -86,7 +86,7 @@ void runProgram(Services& sys, ProgramState& state, const std::string& commandLi
     state.configBaseName = configBaseName(commandLine);
     try {
         // The configuration and the title screen; NO in the error trap skips the rest of start-up.
-        loadConfig(sys, configFileName(state.configBaseName), state.settings);
+        loadConfig(sys.files, sys.trap, configFileName(state.configBaseName), state.settings);
         state.calls.callCount = 0;
         sys.screen.color(colour::Normal);
         sys.screen.clear();

@@ -101,8 +101,8 @@ bool confirmRemove(Services& sys, MenuState& menu, const DialerEntry& entry) {
     }
 }
 
-void missingFileName(Services& sys) {
-    noticeScreen(sys, "", "Select SETTINGS on the main menu and enter a DIALER FILE NAME");
+void missingFileName(TextScreen& screen, Keyboard& keyboard) {
+    noticeScreen(screen, keyboard, "", "Select SETTINGS on the main menu and enter a DIALER FILE NAME");
 }
 
 }  // namespace
@@ -110,10 +110,10 @@ void missingFileName(Services& sys) {
 void dialer(Services& sys, MenuState& menu, const SettingsValues& values, const DerivedSettings& derived) {
     const std::string fileName = withoutBlanksAround(values[Setting::DialerFileName]);
     if (fileName.empty()) {
-        missingFileName(sys);
+        missingFileName(sys.screen, sys.keyboard);
         return;
     }
-    std::vector<DialerEntry> entries = loadDialerList(sys, fileName);
+    std::vector<DialerEntry> entries = loadDialerList(sys.files, sys.trap, fileName);
     int current = 0;
     for (;;) {
         const int endKey = showPage(sys, menu, entries, current);
@@ -132,18 +132,18 @@ void dialer(Services& sys, MenuState& menu, const SettingsValues& values, const 
             if (editEntry(sys, menu, added)) {
                 entries.push_back(added);
                 current = size;
-                saveDialerList(sys, fileName, entries);
+                saveDialerList(sys.files, sys.trap, fileName, entries);
             }
             break;
         }
         case key::F2:
-            if (size > 0 && editEntry(sys, menu, entries[at])) saveDialerList(sys, fileName, entries);
+            if (size > 0 && editEntry(sys, menu, entries[at])) saveDialerList(sys.files, sys.trap, fileName, entries);
             break;
         case key::Del:
             if (size > 0 && confirmRemove(sys, menu, entries[at])) {
                 entries.erase(entries.begin() + current);
                 current = std::max(0, std::min(current, size - 2));
-                saveDialerList(sys, fileName, entries);
+                saveDialerList(sys.files, sys.trap, fileName, entries);
             }
             break;
         case key::PgUp: current = std::max(0, (current / PageSize - 1) * PageSize); break;

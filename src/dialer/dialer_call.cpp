@@ -4,11 +4,13 @@
 #include <cstdio>
 
 #include "base/blank_text.hpp"
+#include "dialer/call_console.hpp"
 #include "log/log_line.hpp"
 #include "modem/modem_session.hpp"
 #include "modem/modem_timing.hpp"
 #include "modem/reply_lines.hpp"
 #include "modem/result_codes.hpp"
+#include "ui/key_text.hpp"
 #include "ui/notice_screen.hpp"
 #include "ui/port_check.hpp"
 
@@ -21,13 +23,13 @@ const char* const CallRow = "CALL IN PROGRESS  ";
 enum class Outcome { Dialled, Failed, Cancelled };
 
 // Takes every key waiting; true when a Ctrl-C was among them.
-bool ctrlCTyped(Services& sys) {
+bool ctrlCTyped(Keyboard& keyboard) {
     bool typed = false;
-    for (std::string k = sys.keyboard.poll(); !k.empty(); k = sys.keyboard.poll()) typed |= isCtrlC(k);
+    for (std::string k = keyboard.poll(); !k.empty(); k = keyboard.poll()) typed |= isCtrlC(k);
     return typed;
 }
 
-void hangUp(Services& sys) { modemSend(sys, "ATH0"); }
+void hangUp(ModemLine line) { modemSend(line, "ATH0"); }
 
 // Reads the modem's replies to the dial command. Only whole lines are looked up as
 // results (ReplyLines): the echo of the command comes in a character at a time on
@@ -39,12 +41,12 @@ Outcome readDialResult(Services& sys, std::string& result) {
     for (;;) {
         // Until a key, the modem's next input or the end of the dial's time.
         const double left = secondsLeft(sys.clock, sent, modem_timing::DialLimit);
-        if (isCtrlC(waitKeyOrReply(sys, left))) return Outcome::Cancelled;
-        if (dialTimedOut(sys, sent)) {
+        if (isCtrlC(waitKeyOrReply(sys.keyboard, sys.serial, left))) return Outcome::Cancelled;
+        if (dialTimedOut(sys.clock, sent)) {
             result = noAnswerText();
             return Outcome::Failed;
         }
-        const std::string burst = takeBurst(sys);
+        const std::string burst = takeBurst(sys.serial, sys.trap);
         if (burst.empty()) continue;
         sys.screen.printReply(burst);
 
@@ -61,18 +63,17 @@ Outcome readDialResult(Services& sys, std::string& result) {
     }
 }
 
-void showCallTime(Services& sys, int row, long seconds) {
-    sys.screen.locate(row, 1);
-    sys.screen.color(colour::Highlight);
-    sys.screen.print(CallRow + durationText(seconds) + "  PRESS ANY KEY WHEN THE CALL IS OVER");
-    sys.screen.color(colour::Normal);
+void showCallTime(TextScreen& screen, int row, long seconds) {
+    screen.locate(row, 1);
+    screen.color(colour::Highlight);
+    screen.print(CallRow + durationText(seconds) + "  PRESS ANY KEY WHEN THE CALL IS OVER");
+    screen.color(colour::Normal);
 }
 
-void appendToLog(Services& sys, const std::string& logFileName, const std::string& line) {
-    Files& files = sys.files;
-    FileHandle out = trapped(sys.trap, [&] { return files.openAppend(logFileName); });
-    trapped(sys.trap, [&] { files.writeLine(out, line); });
-    trapped(sys.trap, [&] { files.close(out); });
+void appendToLog(Files& files, ErrorTrap& trap, const std::string& logFileName, const std::string& line) {
+    FileHandle out = trapped(trap, [&] { return files.openAppend(logFileName); });
+    trapped(trap, [&] { files.writeLine(out, line); });
+    trapped(trap, [&] { files.close(out); });
 }
 
 }  // namespace
@@ -92,10 +93,11 @@ std::string callLogLine(const DialerEntry& entry, const LocalTime& start, long d
 
 bool placeCall(Services& sys, const DerivedSettings& derived, const DialerEntry& entry) {
     TextScreen& screen = sys.screen;
+    const ModemLine line{sys.serial, sys.trap, sys.clock};
     // A call that could not be logged is not placed: the log line would fail on
     // every YES after the user had already talked.
     if (withoutBlanksAround(derived.logFileName).empty()) {
-        noticeScreen(sys, "", "Select SETTINGS on the main menu and enter a LOG FILE NAME");
+        noticeScreen(screen, sys.keyboard, "", "Select SETTINGS on the main menu and enter a LOG FILE NAME");
         return false;
     }
     // The port check of the ring monitor.
@@ -107,55 +109,56 @@ bool placeCall(Services& sys, const DerivedSettings& derived, const DialerEntry&
     screen.printLine("DIALING " + entry.name + "...");
     screen.color(colour::Normal);
     screen.printLine("Press [CTRL]C to cancel");
-    modemPrepare(sys, derived.comDevice, derived.initString);
+    ScreenEcho echo(screen);
+    modemPrepare(line, derived.comDevice, derived.initString, echo);
     // A Ctrl-C typed while the modem was being reset cancels the call before anything
     // is dialled; the other keys typed meanwhile are thrown away.
-    if (ctrlCTyped(sys)) {
-        hangUp(sys);
+    if (ctrlCTyped(sys.keyboard)) {
+        hangUp(line);
         return false;
     }
     // Dial; the ";" keeps the modem in command mode so the handset carries the call.
     const std::string number = dialString(entry.number);
-    modemSend(sys, derived.dialPrefix + number + ";");
+    modemSend(line, derived.dialPrefix + number + ";");
     std::string result;
     switch (readDialResult(sys, result)) {
-    case Outcome::Cancelled: hangUp(sys); return false;
+    case Outcome::Cancelled: hangUp(line); return false;
     case Outcome::Failed:
-        hangUp(sys);
+        hangUp(line);
         screen.newLine();
         screen.printLine("THE CALL WAS NOT PLACED: " + result);
         screen.print("Press any key to continue...");
-        waitForAnyKey(sys);
+        waitForAnyKey(screen, sys.keyboard);
         return false;
     case Outcome::Dialled: break;
     }
     // The user picks up; the modem then leaves the line to the handset.
     screen.newLine();
     screen.printLine("PICK UP THE PHONE, THEN PRESS ANY KEY");
-    if (isCtrlC(waitForAnyKey(sys))) {
-        hangUp(sys);
+    if (isCtrlC(waitForAnyKey(screen, sys.keyboard))) {
+        hangUp(line);
         return false;
     }
-    hangUp(sys);
+    hangUp(line);
     const LocalTime start = sys.clock.now();
     const std::int32_t startStamp = clockStamp(dayClockOf(start));
     // The call runs until a key; Ctrl-C ends it without a log line.
     const int row = screen.row();
     long seconds = 0;
     for (;;) {
-        showCallTime(sys, row, seconds);
+        showCallTime(screen, row, seconds);
         // The time shown changes on a whole second of the clock (the start is a stamp).
         std::string k = sys.keyboard.waitKey(secondsToNextSecond(sys.clock));
         double elapsed = secondsSince(startStamp, dayClock(sys.clock));
         seconds = elapsed > 0 ? static_cast<long>(std::floor(elapsed)) : 0;
         if (isCtrlC(k)) {
-            hangUp(sys);
+            hangUp(line);
             return false;
         }
         if (!k.empty()) break;
     }
     // One line for the call log.
-    appendToLog(sys, derived.logFileName, callLogLine(entry, start, seconds));
+    appendToLog(sys.files, sys.trap, derived.logFileName, callLogLine(entry, start, seconds));
     return true;
 }
 

@@ -36,8 +36,6 @@ bool command(ModemLine line, const std::string& text, double settling, ReplyEcho
 
 }  // namespace
 
-void settle(Clock& clock, double seconds) { waitUntil(clock, clockStamp(clock), seconds); }
-
 void modemSend(ModemLine line, const std::string& text) {
     trapped(line.trap, [&] { line.serial.writeLine(text); });
 }
@@ -67,19 +65,9 @@ bool modemPrepare(ModemLine line, const std::string& comDevice, const std::strin
     return modemReset(line, initString, echo);
 }
 
-void modemPrepare(Services& sys, const std::string& comDevice, const std::string& initString) {
-    ScreenEcho echo(sys.screen);
-    modemPrepare(modemLineOf(sys), comDevice, initString, echo);
-}
-
 bool modemReply(ModemLine line, ReplyEcho& echo) {
     if (!echo.pause(line.clock, clockStamp(line.clock), modem_timing::ReplyWait)) return false;
     return echoReply(line, echo, modem_timing::ReplyPace);
-}
-
-void modemReply(Services& sys) {
-    ScreenEcho echo(sys.screen);
-    modemReply(modemLineOf(sys), echo);
 }
 
 std::string takeBurst(Serial& serial, ErrorTrap& trap) {
@@ -87,15 +75,6 @@ std::string takeBurst(Serial& serial, ErrorTrap& trap) {
     while (trapped(trap, [&] { return serial.received(); }) > 0) burst += trapped(trap, [&] { return serial.take(); });
     std::replace(burst.begin(), burst.end(), '\b', ' ');
     return burst;
-}
-
-std::string waitKeyOrReply(Services& sys, double seconds) {
-    // Asked each time: a failure the user answered with YES may have opened the
-    // channel anew on another descriptor.
-    const int modem = sys.serial.channelFd();
-    if (modem < 0) return sys.keyboard.waitKey(seconds);
-    const WakeSource wake(sys.keyboard, modem);
-    return sys.keyboard.waitKey(seconds);
 }
 
 bool dialTimedOut(Clock& clock, std::int32_t sentAt) {
@@ -112,11 +91,6 @@ void freeLine(ModemLine line, ReplyEcho& echo) {
 
 std::string noAnswerText() {
     return "THE MODEM GAVE NO ANSWER IN " + std::to_string(static_cast<int>(modem_timing::DialLimit)) + " SECONDS";
-}
-
-void freeLine(Services& sys) {
-    ScreenEcho echo(sys.screen);
-    freeLine(modemLineOf(sys), echo);
 }
 
 }  // namespace zv

@@ -5,16 +5,16 @@
 //
 // A session needs the serial layer, the error trap and the clock (a ModemLine), and
 // somewhere to echo what the modem answers (a ReplyEcho): the screen channel of the
-// full-screen program, or nowhere in the watch mode. The forms taking Services echo
-// on the screen channel.
+// full-screen program, or nowhere in the watch mode. The session knows neither the
+// screen nor the keyboard: the DIALER and the pager console bring their own echo and
+// read their own keys.
 #include <cstdint>
 #include <string>
 #include <string_view>
 
 #include "base/error_trap.hpp"
 #include "platform/clock/clock.hpp"
-#include "platform/services.hpp"
-#include "platform/terminal/keyboard.hpp"
+#include "platform/serial/serial.hpp"
 
 namespace zv {
 
@@ -23,8 +23,6 @@ struct ModemLine {
     ErrorTrap& trap;
     Clock& clock;
 };
-
-inline ModemLine modemLineOf(Services& sys) { return {sys.serial, sys.trap, sys.clock}; }
 
 // Where the modem's answers go, byte for byte, as the screen channel takes them,
 // and how the session pauses between its steps.
@@ -38,16 +36,6 @@ public:
         waitUntil(clock, stamp, seconds);
         return true;
     }
-};
-
-// The screen's "SCRN:" channel.
-class ScreenEcho final : public ReplyEcho {
-public:
-    explicit ScreenEcho(TextScreen& screen) : screen_(screen) {}
-    void write(std::string_view bytes) override { screen_.channelWrite(bytes); }
-
-private:
-    TextScreen& screen_;
 };
 
 // Nobody to show them to.
@@ -92,30 +80,20 @@ void openChannelAnew(ModemLine line, const std::string& comDevice);
 bool modemReset(ModemLine line, const std::string& initString, ReplyEcho& echo);
 // Opens the channel anew, then resets the modem (modemReset).
 bool modemPrepare(ModemLine line, const std::string& comDevice, const std::string& initString, ReplyEcho& echo);
-void modemPrepare(Services& sys, const std::string& comDevice, const std::string& initString);
 
 // Writes the text and one carriage return to the modem.
 void modemSend(ModemLine line, const std::string& text);
-inline void modemSend(Services& sys, const std::string& text) { modemSend(modemLineOf(sys), text); }
 
 // Waits about a second, then drains the receive buffer, one character per paced
 // step, echoing each. False when a pause was cut short.
 bool modemReply(ModemLine line, ReplyEcho& echo);
-void modemReply(Services& sys);
 
 // Everything waiting in the receive buffer as one burst, backspaces shown as spaces.
 std::string takeBurst(Serial& serial, ErrorTrap& trap);
 inline std::string takeBurst(ModemLine line) { return takeBurst(line.serial, line.trap); }
-inline std::string takeBurst(Services& sys) { return takeBurst(modemLineOf(sys)); }
-
-// Waits for a key, the modem's next input or the end of `seconds`, whichever comes
-// first (Keyboard::waitKey), and gives the key or "". Only for a loop that takes
-// what the modem sent after each wait: unread input would end every wait at once.
-std::string waitKeyOrReply(Services& sys, double seconds);
 
 // True once a dial sent at the stamp has had its time (DialLimit) to be decided.
 bool dialTimedOut(Clock& clock, std::int32_t sentAt);
-inline bool dialTimedOut(Services& sys, std::int32_t sentAt) { return dialTimedOut(sys.clock, sentAt); }
 // What the screen says of such a dial: THE MODEM GAVE NO ANSWER IN 90 SECONDS.
 std::string noAnswerText();
 
@@ -123,13 +101,5 @@ std::string noAnswerText();
 // that the modem hangs up, then what the modem has said is drained and echoed. Nothing
 // happens when the channel is not open.
 void freeLine(ModemLine line, ReplyEcho& echo);
-void freeLine(Services& sys);
-
-// Waits the given seconds on the program's clock.
-void settle(Clock& clock, double seconds);
-inline void settle(Services& sys, double seconds) { settle(sys.clock, seconds); }
-
-// True for the key text of Ctrl-C, which cancels a call.
-inline bool isCtrlC(std::string_view keyText) { return keyText.size() == 1 && keyText[0] == key::CtrlC; }
 
 }  // namespace zv

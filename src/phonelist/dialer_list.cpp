@@ -61,16 +61,16 @@ std::vector<DialerEntry> readDialerList(Files& files, const std::string& fileNam
     }
 }
 
-std::vector<DialerEntry> loadDialerList(Services& sys, const std::string& fileName) {
+std::vector<DialerEntry> loadDialerList(Files& files, ErrorTrap& trap, const std::string& fileName) {
     // YES on the error screen reads the list again from its first line.
-    return trapped(sys.trap, [&] { return readDialerList(sys.files, fileName); });
+    return trapped(trap, [&] { return readDialerList(files, fileName); });
 }
 
-void saveDialerList(Services& sys, const std::string& fileName, const std::vector<DialerEntry>& entries) {
-    Files& files = sys.files;
-    FileHandle out = trapped(sys.trap, [&] { return files.openReplacement(fileName); });
-    for (const DialerEntry& entry : entries) trapped(sys.trap, [&] { files.writeLine(out, dialerLine(entry)); });
-    trapped(sys.trap, [&] { files.commitReplacement(out); });
+void saveDialerList(Files& files, ErrorTrap& trap, const std::string& fileName,
+                    const std::vector<DialerEntry>& entries) {
+    FileHandle out = trapped(trap, [&] { return files.openReplacement(fileName); });
+    for (const DialerEntry& entry : entries) trapped(trap, [&] { files.writeLine(out, dialerLine(entry)); });
+    trapped(trap, [&] { files.commitReplacement(out); });
 }
 
 }  // namespace zv

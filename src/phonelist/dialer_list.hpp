@@ -5,7 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/services.hpp"
+#include "base/error_trap.hpp"
+#include "platform/files/files.hpp"
 
 namespace zv {
 
@@ -32,8 +33,9 @@ std::string dialString(const std::string& typed);
 // for an empty one; no file is left open.
 std::vector<DialerEntry> readDialerList(Files& files, const std::string& fileName);
 // The same through the error trap, whose YES reads it again.
-std::vector<DialerEntry> loadDialerList(Services& sys, const std::string& fileName);
+std::vector<DialerEntry> loadDialerList(Files& files, ErrorTrap& trap, const std::string& fileName);
 // Replaces the file in one step, so that a failed save leaves the old list.
-void saveDialerList(Services& sys, const std::string& fileName, const std::vector<DialerEntry>& entries);
+void saveDialerList(Files& files, ErrorTrap& trap, const std::string& fileName,
+                    const std::vector<DialerEntry>& entries);
 
 }  // namespace zv

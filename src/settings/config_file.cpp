@@ -6,10 +6,6 @@ namespace zv {
 
 std::string configFileName(const std::string& configBaseName) { return configBaseName + ".CFG"; }
 
-void loadConfig(Services& sys, const std::string& fileName, SettingsValues& values) {
-    loadConfig(sys.files, sys.trap, fileName, values);
-}
-
 void loadConfig(Files& files, ErrorTrap& trap, const std::string& fileName, SettingsValues& values) {
     // A file that is there is only read, so that a write-protected one still loads
     // (only saving it fails); a missing one is created empty.
@@ -28,11 +24,10 @@ void loadConfig(Files& files, ErrorTrap& trap, const std::string& fileName, Sett
     trapped(trap, [&] { files.close(in); });
 }
 
-void saveConfig(Services& sys, const std::string& fileName, const SettingsValues& values) {
-    Files& files = sys.files;
-    FileHandle out = trapped(sys.trap, [&] { return files.openReplacement(fileName); });
-    for (int n = 1; n <= ConfigLineCount; ++n) trapped(sys.trap, [&] { files.writeLine(out, values[n]); });
-    trapped(sys.trap, [&] { files.commitReplacement(out); });
+void saveConfig(Files& files, ErrorTrap& trap, const std::string& fileName, const SettingsValues& values) {
+    FileHandle out = trapped(trap, [&] { return files.openReplacement(fileName); });
+    for (int n = 1; n <= ConfigLineCount; ++n) trapped(trap, [&] { files.writeLine(out, values[n]); });
+    trapped(trap, [&] { files.commitReplacement(out); });
 }
 
 }  // namespace zv

@@ -60,7 +60,7 @@ void settingsForm(Services& sys, MenuState& menu, SettingsValues& values, const 
     } while (menu.endKey() != key::Esc);
     // Store, keeping leading blanks.
     for (const FieldDef& def : FieldTable) values[def.setting] = withoutTrailingBlanks(menu.items[itemOf(def)]);
-    saveConfig(sys, configFile, values);
+    saveConfig(sys.files, sys.trap, configFile, values);
 }
 
 }  // namespace zv

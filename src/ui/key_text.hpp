@@ -1,10 +1,12 @@
 #pragma once
-// How MenuBox reads a key text: one byte for an ordinary key, or code 0 followed
-// by the scan code for an extended key.
+// How a key text is read, by MenuBox and by the calls that Ctrl-C cancels: one byte
+// for an ordinary key, or code 0 followed by the scan code for an extended key.
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "base/ascii_case.hpp"
+#include "platform/terminal/keyboard.hpp"
 
 namespace zv {
 
@@ -26,5 +28,8 @@ inline bool isOrdinaryKey(const std::string& keyText) {
 inline bool isExtendedKey(const std::string& keyText) {
     return !keyText.empty() && keyText.front() == '\0';
 }
+
+// True for the key text of Ctrl-C, which cancels a call.
+inline bool isCtrlC(std::string_view keyText) { return keyText.size() == 1 && keyText[0] == key::CtrlC; }
 
 }  // namespace zv

@@ -2,8 +2,7 @@
 
 namespace zv {
 
-void noticeScreen(Services& sys, std::string_view headline, std::string_view advice) {
-    TextScreen& screen = sys.screen;
+void noticeScreen(TextScreen& screen, Keyboard& keyboard, std::string_view headline, std::string_view advice) {
     screen.color(colour::Normal);
     screen.clear();
     if (!headline.empty()) {
@@ -14,12 +13,12 @@ void noticeScreen(Services& sys, std::string_view headline, std::string_view adv
     screen.printLine(advice);
     screen.printLine();
     screen.printLine("Press any key to return to the menu...");
-    waitForAnyKey(sys);
+    waitForAnyKey(screen, keyboard);
 }
 
-std::string waitForAnyKey(Services& sys) {
-    sys.screen.showCursor(true);
-    return waitForKey(sys.keyboard);
+std::string waitForAnyKey(TextScreen& screen, Keyboard& keyboard) {
+    screen.showCursor(true);
+    return waitForKey(keyboard);
 }
 
 }  // namespace zv

@@ -5,6 +5,8 @@
 #include <string_view>
 
 #include "platform/services.hpp"
+#include "platform/terminal/keyboard.hpp"
+#include "platform/terminal/text_screen.hpp"
 
 namespace zv {
 
@@ -17,6 +19,7 @@ std::uint16_t checkedPortBase(Services& sys, int comPort);
 
 // "COM port n is not available." in 0 on 7, then the advice line, an empty line and
 // the key wait, as noticeScreen draws them.
-void portUnavailableScreen(Services& sys, int comPort, std::string_view advice = SelectValidPort);
+void portUnavailableScreen(TextScreen& screen, Keyboard& keyboard, int comPort,
+                           std::string_view advice = SelectValidPort);
 
 }  // namespace zv

@@ -183,6 +183,35 @@ TEST_F(DialerCallTest, TheDialWaitsForTheModemAndTheCallTimerForTheNextSecond) {
     EXPECT_EQ(call.back().timer, "00:59");
 }
 
+// The call's time is one row below the prompt to pick up, written over in place
+// each second in the highlight colour; nothing of it runs on into the rows below.
+TEST_F(DialerCallTest, TheCallTimeStaysOnItsRowInTheHighlightColour) {
+    p.keyboard.at(20, "x");  // picked up
+    p.keyboard.at(30, " ");  // the call is over ten seconds later
+    EXPECT_TRUE(placeCall(p.sys, derived, mom));
+
+    std::vector<int> pickUp, timer;
+    for (int r = 1; r <= TextScreen::Rows; ++r) {
+        if (p.screen.rowText(r).find("PICK UP THE PHONE") != std::string::npos) pickUp.push_back(r);
+        if (p.screen.rowText(r).find("CALL IN PROGRESS") != std::string::npos) timer.push_back(r);
+    }
+    ASSERT_EQ(pickUp.size(), 1u);
+    ASSERT_EQ(timer, std::vector<int>{pickUp[0] + 1}) << "ten seconds drawn on one row";
+    const int row = timer[0];
+    EXPECT_EQ(p.screen.rowText(row, 1, 21), "CALL IN PROGRESS  00:");
+    EXPECT_EQ(p.screen.rowText(row, 24, 60), "  PRESS ANY KEY WHEN THE CALL IS OVER");
+    EXPECT_EQ(p.screen.rowText(row, 61), std::string(TextScreen::Cols - 60, ' '));
+    EXPECT_EQ(p.screen.rowText(row + 1), std::string(TextScreen::Cols, ' '));
+    for (int col : {1, 23, 60}) {
+        EXPECT_EQ(p.screen.cell(row, col).fg, colour::Highlight.fg) << "column " << col;
+        EXPECT_EQ(p.screen.cell(row, col).bg, colour::Highlight.bg) << "column " << col;
+    }
+    // What is drawn next (the error screen, when the log line cannot be written) is
+    // not drawn in the highlight.
+    EXPECT_EQ(p.screen.foreground(), colour::Normal.fg);
+    EXPECT_EQ(p.screen.background(), colour::Normal.bg);
+}
+
 TEST_F(DialerCallTest, AnUnavailablePortShowsTheNoticeAndOpensNothing) {
     p.serial.present[1] = false;
     p.keyboard.press("x");

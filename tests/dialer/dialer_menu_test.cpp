@@ -151,6 +151,9 @@ TEST_F(DialerMenuTest, F2EditsTheEntryTheHighlightIsLeftOn) {
         {"PgUp from inside the second page of 25, then Down", 25, {PgDn, Down, Down, PgUp, Down}, renamed(25, 2)},
         {"PgUp from inside the third page of 45", 45, {PgDn, PgDn, Down, PgUp}, renamed(45, 21)},
         {"PgUp on the first page", 25, {Down, Down, PgUp}, renamed(25, 1)},
+        // F2 edits a list of one entry too, and an empty list has nothing to edit.
+        {"F2 on the only entry", 1, {}, {"X"}},
+        {"F2 on an empty list", 0, {}, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -90,15 +90,15 @@ TEST(CallerNames, TheListIsReadAgainOnlyWhenAnotherProgramChangedIt) {
 
 TEST(CallerNames, TheDialersOwnSaveIsSeenAtTheNextCall) {
     TestProgram p;
-    saveDialerList(p.sys, ListFile, {DialerEntry{"MOM", "5551234", ""}});
+    saveDialerList(p.sys.files, p.sys.trap, ListFile, {DialerEntry{"MOM", "5551234", ""}});
     CallerNames names(p.files, ListFile);
     EXPECT_EQ(names.lookup("5551234").name, "MOM");
 
     // F2 in the DIALER, as soon as the call is over.
-    std::vector<DialerEntry> list = loadDialerList(p.sys, ListFile);
+    std::vector<DialerEntry> list = loadDialerList(p.sys.files, p.sys.trap, ListFile);
     list[0].name = "MUM";
     list[0].line.clear();
-    saveDialerList(p.sys, ListFile, list);
+    saveDialerList(p.sys.files, p.sys.trap, ListFile, list);
     EXPECT_EQ(names.lookup("5551234").name, "MUM");
 }
 

@@ -15,6 +15,7 @@
 
 #include "activate/screen_pager_console.hpp"
 #include "base/blank_text.hpp"
+#include "dialer/call_console.hpp"
 #include "fakes/test_program.hpp"
 #include "modem/modem_session.hpp"
 #include "modem/result_codes.hpp"
@@ -531,7 +532,8 @@ TEST_F(DialerTest, ModemReplyEchoesThroughTheScreenChannelAfterASecond) {
     p.serial.reply("\r\nOK\r\n", 0.1);
     const double start = p.clock.elapsed();
     p.screen.locate(5, 1);
-    modemReply(p.sys);
+    ScreenEcho echo(p.screen);
+    modemReply(ModemLine{p.sys.serial, p.sys.trap, p.sys.clock}, echo);
     EXPECT_EQ(p.screen.rowText(6, 1, 2), "OK") << "CR and LF move the cursor";
     EXPECT_EQ(p.screen.row(), 7);
     EXPECT_EQ(p.serial.received(), 0);
@@ -645,7 +647,7 @@ TEST(PagerCallStop, NoModemCommandFollowsAStop) {
             if (named && console.stopAt > 1e17) console.stopAt = q.clock.elapsed() + c.after;
         };
         std::string command = "ATDT5551234";
-        const DialResult result = modemDialer(modemLineOf(q.sys), console, "COM1:", "ATE0V0", command);
+        const DialResult result = modemDialer(ModemLine{q.sys.serial, q.sys.trap, q.sys.clock}, console, "COM1:", "ATE0V0", command);
         EXPECT_EQ(result, DialResult::Stopped);
         EXPECT_EQ(resultText(result), "STOPPED");
         ASSERT_LT(console.stopAt, 1e17);

@@ -81,7 +81,7 @@ TEST(DialerList, DialStringKeepsOnlyDialCharacters) {
 
 TEST(DialerList, MissingFileIsAnEmptyList) {
     TestProgram p;
-    EXPECT_TRUE(loadDialerList(p.sys, "ZADOVAZI.DIR").empty());
+    EXPECT_TRUE(loadDialerList(p.sys.files, p.sys.trap, "ZADOVAZI.DIR").empty());
     EXPECT_TRUE(p.trap.codes.empty());
     EXPECT_FALSE(std::filesystem::exists("ZADOVAZI.DIR"));
 }
@@ -99,7 +99,7 @@ TEST(DialerList, AListThatCannotBeReadGoesToTheTrapAndIsNotShownEmpty) {
     for (const Case& c : cases) {
         TestProgram p;
         std::filesystem::create_directory("X.DIR");
-        EXPECT_THROW(loadDialerList(p.sys, c.file), BackToMainMenu) << c.name;
+        EXPECT_THROW(loadDialerList(p.sys.files, p.sys.trap, c.file), BackToMainMenu) << c.name;
         EXPECT_EQ(p.trap.codes, std::vector<int>{c.code}) << c.name;
     }
 }
@@ -110,11 +110,11 @@ TEST(DialerList, AWriteProtectedListIsNotRewritten) {
         const std::string kept = at("MOM", "5551234") + "\r\n";
         p.folder.write("X.DIR", kept);
         ::chmod("X.DIR", 0444);
-        std::vector<DialerEntry> list = loadDialerList(p.sys, "X.DIR");
+        std::vector<DialerEntry> list = loadDialerList(p.sys.files, p.sys.trap, "X.DIR");
         if (list.size() != 1) return "the protected list did not load";
         list.push_back(DialerEntry{"NEW", "5550001", ""});  // INS
         try {
-            saveDialerList(p.sys, "X.DIR", list);
+            saveDialerList(p.sys.files, p.sys.trap, "X.DIR", list);
             return "the save went through";
         } catch (const BackToMainMenu&) {
         }
@@ -131,17 +131,17 @@ TEST(DialerList, AddEditAndRemoveLeaveUntouchedLinesAsTheyWere) {
     TestProgram p;
     const std::string odd = at("AUNT  JO", "555 0000 ") + "  kept as typed \xE9";
     p.folder.write("X.DIR", at("MOM", "5551234") + "\r\n\r\n" + odd + "\r\n" + at("BOB", "5559876") + "\x1A");
-    std::vector<DialerEntry> list = loadDialerList(p.sys, "X.DIR");
+    std::vector<DialerEntry> list = loadDialerList(p.sys.files, p.sys.trap, "X.DIR");
     ASSERT_EQ(list.size(), 3u);
 
     list.push_back(DialerEntry{"NEW", "5550001", ""});                  // add
     list[0] = DialerEntry{"MOTHER", "5551234", ""};                     // edit
     list.erase(list.begin() + 2);                                       // remove BOB
-    saveDialerList(p.sys, "X.DIR", list);
+    saveDialerList(p.sys.files, p.sys.trap, "X.DIR", list);
     EXPECT_EQ(p.folder.read("X.DIR"),
               at("MOTHER", "5551234") + "\r\n" + odd + "\r\n" + at("NEW", "5550001") + "\r\n");
 
-    std::vector<DialerEntry> again = loadDialerList(p.sys, "X.DIR");
+    std::vector<DialerEntry> again = loadDialerList(p.sys.files, p.sys.trap, "X.DIR");
     ASSERT_EQ(again.size(), 3u);
     EXPECT_EQ(again[2].name, "NEW");
 }
@@ -149,12 +149,12 @@ TEST(DialerList, AddEditAndRemoveLeaveUntouchedLinesAsTheyWere) {
 TEST(DialerList, FailedSaveLeavesTheOldList) {
     TestProgram p;
     std::filesystem::create_directory("X.DIR");
-    EXPECT_THROW(saveDialerList(p.sys, "X.DIR", {DialerEntry{"MOM", "1", ""}}), BackToMainMenu);
+    EXPECT_THROW(saveDialerList(p.sys.files, p.sys.trap, "X.DIR", {DialerEntry{"MOM", "1", ""}}), BackToMainMenu);
     EXPECT_EQ(p.trap.codes, std::vector<int>{75});
 
     TestProgram q;
     q.folder.write("Y.DIR", at("MOM", "1") + "\r\n");
-    EXPECT_THROW(saveDialerList(q.sys, "NODIR/Y.DIR", {}), BackToMainMenu);
+    EXPECT_THROW(saveDialerList(q.sys.files, q.sys.trap, "NODIR/Y.DIR", {}), BackToMainMenu);
     EXPECT_EQ(q.folder.read("Y.DIR"), at("MOM", "1") + "\r\n");
 }
 
@@ -173,9 +173,9 @@ TEST(DialerList, ASaveThatFailsHalfWayLeavesTheOldListWhole) {
     Services sys{p.screen, p.keyboard, p.clock, files, p.serial, p.trap};
     const std::string before = at("MOM", "5551234") + "\r\n" + at("BOB", "5559876") + "\r\n";
     p.folder.write("X.DIR", before);
-    std::vector<DialerEntry> list = loadDialerList(sys, "X.DIR");
+    std::vector<DialerEntry> list = loadDialerList(sys.files, sys.trap, "X.DIR");
     list.push_back(DialerEntry{"NEW", "5550001", ""});
-    EXPECT_THROW(saveDialerList(sys, "X.DIR", list), BackToMainMenu);  // NO on the error screen
+    EXPECT_THROW(saveDialerList(sys.files, sys.trap, "X.DIR", list), BackToMainMenu);  // NO on the error screen
     files.closeAll();  // as the main menu loop does after NO
     EXPECT_EQ(p.trap.codes, std::vector<int>{err::DiskFull});
     EXPECT_EQ(p.folder.read("X.DIR"), before);
@@ -208,7 +208,7 @@ TEST(DialerList, AReadingThatFailsHalfWayIsReadAgainWholeAndLeavesNoFileOpen) {
     p.folder.write("X.DIR", at("MOM", "5551234") + "\r\n" + at("BOB", "5559876") + "\r\n");
     const int before = openDescriptors();
     p.trap.answer(true);
-    const std::vector<DialerEntry> list = loadDialerList(sys, "X.DIR");
+    const std::vector<DialerEntry> list = loadDialerList(sys.files, sys.trap, "X.DIR");
     ASSERT_EQ(list.size(), 2u);
     EXPECT_EQ(list[0].name, "MOM");
     EXPECT_EQ(list[1].name, "BOB");

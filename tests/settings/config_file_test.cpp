@@ -29,11 +29,11 @@ std::string twentyLines(const SettingsValues& v) {
 TEST(ConfigFile, MissingFileIsCreatedEmptyAndLeavesEverySettingEmpty) {
     TestProgram p;
     SettingsValues v{};
-    loadConfig(p.sys, "VIVARIZ.CFG", v);
+    loadConfig(p.sys.files, p.sys.trap, "VIVARIZ.CFG", v);
     EXPECT_TRUE(std::filesystem::exists("VIVARIZ.CFG"));
     EXPECT_EQ(p.folder.read("VIVARIZ.CFG"), "");
     for (int n = 1; n <= 20; ++n) EXPECT_EQ(v[n], "");
-    saveConfig(p.sys, "VIVARIZ.CFG", v);
+    saveConfig(p.sys.files, p.sys.trap, "VIVARIZ.CFG", v);
     EXPECT_EQ(p.folder.read("VIVARIZ.CFG"), twentyLines(v));
     EXPECT_TRUE(p.trap.codes.empty());
 }
@@ -56,12 +56,12 @@ TEST(ConfigFile, RoundTrips) {
         TestProgram p;
         p.folder.write("VIVARIZ.CFG", c.file);
         SettingsValues v{};
-        loadConfig(p.sys, "VIVARIZ.CFG", v);
+        loadConfig(p.sys.files, p.sys.trap, "VIVARIZ.CFG", v);
         for (auto& [n, text] : c.expected) EXPECT_EQ(v[n], text) << c.name << ", entry " << n;
-        saveConfig(p.sys, "VIVARIZ.CFG", v);
+        saveConfig(p.sys.files, p.sys.trap, "VIVARIZ.CFG", v);
         EXPECT_EQ(p.folder.read("VIVARIZ.CFG"), twentyLines(v)) << c.name;
         SettingsValues again{};
-        loadConfig(p.sys, "VIVARIZ.CFG", again);
+        loadConfig(p.sys.files, p.sys.trap, "VIVARIZ.CFG", again);
         EXPECT_EQ(again, v) << c.name;
     }
 }
@@ -72,9 +72,9 @@ TEST(ConfigFile, TwentyFiveLinesReadTwentyAndTheSaveDropsTheRest) {
     for (int n = 1; n <= 25; ++n) file += "line" + std::to_string(n) + "\r\n";
     p.folder.write("X.CFG", file);
     SettingsValues v{};
-    loadConfig(p.sys, "X.CFG", v);
+    loadConfig(p.sys.files, p.sys.trap, "X.CFG", v);
     EXPECT_EQ(v[20], "line20");
-    saveConfig(p.sys, "X.CFG", v);
+    saveConfig(p.sys.files, p.sys.trap, "X.CFG", v);
     EXPECT_EQ(p.folder.read("X.CFG"), twentyLines(v));
     EXPECT_EQ(p.folder.read("X.CFG").find("line21"), std::string::npos);
 }
@@ -83,12 +83,12 @@ TEST(ConfigFile, HandWrittenLinesNineToTwentySurviveSaves) {
     TestProgram p;
     SettingsValues v{};
     for (int n = 9; n <= 20; ++n) v[n] = "hand " + std::to_string(n);
-    saveConfig(p.sys, "X.CFG", v);
+    saveConfig(p.sys.files, p.sys.trap, "X.CFG", v);
     for (int round = 0; round < 3; ++round) {
         SettingsValues loaded{};
-        loadConfig(p.sys, "X.CFG", loaded);
+        loadConfig(p.sys.files, p.sys.trap, "X.CFG", loaded);
         EXPECT_EQ(loaded, v);
-        saveConfig(p.sys, "X.CFG", loaded);
+        saveConfig(p.sys.files, p.sys.trap, "X.CFG", loaded);
     }
 }
 
@@ -100,7 +100,7 @@ TEST(ConfigFile, SaveKeepsPermissionsAndFollowsASymbolicLink) {
     std::filesystem::create_symlink("real/HOME.CFG", "HOME.CFG");
     SettingsValues v{};
     v[1] = "2";
-    saveConfig(p.sys, "HOME.CFG", v);
+    saveConfig(p.sys.files, p.sys.trap, "HOME.CFG", v);
     EXPECT_TRUE(std::filesystem::is_symlink("HOME.CFG"));
     EXPECT_EQ(p.folder.read("real/HOME.CFG"), twentyLines(v));
     struct stat st{};
@@ -123,7 +123,7 @@ TEST(ConfigFile, FailedSaveLeavesTheOldFileAndGoesToTheTrap) {
         std::filesystem::create_directory("ADIR");
         SettingsValues v{};
         v[1] = "3";
-        EXPECT_THROW(saveConfig(p.sys, c.file, v), BackToMainMenu) << c.name;
+        EXPECT_THROW(saveConfig(p.sys.files, p.sys.trap, c.file, v), BackToMainMenu) << c.name;
         ASSERT_EQ(p.trap.codes.size(), 1u) << c.name;
         EXPECT_EQ(p.trap.codes[0], c.code) << c.name;
         p.files.closeAll();
@@ -142,7 +142,7 @@ TEST(ConfigFile, FullDiskLeavesTheOldFile) {
     p.folder.write("small/filler", std::string(12 * 1024, 'x'));
     SettingsValues v{};
     for (int n = 1; n <= 20; ++n) v[n] = std::string(400, 'a' + n);
-    EXPECT_THROW(saveConfig(p.sys, "small/X.CFG", v), BackToMainMenu);
+    EXPECT_THROW(saveConfig(p.sys.files, p.sys.trap, "small/X.CFG", v), BackToMainMenu);
     p.files.closeAll();
     ASSERT_FALSE(p.trap.codes.empty());
     EXPECT_EQ(p.trap.codes[0], 61);
@@ -159,12 +159,12 @@ TEST(ConfigFile, AWriteProtectedConfigurationLoadsAndOnlyItsSaveFails) {
             p.folder.write("VIVARIZ.CFG", kept);
             ::chmod("VIVARIZ.CFG", mode);
             SettingsValues v{};
-            loadConfig(p.sys, "VIVARIZ.CFG", v);
+            loadConfig(p.sys.files, p.sys.trap, "VIVARIZ.CFG", v);
             if (!p.trap.codes.empty()) return "the load went to the trap with " + std::to_string(p.trap.codes[0]);
             if (v[1] != "3" || v[2] != "COM2") return "the settings were not read";
             v[1] = "1";
             try {
-                saveConfig(p.sys, "VIVARIZ.CFG", v);
+                saveConfig(p.sys.files, p.sys.trap, "VIVARIZ.CFG", v);
                 return "the save went through";
             } catch (const BackToMainMenu&) {
             }
@@ -191,7 +191,7 @@ TEST(ConfigFile, AConfigurationThatIsNoFileGoesToTheTrap) {
         TestProgram p;
         c.setUp();
         SettingsValues v{};
-        EXPECT_THROW(loadConfig(p.sys, "X.CFG", v), BackToMainMenu) << c.name;
+        EXPECT_THROW(loadConfig(p.sys.files, p.sys.trap, "X.CFG", v), BackToMainMenu) << c.name;
         EXPECT_EQ(p.trap.codes, std::vector<int>{err::PathFileAccessError}) << c.name;
     }
 }
@@ -199,7 +199,7 @@ TEST(ConfigFile, AConfigurationThatIsNoFileGoesToTheTrap) {
 TEST(ConfigFile, LoadFailureInAMissingFolderGoesToTheTrap) {
     TestProgram p;
     SettingsValues v{};
-    EXPECT_THROW(loadConfig(p.sys, "/NODIR/X.CFG", v), BackToMainMenu);
+    EXPECT_THROW(loadConfig(p.sys.files, p.sys.trap, "/NODIR/X.CFG", v), BackToMainMenu);
     EXPECT_EQ(p.trap.codes, std::vector<int>{76});
 }
 

@@ -40,13 +40,13 @@ TEST(PortCheck, AMissingPortShowsTheNoticeAndGivesZero) {
 TEST(PortCheck, NoticeScreenWithOtherLines) {
     TestProgram p;
     p.keyboard.press("x");
-    portUnavailableScreen(p.sys, 2, "Select SETTINGS on the main menu and enter a DIALER FILE NAME");
+    portUnavailableScreen(p.screen, p.keyboard, 2, "Select SETTINGS on the main menu and enter a DIALER FILE NAME");
     EXPECT_EQ(withoutTrailingBlanks(p.screen.rowText(1)), "COM port 2 is not available.");
     EXPECT_EQ(withoutTrailingBlanks(p.screen.rowText(2)),
               "Select SETTINGS on the main menu and enter a DIALER FILE NAME");
 
     p.keyboard.press("x");
-    noticeScreen(p.sys, "", "Select SETTINGS on the main menu and enter a DIALER FILE NAME");
+    noticeScreen(p.screen, p.keyboard, "", "Select SETTINGS on the main menu and enter a DIALER FILE NAME");
     EXPECT_EQ(withoutTrailingBlanks(p.screen.rowText(1)),
               "Select SETTINGS on the main menu and enter a DIALER FILE NAME");
     EXPECT_EQ(p.screen.cell(1, 1).bg, 0);
