@@ -151,8 +151,8 @@ std::string callPager(Services& sys, const DerivedSettings& derived, EventSink& 
     screen.locate(3, 1);
     // The result does not matter here: waiting for the next call resumes either way.
     NotingPagerConsole console(sys);
-    events.tell(
-        PagerEvent{modemDialer(ModemLine{sys.serial, sys.trap, sys.clock}, console, derived.comDevice, derived.initString, derived.dialCommand)});
+    events.tell(PagerEvent{modemDialer(ModemLine{sys.serial, sys.trap, sys.clock}, console, derived.comDevice,
+                                       derived.initString, derived.dialCommand)});
     return console.gaveNoAnswer() ? noAnswerText() : std::string();
 }
 
