@@ -217,8 +217,8 @@ void ringMonitor(Services& sys, const DerivedSettings& derived, CallList& calls,
     // The DIALER list is read afresh on each visit, and again whenever it changes.
     CallerNames names(sys.files, derived.dialerFileName);
     CallScreening screening(sys.files, notifier.options, notifier.events);
-    CallWatch watch(ModemLine{sys.serial, sys.trap, sys.clock}, uartBase, derived.ringCount, derived.comDevice, derived.initString,
-                    notifier.events, names, &screening);
+    CallWatch watch(ModemLine{sys.serial, sys.trap, sys.clock}, uartBase, derived.ringCount, derived.comDevice,
+                    derived.initString, notifier.events, names, &screening);
     ActivateScreen screen(sys, derived, calls, notifier, notes);
     CallCycle(watch, notes, calls, notifier).run(screen);
 }

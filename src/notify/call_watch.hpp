@@ -63,9 +63,9 @@ namespace zv {
 
 // The call in progress, as a pass of the watch leaves it.
 struct CallInProgress {
-    long tally = 0;        // the rings counted, as the screen shows them
-    bool ringing = false;  // rings are counted for it, or its first ring settles
-    CallerId caller;       // as far as it was reported
+    long tally = 0;          // the rings counted, as the screen shows them
+    bool ringing = false;    // rings are counted for it, or its first ring settles
+    CallerId caller;         // as far as it was reported
     std::string listedName;  // the DIALER list's name for the caller, once it is known
     LocalTime firstRing;     // when its first ring was heard
 };
