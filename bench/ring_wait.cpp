@@ -38,7 +38,7 @@
 
 #include "notify/call_list.hpp"
 #include "notify/notifier.hpp"
-#include "notify/ring_monitor.hpp"
+#include "activate/ring_monitor.hpp"
 #include "platform/clock/system_clock.hpp"
 #include "platform/files/posix_files.hpp"
 #include "platform/serial/posix_serial.hpp"

@@ -15,6 +15,7 @@
 #include "fuzz_support.hpp"
 #include "modem/modem_timing.hpp"
 #include "notify/modem_dialer.hpp"
+#include "activate/screen_pager_console.hpp"
 
 namespace {
 
@@ -34,9 +35,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const double start = p.clock.elapsed();
 
     const std::string dial = "ATDT5551234";
-    std::string dialCommand = dial;
+    std::string dialCommand;  // the result's word
     try {
-        zv::modemDialer(p.sys, "COM1:", "ATV0", dialCommand);
+        dialCommand = std::string(zv::resultText(zv::modemDialer(p.sys, "COM1:", "ATV0", dial)));
     } catch (const zv::test::ScriptExhausted&) {
         fail("the pager call never ended");
     }

@@ -22,9 +22,9 @@
 #include "app/purge_command.hpp"
 #include "app/screens.hpp"
 #include "app/service_status_sink.hpp"
-#include "app/watch_mode.hpp"
-#include "app/watch_services.hpp"
+#include "app/watch_command.hpp"
 #include "base/cp437.hpp"
+#include "platform/close_everything.hpp"
 #include "platform/clock/system_clock.hpp"
 #include "platform/files/posix_files.hpp"
 #include "platform/processes/posix_processes.hpp"
@@ -70,8 +70,7 @@ int fullScreen(const zv::Options& options) {
         } catch (const zv::FatalFailure& failure) {
             fatal = failure.what();
             zv::fatalScreen(screen, terminal, fatal);
-            files.closeAll();
-            serial.closeChannel();
+            zv::closeEverything(files, serial);
         }
         terminal.present();
         terminal.leave();

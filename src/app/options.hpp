@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "base/env_lookup.hpp"
+#include "base/exit_status.hpp"
 #include "notify/notify_options.hpp"
 
 namespace zv {
@@ -59,11 +60,5 @@ std::string versionText();
 
 // A date as --purge-before takes it: MM-DD-YY, a month 01-12 and a day that month has.
 bool validPurgeDate(const std::string& text);
-
-// Exit status of a refused command line.
-inline constexpr int UsageExitStatus = 2;
-// Exit status of a start that the settings or the port refuse (EX_CONFIG of
-// sysexits.h): a service manager is told not to start it again and again.
-inline constexpr int ConfigExitStatus = 78;
 
 }  // namespace zv

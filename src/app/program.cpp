@@ -3,13 +3,14 @@
 #include <iterator>
 #include <optional>
 
+#include "activate/ring_monitor.hpp"
 #include "app/base_name.hpp"
 #include "app/screens.hpp"
 #include "base/blank_text.hpp"
 #include "base/error_messages.hpp"
 #include "dialer/dialer.hpp"
 #include "log/call_log.hpp"
-#include "notify/ring_monitor.hpp"
+#include "platform/close_everything.hpp"
 #include "settings/config_file.hpp"
 #include "settings/settings_form.hpp"
 #include "ui/menu_box.hpp"
@@ -40,12 +41,6 @@ constexpr int MainItemCount = static_cast<int>(std::size(MainItems));
 std::optional<MainFunction> functionOfItem(int item) {
     if (item < 1 || item > MainItemCount) return std::nullopt;
     return MainItems[item - 1].function;
-}
-
-// NO in the error trap closes every open file and device.
-void closeEverything(Services& sys) {
-    sys.files.closeAll();
-    sys.serial.closeChannel();
 }
 
 void showExitBanner(Services& sys) {
@@ -97,17 +92,17 @@ void runProgram(Services& sys, ProgramState& state, const std::string& commandLi
         sys.screen.clear();
         titleScreen(sys);
     } catch (const BackToMainMenu&) {
-        closeEverything(sys);
+        closeEverything(sys.files, sys.serial);
     }
     // The main menu loop; NO in the error trap starts its next pass.
     for (;;) {
         try {
             if (mainMenuPass(sys, state, notifier)) break;
         } catch (const BackToMainMenu&) {
-            closeEverything(sys);
+            closeEverything(sys.files, sys.serial);
         }
     }
-    closeEverything(sys);
+    closeEverything(sys.files, sys.serial);
     showExitBanner(sys);
 }
 

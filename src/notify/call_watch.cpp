@@ -17,7 +17,7 @@ CallWatch::CallWatch(ModemLine line, std::uint16_t uartBase, long ringCount, con
       detector_(ringCount),
       preparation_(initString) {}
 
-void CallWatch::begin(bool modemUsedSince) {
+CallInProgress CallWatch::begin(bool modemUsedSince) {
     const LocalTime now = line_.clock.now();
     // A call that began as the last waiting phase ended rings on in this one, with
     // its rings and its caller; otherwise nothing is counted yet. With nothing in
@@ -41,6 +41,11 @@ void CallWatch::begin(bool modemUsedSince) {
     }
     Pass first;
     sendPreparation(dayClock(line_.clock), first);
+    return inProgress();
+}
+
+CallInProgress CallWatch::inProgress() const {
+    return {detector_.tally(), detector_.ringing(), sources_.caller(), listedName_, firstRing_};
 }
 
 // The pager call resets the modem and drops DTR, and a channel the error trap opened
@@ -113,6 +118,7 @@ CallWatch::Pass CallWatch::pass(bool keyRing) {
     }
     sendPreparation(reading, pass);
     hangUpOnBlocked(reading);
+    pass.current = inProgress();
     return pass;
 }
 

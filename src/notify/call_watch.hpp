@@ -23,7 +23,10 @@
 //   - forgotten: rings that made no call were forgotten, with their caller: at the
 //     stale limit, or as a new call begins before the limit came; and caller ID
 //     whose call never rang, at the stale limit after it came;
-//   - finished: the call is over; the loop leaves the waiting phase with it.
+//   - finished: the call is over; the loop leaves the waiting phase with it;
+//   - current: the call in progress as the pass leaves it (its tally as the screen
+//     shows it, whether it rings, its caller, listed name and first ring), so that
+//     nobody asks the watch afterwards; begin() gives the same as a phase begins.
 // A new call begins with a ring more than the quiet window after the last one, or
 // with caller ID of another caller than the rings had (its first ring is the one
 // just before, which is told again as ring 1). Either ends the call before at once:
@@ -58,6 +61,15 @@
 
 namespace zv {
 
+// The call in progress, as a pass of the watch leaves it.
+struct CallInProgress {
+    long tally = 0;          // the rings counted, as the screen shows them
+    bool ringing = false;    // rings are counted for it, or its first ring settles
+    CallerId caller;         // as far as it was reported
+    std::string listedName;  // the DIALER list's name for the caller, once it is known
+    LocalTime firstRing;     // when its first ring was heard
+};
+
 class CallWatch {
 public:
     // Seconds of silence from the modem after which caller ID fields that might
@@ -75,7 +87,8 @@ public:
     // (the pager call) or it was never prepared, the modem channel opened anew and
     // the first command of the modem's preparation sent. Otherwise the modem stays
     // as it was, so that a call that rings on keeps its caller ID and its rings.
-    void begin(bool modemUsedSince = true);
+    // Gives the call in progress as the phase begins.
+    CallInProgress begin(bool modemUsedSince = true);
     // The waiting phase is over: the ring line's watch is stopped, so that the
     // channel may be closed (the pager call opens it anew).
     void end() { sources_.disarm(); }
@@ -89,6 +102,7 @@ public:
         bool callerKnown = false;
         bool forgotten = false;
         std::optional<FinishedCall> finished;
+        CallInProgress current;
     };
     // One pass; keyRing: the user pressed R, which stands in for a ring.
     Pass pass(bool keyRing);
@@ -96,19 +110,9 @@ public:
     // Seconds the loop may wait before the next pass, when nothing wakes it sooner.
     double waitLimit();
     std::vector<int> wakeFds() const { return sources_.wakeFds(); }
-    // The rings counted for the call in progress, as the screen shows them.
-    long tally() const { return detector_.tally(); }
-    // A call rings: rings are counted for it, or its first ring settles.
-    bool ringing() const { return detector_.ringing(); }
-    bool prepared() const { return prepared_; }
-    // The caller of the call in progress as far as it was reported.
-    const CallerId& caller() const { return sources_.caller(); }
-    // When the first ring of the call in progress was heard.
-    const LocalTime& firstRing() const { return firstRing_; }
-    // The DIALER list's name for the caller of the call in progress, once it is known.
-    const std::string& listedName() const { return listedName_; }
 
 private:
+    CallInProgress inProgress() const;
     void prepareModem();
     void sendPreparation(double now, Pass& pass);
     void heardFromModem(const RingSources::Heard& heard, double now, Pass& pass);
@@ -156,15 +160,17 @@ private:
 // owner's loop leaves it. modemUsedSince: see CallWatch::begin().
 class WaitingPhase {
 public:
-    explicit WaitingPhase(CallWatch& watch, bool modemUsedSince = true) : watch_(watch) {
-        watch_.begin(modemUsedSince);
-    }
+    explicit WaitingPhase(CallWatch& watch, bool modemUsedSince = true)
+        : watch_(watch), begun_(watch_.begin(modemUsedSince)) {}
     ~WaitingPhase() { watch_.end(); }
     WaitingPhase(const WaitingPhase&) = delete;
     WaitingPhase& operator=(const WaitingPhase&) = delete;
+    // The call in progress as the phase began: one that rang on, or none.
+    const CallInProgress& begun() const { return begun_; }
 
 private:
     CallWatch& watch_;
+    CallInProgress begun_;
 };
 
 }  // namespace zv

@@ -18,8 +18,7 @@ constexpr int DialAttempts = 10;
 // One dial attempt: an empty line and its reply, then the dial command and its
 // settling. Gives the stamp of the moment the dial command went out, or none when a
 // pause cut the call short.
-std::optional<std::int32_t> dial(ModemLine line, PagerConsole& console, std::string& dialCommand) {
-    dialCommand = withoutTrailingBlanks(dialCommand);
+std::optional<std::int32_t> dial(ModemLine line, PagerConsole& console, const std::string& dialCommand) {
     modemSend(line, "\r");  // an empty line: two carriage returns in all
     if (!modemReply(line, console)) return std::nullopt;
     modemSend(line, dialCommand);
@@ -68,16 +67,14 @@ std::optional<DialResult> readResult(ModemLine line, PagerConsole& console, std:
     }
 }
 
-// Busy handling. True to dial again; false when the dialer is finished with dialResult.
-bool busyWait(ModemLine line, PagerConsole& console, int& redialTries, DialResult& dialResult) {
-    if (--redialTries == 0) {
-        dialResult = DialResult::Busy;
-        return false;
-    }
+// Busy handling after a dial, with the tries left after it: the wait before the
+// next dial. None to dial again; otherwise the result the dialer finishes with (BUSY
+// after the last try, or the console's for a wait it cut short).
+std::optional<DialResult> busyWait(ModemLine line, PagerConsole& console, int redialTries) {
+    if (redialTries == 0) return DialResult::Busy;
     modemSend(line, "");  // only the line end: one carriage return
     console.redialBegins();
 
-    dialResult = DialResult::None;
     const std::int32_t t = clockStamp(line.clock);
     for (;;) {
         const double elapsed = secondsSince(t, dayClock(line.clock));
@@ -88,18 +85,17 @@ bool busyWait(ModemLine line, PagerConsole& console, int& redialTries, DialResul
         if (DialResult cut = console.wait(secondsToCountdownStep(line.clock), PagerConsole::NoModem);
             cut != DialResult::None) {
             console.redialEnds();
-            dialResult = cut;
-            return false;
+            return cut;
         }
     }
     console.redialEnds();
-    return true;
+    return std::nullopt;
 }
 
 // Dials, and redials while busy, until the call has its result; none when the
 // channel was opened anew on the way, which leaves a modem that has lost its
 // preparation and the dial in progress.
-std::optional<DialResult> dialUntilDecided(ModemLine line, PagerConsole& console, std::string& dialCommand,
+std::optional<DialResult> dialUntilDecided(ModemLine line, PagerConsole& console, const std::string& dialCommand,
                                            int& redialTries, const ChannelLoss& loss) {
     for (;;) {
         const std::optional<std::int32_t> sentAt = dial(line, console, dialCommand);
@@ -107,8 +103,8 @@ std::optional<DialResult> dialUntilDecided(ModemLine line, PagerConsole& console
         if (!sentAt) return console.cutShort();
         const std::optional<DialResult> result = readResult(line, console, *sentAt, loss);
         if (!result) return std::nullopt;
-        DialResult dialResult = *result;
-        if (dialResult != DialResult::Busy || !busyWait(line, console, redialTries, dialResult)) return dialResult;
+        if (*result != DialResult::Busy) return *result;
+        if (const std::optional<DialResult> finished = busyWait(line, console, --redialTries)) return *finished;
         if (loss.happened()) return std::nullopt;
     }
 }
@@ -116,7 +112,7 @@ std::optional<DialResult> dialUntilDecided(ModemLine line, PagerConsole& console
 }  // namespace
 
 DialResult modemDialer(ModemLine line, PagerConsole& console, const std::string& comDevice,
-                       const std::string& initString, std::string& dialCommand) {
+                       const std::string& initString, const std::string& dialCommand) {
     // A failure that gives the channel up, answered with YES, opens the device anew
     // on a modem that knows nothing of ATZ0 and the initialization string (one
     // unplugged and back answers in words, which no result code here reads): it is
@@ -124,6 +120,7 @@ DialResult modemDialer(ModemLine line, PagerConsole& console, const std::string&
     ChannelLoss loss(line.trap, line.serial);
     const ModemLine watched = loss.in(line);
     openChannelAnew(watched, comDevice);
+    const std::string command = withoutTrailingBlanks(dialCommand);
     int redialTries = DialAttempts;
     DialResult dialResult = DialResult::None;
     for (;;) {
@@ -132,8 +129,7 @@ DialResult modemDialer(ModemLine line, PagerConsole& console, const std::string&
             break;
         }
         loss.forget();
-        if (const std::optional<DialResult> result =
-                dialUntilDecided(watched, console, dialCommand, redialTries, loss)) {
+        if (const std::optional<DialResult> result = dialUntilDecided(watched, console, command, redialTries, loss)) {
             dialResult = *result;
             break;
         }
@@ -142,14 +138,7 @@ DialResult modemDialer(ModemLine line, PagerConsole& console, const std::string&
     // result: a modem left online after CONNECT, or still dialing after Ctrl-C,
     // would hold the line, and no further call could ring through.
     freeLine(line, console);
-    dialCommand = resultText(dialResult);
     return dialResult;
-}
-
-DialResult modemDialer(Services& sys, const std::string& comDevice, const std::string& initString,
-                       std::string& dialCommand) {
-    ScreenPagerConsole console(sys);
-    return modemDialer(ModemLine{sys.serial, sys.trap, sys.clock}, console, comDevice, initString, dialCommand);
 }
 
 }  // namespace zv

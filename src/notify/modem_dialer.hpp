@@ -6,7 +6,6 @@
 #include "modem/modem_session.hpp"
 #include "modem/result_codes.hpp"
 #include "notify/pager_console.hpp"
-#include "platform/services.hpp"
 
 namespace zv {
 
@@ -17,15 +16,12 @@ namespace zv {
 // error trap's YES opened anew is prepared again before the dial is made again. A
 // pause the console cuts short (a stop request) ends the call before the next
 // command is sent. Gives the result (Connect, NoCarrier,
-// Error, NoDialtone, Busy, or the console's result for a call it cut short),
-// replaces the argument with its word (resultText) and leaves the modem channel open, except
+// Error, NoDialtone, Busy, or the console's result for a call it cut short; its
+// word is resultText()) and leaves the modem channel open, except
 // after a dial that no result code decided within 90 seconds: then the channel is
 // closed, so that the modem hangs up. An open channel has its DTR dropped for a moment
 // at the end, so that the modem hangs up and the phone line is free for the next call.
 DialResult modemDialer(ModemLine line, PagerConsole& console, const std::string& comDevice,
-                       const std::string& initString, std::string& dialCommand);
-// The same on the screen and the keyboard.
-DialResult modemDialer(Services& sys, const std::string& comDevice, const std::string& initString,
-                       std::string& dialCommand);
+                       const std::string& initString, const std::string& dialCommand);
 
 }  // namespace zv

@@ -1,18 +1,16 @@
 #pragma once
 // Where a pager call shows what it does, and what may cut it short.
 //
-// The full-screen program's console is the screen and the keyboard: the modem's
-// output is echoed at the cursor, the redial line counts down in colour 11 on 0,
-// NO DIALTONE waits for a key, and Ctrl-C cancels the call (NO CARRIER). The watch
-// mode's console shows nothing and waits for nobody, and a stop request ends the
-// call with a result of its own (STOPPED).
+// Each front end has its own: ACTIVATE's is the screen and the keyboard
+// (activate/screen_pager_console.hpp), the watch mode's shows nothing and ends the
+// call on a stop request (watch/watch_services.hpp).
 #include <cstdint>
 #include <string>
 #include <string_view>
 
 #include "modem/modem_session.hpp"
 #include "modem/result_codes.hpp"
-#include "platform/services.hpp"
+#include "platform/clock/clock.hpp"
 
 namespace zv {
 
@@ -48,25 +46,6 @@ public:
 
 private:
     DialResult cut_ = DialResult::None;
-};
-
-// The screen and keyboard of the full-screen program.
-class ScreenPagerConsole final : public PagerConsole {
-public:
-    explicit ScreenPagerConsole(Services& sys) : sys_(sys) {}
-    void write(std::string_view bytes) override;
-    void burst(std::string_view bytes) override;
-    void noDialtone() override;
-    void noAnswer() override;
-    void redialBegins() override;
-    void redialLine(long secondsLeft, int triesLeft) override;
-    void redialEnds() override;
-    // Nothing cuts a pause (NoKeys) short here: Ctrl-C is read by the waits that follow.
-    DialResult wait(double seconds, int modemFd) override;
-
-private:
-    Services& sys_;
-    int redialRow_ = 1;
 };
 
 }  // namespace zv

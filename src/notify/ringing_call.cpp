@@ -5,7 +5,7 @@
 
 namespace zv {
 
-bool RingingCall::passed(const CallWatch& watch, const CallWatch::Pass& pass, long callNumber) {
+bool RingingCall::passed(const CallWatch::Pass& pass, long callNumber) {
     const std::string before = callerText_;
     if (pass.finished || pass.forgotten) over();
     // The call recorded in this pass takes the number: a call that rings on after
@@ -17,11 +17,11 @@ bool RingingCall::passed(const CallWatch& watch, const CallWatch::Pass& pass, lo
     if (pass.rang > 0) ringsHeard_ = pass.rang;
     if (pass.callerKnown) {
         callerKnown_ = true;
-        const CallerId& caller = watch.caller();
-        callerText_ = ringingCallerText(caller.number, caller.name, watch.listedName());
+        const CallerId& caller = pass.current.caller;
+        callerText_ = ringingCallerText(caller.number, caller.name, pass.current.listedName);
     }
     if (trigger_.due(ringsHeard_, callerKnown_))
-        notifier_.onRing.start(ringingCallData(watch, ringsHeard_, callerKnown_, callNumber));
+        notifier_.onRing.start(ringingCallData(pass.current, ringsHeard_, callerKnown_, callNumber));
     return callerText_ != before;
 }
 
@@ -31,8 +31,8 @@ void RingingCall::over() {
     callerText_.clear();
 }
 
-CallData ringingCallData(const CallWatch& watch, long ringsHeard, bool callerKnown, long callNumber) {
-    const LocalTime firstRing = roundedToSecond(watch.firstRing());
+CallData ringingCallData(const CallInProgress& call, long ringsHeard, bool callerKnown, long callNumber) {
+    const LocalTime firstRing = roundedToSecond(call.firstRing);
     CallData data;
     data.date = dateText(firstRing);
     data.time = timeText(firstRing);
@@ -40,9 +40,9 @@ CallData ringingCallData(const CallWatch& watch, long ringsHeard, bool callerKno
     data.firstRingTime = data.time;
     data.rings = ringsHeard;
     if (callerKnown) {
-        data.number = watch.caller().number;
-        data.name = watch.caller().name;
-        data.listedName = watch.listedName();
+        data.number = call.caller.number;
+        data.name = call.caller.name;
+        data.listedName = call.listedName;
     }
     data.callNumber = callNumber;
     return data;

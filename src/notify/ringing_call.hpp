@@ -20,7 +20,7 @@ public:
     // After each pass of the call watch. callNumber: the number the next call to be
     // recorded is to have in this run (the calls so far and one; the ringing call's
     // is one more when the pass finished a call). True when who rings changed.
-    bool passed(const CallWatch& watch, const CallWatch::Pass& pass, long callNumber);
+    bool passed(const CallWatch::Pass& pass, long callNumber);
     // Who rings, as row 4 shows it ("CALLER: MOM  5551234"); empty while no caller
     // is known, and again once the call is recorded or forgotten.
     const std::string& callerText() const { return callerText_; }
@@ -37,6 +37,6 @@ private:
 
 // The call that still rings as the on-ring program sees it: the date and time of
 // its first ring, the rings heard so far, and the caller once known.
-CallData ringingCallData(const CallWatch& watch, long ringsHeard, bool callerKnown, long callNumber);
+CallData ringingCallData(const CallInProgress& call, long ringsHeard, bool callerKnown, long callNumber);
 
 }  // namespace zv

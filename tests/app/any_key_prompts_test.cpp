@@ -11,6 +11,7 @@
 #include "fakes/test_program.hpp"
 #include "log/log_list.hpp"
 #include "notify/modem_dialer.hpp"
+#include "activate/screen_pager_console.hpp"
 #include "ui/port_check.hpp"
 
 namespace zv {

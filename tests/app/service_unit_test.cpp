@@ -10,8 +10,8 @@
 #include <sstream>
 
 #include "app/options.hpp"
-#include "app/watch_mode.hpp"
-#include "app/watch_services.hpp"
+#include "app/watch_command.hpp"
+#include "watch/watch_services.hpp"
 #include "platform/serial/uucp_lock.hpp"
 
 namespace zv {

@@ -11,7 +11,7 @@
 #include "fakes/key_texts.hpp"
 #include "fakes/recording_sink.hpp"
 #include "fakes/story.hpp"
-#include "notify/ring_monitor.hpp"
+#include "activate/ring_monitor.hpp"
 #include "settings/derived_settings.hpp"
 
 namespace zv::test {

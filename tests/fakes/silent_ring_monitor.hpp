@@ -2,7 +2,7 @@
 // ACTIVATE run with a notifier that tells nothing and runs nothing (the pager is
 // still called), for tests that look only at the screen, the modem and the files.
 #include "notify/notifier.hpp"
-#include "notify/ring_monitor.hpp"
+#include "activate/ring_monitor.hpp"
 
 namespace zv {
 

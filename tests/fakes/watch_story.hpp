@@ -11,7 +11,7 @@
 
 #include "app/options.hpp"
 #include "app/program_state.hpp"
-#include "app/watch_services.hpp"
+#include "watch/watch_services.hpp"
 #include "fakes/fake_clock.hpp"
 #include "fakes/fake_modem.hpp"
 #include "fakes/fake_processes.hpp"

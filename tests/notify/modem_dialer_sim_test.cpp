@@ -10,6 +10,7 @@
 #include "fakes/test_program.hpp"
 #include "hayes_sim_process.hpp"
 #include "notify/modem_dialer.hpp"
+#include "activate/screen_pager_console.hpp"
 #include "platform/serial/pc_serial_ports.hpp"
 #include "platform/serial/posix_serial.hpp"
 
@@ -30,9 +31,9 @@ protected:
     FakeTrap trap;
     Services sys{screen, keyboard, clock, files, serial, trap};
 
-    std::string dial(const std::string& init, std::string command = "ATDT5551234") {
-        modemDialer(sys, "COM1:", init, command);
-        return command;
+    // The result's word.
+    std::string dial(const std::string& init, const std::string& command = "ATDT5551234") {
+        return std::string(resultText(modemDialer(sys, "COM1:", init, command)));
     }
     bool screenShows(const std::string& text) const {
         for (int r = 1; r <= TextScreen::Rows; ++r)

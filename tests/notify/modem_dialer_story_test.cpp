@@ -12,6 +12,7 @@
 #include "fakes/fake_trap.hpp"
 #include "fakes/story.hpp"
 #include "notify/modem_dialer.hpp"
+#include "activate/screen_pager_console.hpp"
 
 namespace zv {
 namespace {
@@ -29,11 +30,10 @@ struct PagerCallStory {
         world->user.setLimit(1000);
     }
     FakeModem& modem() { return world->modem; }
+    // The result's word.
     std::string call(const std::string& init) {
-        std::string command = "ATDT5551234";
         world->screen.locate(3, 1);
-        modemDialer(*sys, "COM1:", init, command);
-        return command;
+        return std::string(resultText(modemDialer(*sys, "COM1:", init, "ATDT5551234")));
     }
     bool screenShows(const std::string& text) const {
         return screenText(world->screen).find(text) != std::string::npos;

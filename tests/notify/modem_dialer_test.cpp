@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "activate/screen_pager_console.hpp"
 #include "base/blank_text.hpp"
 #include "dialer/call_console.hpp"
 #include "fakes/test_program.hpp"
@@ -101,10 +102,8 @@ protected:
     ScriptedModem modem{p.serial, p.clock};
     std::string dialCommand = "ATDT5551234";
 
-    std::string dial(Services& sys) {
-        modemDialer(sys, "COM1:", "ATE0V0", dialCommand);
-        return dialCommand;
-    }
+    // The result's word.
+    std::string dial(Services& sys) { return std::string(resultText(modemDialer(sys, "COM1:", "ATE0V0", dialCommand))); }
     std::string dial() { return dial(p.sys); }
     bool screenShows(const std::string& text) const {
         for (int r = 1; r <= TextScreen::Rows; ++r)
@@ -159,9 +158,8 @@ TEST_F(DialerTest, TheFirstCharacterOfEachLineDecides) {
         TestProgram q;
         ScriptedModem m{q.serial, q.clock};
         m.dials = {c.bursts};
-        std::string command = "ATDT5551234";
-        modemDialer(q.sys, "COM1:", "ATE0V0", command);
-        EXPECT_EQ(command, c.result) << c.bursts.back().bytes;
+        const std::string result(resultText(modemDialer(q.sys, "COM1:", "ATE0V0", "ATDT5551234")));
+        EXPECT_EQ(result, c.result) << c.bursts.back().bytes;
         EXPECT_FALSE(rowBegins(q.screen, NoAnswerLine)) << c.bursts.back().bytes << ": the modem answered";
         // Finished on the deciding burst, not by the time limit.
         EXPECT_LT(q.clock.elapsed() - m.timeOf("ATD"), c.bursts.back().after + 1) << c.bursts.back().bytes;
@@ -242,9 +240,8 @@ TEST_F(DialerTest, EveryLineOfEveryBurstIsJudgedOnceItEnds) {
         TestProgram q;
         ScriptedModem m{q.serial, q.clock};
         m.dials = c.dials;
-        std::string command = "ATDT5551234";
-        modemDialer(q.sys, "COM1:", "ATE0V0", command);
-        EXPECT_EQ(command, c.result);
+        const std::string result(resultText(modemDialer(q.sys, "COM1:", "ATE0V0", "ATDT5551234")));
+        EXPECT_EQ(result, c.result);
         EXPECT_EQ(m.count("ATD"), static_cast<int>(c.dials.size()));
         EXPECT_NEAR(q.clock.elapsed() - m.timeOf("ATD", m.count("ATD") - 1), c.endsAfterDial, 0.6);
     }
@@ -266,9 +263,8 @@ TEST_F(DialerTest, NoDecidingResultWithin90SecondsGivesNoCarrier) {
         TestProgram q;
         ScriptedModem m{q.serial, q.clock};
         m.dials = {c.bursts};
-        std::string command = "ATDT5551234;";
-        modemDialer(q.sys, "COM1:", "ATE0V0", command);
-        EXPECT_EQ(command, "NO CARRIER") << c.what;
+        const std::string result(resultText(modemDialer(q.sys, "COM1:", "ATE0V0", "ATDT5551234;")));
+        EXPECT_EQ(result, "NO CARRIER") << c.what;
         double sinceDial = q.clock.elapsed() - m.timeOf("ATD");
         EXPECT_GE(sinceDial, 89.5) << c.what;
         EXPECT_LE(sinceDial, 91) << c.what;
@@ -288,8 +284,7 @@ TEST_F(DialerTest, TheNoAnswerLineComesRightBelowTheModemsLastReply) {
         TestProgram q;
         ScriptedModem m{q.serial, q.clock};
         m.dials = {{{5, last}}};
-        std::string command = "ATDT5551234";
-        modemDialer(q.sys, "COM1:", "ATE0V0", command);
+        modemDialer(q.sys, "COM1:", "ATE0V0", "ATDT5551234");
         int row = 0;
         for (int r = 1; r <= TextScreen::Rows; ++r)
             if (q.screen.rowText(r).rfind(NoAnswerLine, 0) == 0) row = r;
@@ -305,8 +300,7 @@ TEST_F(DialerTest, ADecidedOrCancelledDialLeavesTheChannelOpen) {
         ScriptedModem m{q.serial, q.clock};
         m.dials = {{{5, answer}}};
         m.onDial = [&] { q.keyboard.at(40, CtrlC); };  // cancels the redial wait after a busy
-        std::string command = "ATDT5551234";
-        modemDialer(q.sys, "COM1:", "ATE0V0", command);
+        modemDialer(q.sys, "COM1:", "ATE0V0", "ATDT5551234");
         EXPECT_TRUE(q.serial.channelOpen()) << answer;
         EXPECT_EQ(q.serial.closes, 0) << answer;
     }
@@ -337,9 +331,8 @@ TEST_F(DialerTest, WaitsThatSpanMidnightStillEnd) {
             q.clock.advance(12 * 3600.0 - before);
             ScriptedModem m{q.serial, q.clock};
             m.dials = c.dials;
-            std::string command = "ATDT5551234";
-            modemDialer(q.sys, "COM1:", "ATE0V0", command);
-            EXPECT_EQ(command, c.result) << c.what << ", " << before << " s before midnight";
+            const std::string result(resultText(modemDialer(q.sys, "COM1:", "ATE0V0", "ATDT5551234")));
+            EXPECT_EQ(result, c.result) << c.what << ", " << before << " s before midnight";
             EXPECT_GT(q.clock.elapsed(), 86400) << c.what << " ran past midnight";
             EXPECT_LT(q.clock.elapsed(), 86400 + 400) << c.what;
         }
@@ -469,9 +462,8 @@ TEST(PagerCallWaits, TheResultIsAwaitedUntilTheModemAnswersCtrlCOrTheDialLimit) 
         else
             q.keyboard.at(100000, "x");
         WaitLog log(q);
-        std::string command = "ATDT5551234";
-        modemDialer(q.sys, "COM1:", "ATE0V0", command);
-        EXPECT_EQ(command, c.result);
+        const std::string result(resultText(modemDialer(q.sys, "COM1:", "ATE0V0", "ATDT5551234")));
+        EXPECT_EQ(result, c.result);
         const auto dialWaits = log.where(true);
         ASSERT_EQ(dialWaits.size(), 1u) << "one wait, ended by what decides the dial";
         // The dial command's stamp was taken before its 3-second settling.
@@ -487,9 +479,8 @@ TEST(PagerCallWaits, TheRedialWaitWakesOnceASecondToCountDown) {
     m.dials = {{{2, "7\r"}}, {{2, "1\r"}}};
     q.keyboard.at(100000, "x");  // a key far off: each wait lasts until its own end
     WaitLog log(q);
-    std::string command = "ATDT5551234";
-    modemDialer(q.sys, "COM1:", "ATE0V0", command);
-    EXPECT_EQ(command, "CONNECT");
+    const std::string result(resultText(modemDialer(q.sys, "COM1:", "ATE0V0", "ATDT5551234")));
+    EXPECT_EQ(result, "CONNECT");
 
     const auto redial = log.where(false);
     ASSERT_GE(redial.size(), 30u);
@@ -656,9 +647,9 @@ TEST(PagerCallStop, NoModemCommandFollowsAStop) {
             if (named && console.stopAt > 1e17) console.stopAt = q.clock.elapsed() + c.after;
         };
         std::string command = "ATDT5551234";
-        EXPECT_EQ(modemDialer(ModemLine{q.sys.serial, q.sys.trap, q.sys.clock}, console, "COM1:", "ATE0V0", command),
-                  DialResult::Stopped);
-        EXPECT_EQ(command, "STOPPED");
+        const DialResult result = modemDialer(ModemLine{q.sys.serial, q.sys.trap, q.sys.clock}, console, "COM1:", "ATE0V0", command);
+        EXPECT_EQ(result, DialResult::Stopped);
+        EXPECT_EQ(resultText(result), "STOPPED");
         ASSERT_LT(console.stopAt, 1e17);
         for (const auto& [at, line] : m.lines) EXPECT_LT(at, console.stopAt) << '"' << line << "\" after the stop";
         EXPECT_LT(q.clock.elapsed() - console.stopAt, 0.7) << "the call ended as the stop came";
@@ -704,8 +695,7 @@ TEST(PagerCallLine, IsFreedAfterEveryResultAndCtrlC) {
         ScriptedModem m{q.serial, q.clock};
         m.dials = {c.bursts};
         if (c.ctrlCAt > 0) m.onDial = [&] { q.keyboard.at(c.ctrlCAt, CtrlC); };
-        std::string command = "ATDT5551234";
-        modemDialer(q.sys, "COM1:", "ATE0V0", command);
+        modemDialer(q.sys, "COM1:", "ATE0V0", "ATDT5551234");
         ASSERT_EQ(q.serial.lineDrops.size(), c.drops);
         if (c.drops == 0) {
             EXPECT_FALSE(q.serial.channelOpen());
@@ -728,10 +718,9 @@ TEST(PagerCallLine, WhatTheModemSaysAfterTheResultIsShownWithoutPacing) {
         ScriptedModem m{q.serial, q.clock};
         m.dials = {{{5 + tenth / 10.0, "1\r"}}};
         q.serial.onDrop = [&] { q.serial.reply("\r\nNO CARRIER\r\n", 0); };
-        std::string command = "ATDT5551234";
         q.screen.locate(3, 1);
-        modemDialer(q.sys, "COM1:", "ATE0V0", command);
-        EXPECT_EQ(command, "CONNECT");
+        const std::string result(resultText(modemDialer(q.sys, "COM1:", "ATE0V0", "ATDT5551234")));
+        EXPECT_EQ(result, "CONNECT");
         ASSERT_EQ(q.serial.lineDrops.size(), 1u);
         EXPECT_LT(q.clock.elapsed() - q.serial.lineDrops[0].first, 0.1) << "no pause per character";
         bool shown = false;

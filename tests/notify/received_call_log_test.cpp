@@ -20,8 +20,8 @@
 #include "fakes/recording_sink.hpp"
 #include "fakes/test_program.hpp"
 #include "notify/finished_call.hpp"
-#include "notify/ring_monitor.hpp"
-#include "ring_fixture.hpp"
+#include "activate/ring_monitor.hpp"
+#include "activate/ring_fixture.hpp"
 
 namespace zv {
 namespace {

@@ -71,7 +71,7 @@ TEST(RingingCall, TheOnRingProgramHasTheNumberOfTheCallThatRings) {
         RingingCall ringing(rig.notifier);
         long calls = 4;
         for (const CallWatch::Pass& pass : c.passes) {
-            ringing.passed(rig.watch, pass, calls + 1);
+            ringing.passed(pass, calls + 1);
             if (pass.finished) ++calls;  // the loop records the call
         }
         ASSERT_EQ(rig.ringProcesses.started.size(), c.callNumbers.size());

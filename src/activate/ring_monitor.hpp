@@ -15,14 +15,14 @@ namespace zv {
 // resumes. A call that begins as the recorded one ends is waited for first: the
 // pager is called once the line is quiet. Row 4 of the waiting screen tells why the
 // last call is not in the call log, or that the last pager call's dial had no
-// answer from the modem, until the next call. Returns when
-// the user presses ESC. Reads comPort, ringCount, callWait, comDevice and initString;
-// dialCommand is handed to the dialer and set back afterwards.
-// The loop drives a call watch (call_watch.hpp) with the keys: the modem is made
-// ready for calls while the waiting rows show. Each ring heard, each caller, each
-// finished call and each pager result is told to the notifier's event sink; the
-// on-call program is started for each call before the countdown, and without the
-// pager option the countdown and the pager call are left out.
-void ringMonitor(Services& sys, DerivedSettings& derived, CallList& calls, Notifier& notifier);
+// answer from the modem, until the next call. Returns when the user presses ESC.
+// Reads comPort, ringCount, callWait, comDevice, initString and dialCommand.
+// The loop is the call cycle (notify/call_cycle.hpp) with the waiting screen and the
+// keys as its front end: the modem is made ready for calls while the waiting rows
+// show. Each ring heard, each caller, each finished call and each pager result is
+// told to the notifier's event sink; the on-call program is started for each call
+// before the countdown, and without the pager option the countdown and the pager
+// call are left out.
+void ringMonitor(Services& sys, const DerivedSettings& derived, CallList& calls, Notifier& notifier);
 
 }  // namespace zv

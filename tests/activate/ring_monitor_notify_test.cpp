@@ -4,8 +4,8 @@
 
 #include "fakes/fake_processes.hpp"
 #include "fakes/recording_sink.hpp"
-#include "notify/ring_monitor.hpp"
-#include "ring_fixture.hpp"
+#include "activate/ring_monitor.hpp"
+#include "activate/ring_fixture.hpp"
 
 namespace zv {
 namespace {

@@ -1,4 +1,4 @@
-#include "notify/ring_monitor.hpp"
+#include "activate/ring_monitor.hpp"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "notify/call_record.hpp"
-#include "ring_fixture.hpp"
+#include "activate/ring_fixture.hpp"
 
 namespace zv {
 namespace {

@@ -15,8 +15,8 @@
 #include "log/date_key.hpp"
 #include "notify/call_record.hpp"
 #include "notify/received_call_log.hpp"
-#include "notify/ring_monitor.hpp"
-#include "ring_fixture.hpp"
+#include "activate/ring_monitor.hpp"
+#include "activate/ring_fixture.hpp"
 
 namespace zv {
 namespace {

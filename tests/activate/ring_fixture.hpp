@@ -15,8 +15,8 @@
 #include "platform/files/posix_files.hpp"
 #include "platform/services.hpp"
 #include "notify/call_list.hpp"
-#include "notify/ring_monitor.hpp"
-#include "ring_watch.hpp"
+#include "activate/ring_monitor.hpp"
+#include "activate/ring_watch.hpp"
 #include "settings/derived_settings.hpp"
 
 namespace zv::test {

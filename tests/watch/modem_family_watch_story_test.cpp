@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "app/probe_mode.hpp"
-#include "app/watch_mode.hpp"
-#include "app/watch_services.hpp"
+#include "app/watch_command.hpp"
+#include "watch/watch_services.hpp"
 #include "fakes/fake_processes.hpp"
 #include "fakes/modem_families.hpp"
 #include "fakes/story.hpp"

@@ -1,6 +1,6 @@
 // The watch mode with fakes: its own loop on a scripted port, the stop request, the
 // trap that retries by itself, the watchdog, and the events it tells.
-#include "app/watch_mode.hpp"
+#include "app/watch_command.hpp"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +16,7 @@
 #include <optional>
 #include <sstream>
 
-#include "app/watch_services.hpp"
+#include "watch/watch_services.hpp"
 #include "base/cp437.hpp"
 #include "fakes/open_descriptors.hpp"
 #include "fakes/fake_processes.hpp"

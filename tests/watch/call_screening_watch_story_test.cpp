@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "app/watch_mode.hpp"
-#include "app/watch_services.hpp"
+#include "app/watch_command.hpp"
+#include "watch/watch_services.hpp"
 #include "fakes/fake_processes.hpp"
 #include "fakes/story.hpp"
 #include "fakes/watch_story.hpp"

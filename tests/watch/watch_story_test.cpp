@@ -2,7 +2,7 @@
 // rings, logged, paged and handed to the on-call program; callers the DIALER list
 // names, and the on-ring program; a modem that vanishes while watching and comes
 // back.
-#include "app/watch_mode.hpp"
+#include "app/watch_command.hpp"
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
@@ -17,7 +17,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/watch_services.hpp"
+#include "watch/watch_services.hpp"
 #include "fakes/fake_processes.hpp"
 #include "fakes/recording_sink.hpp"
 #include "fakes/story.hpp"

@@ -1,8 +1,8 @@
-#include "app/watch_services.hpp"
+#include "watch/watch_services.hpp"
 
 #include <algorithm>
 
-#include "app/error_screen.hpp"
+#include "base/error_messages.hpp"
 
 namespace zv {
 

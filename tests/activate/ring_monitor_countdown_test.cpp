@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "notify/ring_monitor.hpp"
-#include "ring_fixture.hpp"
+#include "activate/ring_monitor.hpp"
+#include "activate/ring_fixture.hpp"
 
 namespace zv {
 namespace {

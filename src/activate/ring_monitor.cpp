@@ -1,4 +1,4 @@
-#include "notify/ring_monitor.hpp"
+#include "activate/ring_monitor.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -8,16 +8,16 @@
 #include <string_view>
 #include <vector>
 
+#include "activate/caller_row.hpp"
+#include "activate/screen_pager_console.hpp"
 #include "base/ascii_case.hpp"
 #include "modem/modem_session.hpp"
+#include "notify/call_cycle.hpp"
 #include "notify/call_record.hpp"
 #include "notify/call_watch.hpp"
 #include "notify/caller_names.hpp"
-#include "notify/caller_rows.hpp"
 #include "notify/finished_call.hpp"
 #include "notify/modem_dialer.hpp"
-#include "notify/pager_console.hpp"
-#include "notify/ringing_call.hpp"
 #include "platform/terminal/screen_widths.hpp"
 #include "ui/port_check.hpp"
 
@@ -30,20 +30,6 @@ constexpr std::string_view EscHelp = "Press and hold the [ESC] key to abort and 
 constexpr double OnCallLook = 1;
 
 bool isEsc(const std::string& keyText) { return keyText.size() == 1 && keyText[0] == key::Esc; }
-
-// Gives the dial command back its text however the pager call ends: the dialer
-// replaces it with its result, and the error trap may unwind through it.
-class KeptText {
-public:
-    explicit KeptText(std::string& text) : text_(text), kept_(text) {}
-    ~KeptText() { text_ = kept_; }
-    KeptText(const KeptText&) = delete;
-    KeptText& operator=(const KeptText&) = delete;
-
-private:
-    std::string& text_;
-    std::string kept_;
-};
 
 // The descriptors among the keyboard's wake sources for one wait.
 class WakeSources {
@@ -121,52 +107,6 @@ void statusRows(TextScreen& screen, long ringTally) {
     screen.printLine(EscHelp);
 }
 
-// How a waiting phase ended.
-enum class Waited {
-    Call,      // with a finished call
-    PagerDue,  // the call that rang on after a recorded call made no call: that call's pager call is due
-    Esc,
-};
-
-// The waiting phase, until a call is finished, ESC is pressed, or (pagerOwed) the
-// line is quiet again for a pager call that waited. The status rows show as soon as
-// the modem channel is open; the modem is made ready for calls meanwhile (unless
-// nothing used it since the last phase), and rings (R among them) count from the
-// start. A call that began as the last phase ended rings on here, with its count
-// and its caller on row 4. Each pass draws the status rows (cells that did not
-// change send nothing to the terminal), and row 4 when who rings changed, then
-// waits for a key, the modem's input, a change of the ring indicator, or the moment
-// the call watch next has something to do. ESC leaves at once, whenever it comes;
-// every key but R and ESC is thrown away, and an R during a ring's settling time is
-// that ring.
-Waited waitForCall(Services& sys, CallWatch& watch, RingingCall& ringing, Notifier& notifier, RowNotices& row4,
-                   long callNumber, bool modemUsedSince, bool pagerOwed, FinishedCall& call) {
-    const WaitingPhase phase(watch, modemUsedSince);
-    statusRows(sys.screen, watch.tally());
-    if (!ringing.callerText().empty()) drawCallerRow(sys.screen, ringing.callerText(), row4.text());
-    bool keyR = false;
-    for (;;) {
-        notifier.onCall.poll();  // on-call and on-ring programs that have ended
-        notifier.onRing.poll();
-        CallWatch::Pass pass = watch.pass(keyR);
-        const bool callerChanged = ringing.passed(watch, pass, callNumber);
-        if (pass.finished) {
-            call = *pass.finished;
-            return Waited::Call;
-        }
-        if (pagerOwed && !watch.ringing()) return Waited::PagerDue;
-        statusRows(sys.screen, watch.tally());
-        const bool logChanged = row4.notes.retryLog();  // lines that wait for a log another program holds
-        if (callerChanged || logChanged) drawCallerRow(sys.screen, ringing.callerText(), row4.text());
-        double limit = std::min(watch.waitLimit(), row4.notes.secondsToLogRetry());
-        if (notifier.onCall.running() || notifier.onRing.running()) limit = std::min(limit, OnCallLook);
-        const WakeSources wake(sys.keyboard, watch.wakeFds());
-        const std::string key = sys.keyboard.waitKey(limit);
-        if (isEsc(key)) return Waited::Esc;
-        keyR = upperCased(key) == "R";
-    }
-}
-
 void recordCall(TextScreen& screen) {
     screen.locate(1, 1);
     screen.color(colour::Normal);
@@ -198,9 +138,8 @@ bool countdown(Services& sys, long callWait) {
 }
 
 // The pager call. Gives the notice for row 4: empty, or that the modem gave no answer.
-std::string pagerCall(Services& sys, DerivedSettings& derived, EventSink& events) {
+std::string callPager(Services& sys, const DerivedSettings& derived, EventSink& events) {
     TextScreen& screen = sys.screen;
-    const KeptText keep(derived.dialCommand);
     screen.color(colour::Normal);
     screen.clear();
     screen.color(colour::Highlight);
@@ -217,9 +156,60 @@ std::string pagerCall(Services& sys, DerivedSettings& derived, EventSink& events
     return console.gaveNoAnswer() ? noAnswerText() : std::string();
 }
 
+// ACTIVATE's side of the cycle: the waiting screen and its keys.
+class ActivateScreen final : public CallFrontEnd {
+public:
+    ActivateScreen(Services& sys, const DerivedSettings& derived, CallList& calls, Notifier& notifier, CallNotes& notes)
+        : sys_(sys), derived_(derived), calls_(calls), notifier_(notifier), row4_{notes, {}} {}
+
+    // The waiting screen shows the CALLS RECEIVED list before the phase opens the
+    // channel, so that a failure's error screen stands over it.
+    void phaseComing() override { listScreen(sys_.screen, calls_, row4_.text()); }
+    void beforePass() override {
+        notifier_.onCall.poll();  // on-call and on-ring programs that have ended
+        notifier_.onRing.poll();
+    }
+    // The status rows each time (cells that did not change send nothing to the
+    // terminal), row 4 when who rings or the log status changed.
+    void waiting(const CallInProgress& call, const std::string& callerText, bool rowChanged) override {
+        statusRows(sys_.screen, call.tally);
+        if (rowChanged) drawCallerRow(sys_.screen, callerText, row4_.text());
+    }
+    // A key, the modem's input, a change of the ring indicator, or the time. ESC
+    // leaves at once, whenever it comes; every key but R and ESC is thrown away, and
+    // an R during a ring's settling time is that ring.
+    Woken wait(double seconds, const std::vector<int>& wakeFds) override {
+        if (notifier_.onCall.running() || notifier_.onRing.running()) seconds = std::min(seconds, OnCallLook);
+        const WakeSources wake(sys_.keyboard, wakeFds);
+        const std::string key = sys_.keyboard.waitKey(seconds);
+        if (isEsc(key)) return Woken::Leave;
+        return upperCased(key) == "R" ? Woken::KeyRing : Woken::Timely;
+    }
+    // Row 4: the caller who rang gives way to the log status, as the call left it;
+    // the last pager call's notice is of the call before, and a call not paged for
+    // says why.
+    void recorded(const FinishedCall* call) override {
+        recordCall(sys_.screen);
+        if (call) row4_.pager = std::string(call->page.notice());
+        drawCallerRow(sys_.screen, "", row4_.text());
+    }
+    bool callWait() override { return countdown(sys_, derived_.callWait); }
+    bool pagerCall() override {
+        row4_.pager = callPager(sys_, derived_, notifier_.events);
+        return true;
+    }
+
+private:
+    Services& sys_;
+    const DerivedSettings& derived_;
+    CallList& calls_;
+    Notifier& notifier_;
+    RowNotices row4_;
+};
+
 }  // namespace
 
-void ringMonitor(Services& sys, DerivedSettings& derived, CallList& calls, Notifier& notifier) {
+void ringMonitor(Services& sys, const DerivedSettings& derived, CallList& calls, Notifier& notifier) {
     // The port check, once on entry.
     const std::uint16_t uartBase = checkedPortBase(sys, derived.comPort);
     if (uartBase == 0) return;
@@ -229,44 +219,8 @@ void ringMonitor(Services& sys, DerivedSettings& derived, CallList& calls, Notif
     CallScreening screening(sys.files, notifier.options, notifier.events);
     CallWatch watch(ModemLine{sys.serial, sys.trap, sys.clock}, uartBase, derived.ringCount, derived.comDevice,
                     derived.initString, notifier.events, names, &screening);
-    // Lives as long as the watch: a call that begins as one ends rings on.
-    RingingCall ringing(notifier);
-    RowNotices row4{notes, {}};
-    bool modemUsed = true;
-    bool pagerWaits = false;  // for the line to be quiet
-    bool pageDue = false;     // a call the pager is called for was recorded since the last pager call
-    for (;;) {
-        listScreen(sys.screen, calls, row4.text());
-        FinishedCall call;
-        const Waited waited =
-            waitForCall(sys, watch, ringing, notifier, row4, calls.callCount + 1, modemUsed, pagerWaits, call);
-        if (waited == Waited::Esc) {
-            watch.giveBackLine();
-            return;
-        }
-        recordCall(sys.screen);
-        if (waited == Waited::Call) {
-            // Row 4: the caller who rang gives way to the log status, as the call left
-            // it; the last pager call's notice is of the call before, and a call not
-            // paged for says why.
-            notes.note(calls, call);
-            row4.pager = std::string(call.page.notice());
-            pageDue = pageDue || call.page.paged();
-        }
-        drawCallerRow(sys.screen, "", row4.text());
-        modemUsed = false;
-        pagerWaits = false;
-        if (!notifier.options.pager || !pageDue) continue;
-        // The pager is called once the line is quiet: dialling while a call rings
-        // would answer it. While a call that began as this one ended rings on, the
-        // pager call waits for it, and one pager call tells of both.
-        pagerWaits = watch.ringing();
-        if (pagerWaits) continue;
-        pageDue = false;
-        if (!countdown(sys, derived.callWait)) return;
-        row4.pager = pagerCall(sys, derived, notifier.events);
-        modemUsed = true;
-    }
+    ActivateScreen screen(sys, derived, calls, notifier, notes);
+    CallCycle(watch, notes, calls, notifier).run(screen);
 }
 
 }  // namespace zv

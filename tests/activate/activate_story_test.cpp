@@ -16,7 +16,7 @@
 #include "fakes/recording_sink.hpp"
 #include "fakes/activate_story.hpp"
 #include "fakes/story.hpp"
-#include "notify/ring_monitor.hpp"
+#include "activate/ring_monitor.hpp"
 #include "phonelist/dialer_list.hpp"
 #include "settings/derived_settings.hpp"
 
