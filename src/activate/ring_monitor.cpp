@@ -123,7 +123,7 @@ bool countdown(Services& sys, long callWait) {
     TextScreen& screen = sys.screen;
     const std::int32_t start = clockStamp(sys.clock);
     for (;;) {
-        const double left = callWait - secondsSince(start, dayClock(sys.clock));
+        const double left = static_cast<double>(callWait) - secondsSince(start, dayClock(sys.clock));
         if (!(left > 0)) return true;
         screen.locate(1, 1);
         screen.color(colour::Highlight);
@@ -132,7 +132,7 @@ bool countdown(Services& sys, long callWait) {
         screen.printLine(" SECONDS ");
         screen.color(colour::Normal);
         screen.printLine(EscHelp);
-        const double limit = std::min(secondsToNextSecond(sys.clock), secondsLeft(sys.clock, start, callWait));
+        const double limit = std::min(secondsToNextSecond(sys.clock), secondsLeft(sys.clock, start, static_cast<double>(callWait)));
         if (isEsc(sys.keyboard.waitKey(limit))) return false;
     }
 }

@@ -48,7 +48,7 @@ public:
                   std::function<std::string()> whyNotWritten = {})
         : out_(out), journal_(journal), priorities_(withPriorities), whyNotWritten_(std::move(whyNotWritten)) {}
 
-    void tell(const Event& event) override;
+    void tell(const Event& told) override;
 
 private:
     void writeLine(const nlohmann::ordered_json& line);

@@ -139,8 +139,8 @@ void tellReady(Watching& w) {
 // False when a stop was requested.
 bool callWaitOver(WatchServices& watch, long callWait) {
     const std::int32_t start = clockStamp(watch.clock);
-    while (secondsSince(start, dayClock(watch.clock)) < callWait) {
-        const double left = std::max(secondsLeft(watch.clock, start, callWait), ClockTick);
+    while (secondsSince(start, dayClock(watch.clock)) < static_cast<double>(callWait)) {
+        const double left = std::max(secondsLeft(watch.clock, start, static_cast<double>(callWait)), ClockTick);
         if (waitUnlessStopped(watch.stop, watch.heartbeat, left, {})) return false;
     }
     return true;
