@@ -67,7 +67,7 @@ public:
 
 private:
     struct PhaseEnd {
-        enum class How { Call, PagerDue, Leave, Stop } how;
+        enum class How { Call, PagerDue, Leave, Stop } how = How::Call;
         FinishedCall call = {};
         bool ringsOn = false;  // a call rings as the phase ends
     };
