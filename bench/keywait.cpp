@@ -131,9 +131,24 @@ int main(int argc, char** argv) {
         {"notice screen", "is not available", [&] { writeKey(c, "a"); }, [&] { writeKey(c, " "); }},
         {"settings form", "HARDWARE INFORMATION", [&] { writeKey(c, "s"); }, [&] { writeKey(c, "\x1b"); }},
         {"QUIT", "Are you sure", [&] { writeKey(c, "q"); }, [&] { writeKey(c, "\r"); }},
-        {"LOG LIST", "Press any key to return", [&] { writeKey(c, "l"); settle(c); writeKey(c, "\r"); },
-         [&] { writeKey(c, " "); settle(c); writeKey(c, "\x1b"); }},
-        {"error screen", "TRY AGAIN?", [&] { fs::remove(folder / "CALLS.LOG"); writeKey(c, "l"); settle(c); writeKey(c, "\r"); },
+        {"LOG LIST", "Press any key to return",
+         [&] {
+             writeKey(c, "l");
+             settle(c);
+             writeKey(c, "\r");
+         },
+         [&] {
+             writeKey(c, " ");
+             settle(c);
+             writeKey(c, "\x1b");
+         }},
+        {"error screen", "TRY AGAIN?",
+         [&] {
+             fs::remove(folder / "CALLS.LOG");
+             writeKey(c, "l");
+             settle(c);
+             writeKey(c, "\r");
+         },
          [&] { writeKey(c, "n"); }},
     };
 
@@ -186,7 +201,8 @@ int main(int argc, char** argv) {
         ::kill(c.pid, SIGKILL);
         ::waitpid(c.pid, &c.status, 0);
     }
-    std::printf("SIGTERM: ended by %s, terminal %s\n", statusText(c.status).c_str(), restored ? "put back" : "NOT put back");
+    std::printf("SIGTERM: ended by %s, terminal %s\n", statusText(c.status).c_str(),
+                restored ? "put back" : "NOT put back");
     for (Child* r : {&blocking, &polling}) {
         ::kill(r->pid, SIGKILL);
         ::waitpid(r->pid, nullptr, 0);
@@ -196,8 +212,9 @@ int main(int argc, char** argv) {
     fs::remove_all(folder);
 
     const bool latencyOk = program.unanswered == 0 && program.median < 2.0 && program.p99 < 5.0;
-    std::printf("targets: at rest <= 0.2 wake-ups/s, CPU < 0.01%%, 0 bytes/s: %s; last byte median < 2 ms, "
-                "p99 < 5 ms: %s; restored on SIGTERM: %s\n",
-                restOk ? "met" : "MISSED", latencyOk ? "met" : "MISSED", restored ? "met" : "MISSED");
+    std::printf(
+        "targets: at rest <= 0.2 wake-ups/s, CPU < 0.01%%, 0 bytes/s: %s; last byte median < 2 ms, "
+        "p99 < 5 ms: %s; restored on SIGTERM: %s\n",
+        restOk ? "met" : "MISSED", latencyOk ? "met" : "MISSED", restored ? "met" : "MISSED");
     return restOk && latencyOk && restored ? 0 : 1;
 }

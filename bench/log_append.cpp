@@ -117,7 +117,8 @@ int main(int argc, char** argv) {
     std::printf("tail of %ld MB after a Ctrl-Z, best of %d:\n", tailMb, rounds);
     std::printf("  append     %.3f s, peak RSS %.1f MB\n", best.seconds, best.peakMb);
     std::printf("  cp + fsync %.3f s, peak RSS %.1f MB\n", bestCp.seconds, bestCp.peakMb);
-    std::printf("  append / cp: time %.2f, peak RSS %.2f\n", best.seconds / bestCp.seconds, best.peakMb / bestCp.peakMb);
+    std::printf("  append / cp: time %.2f, peak RSS %.2f\n", best.seconds / bestCp.seconds,
+                best.peakMb / bestCp.peakMb);
     const bool met = best.peakMb < 16 && best.seconds / bestCp.seconds <= 2;
     std::printf("%s\n", met ? "targets met" : "a target was missed");
     return met ? 0 : 2;

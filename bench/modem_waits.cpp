@@ -96,10 +96,17 @@ int main(int argc, char** argv) {
     };
     const double redialMeasure = std::min(seconds, 26.0);
     const std::vector<State> states = {
-        {"ACTIVATE waiting", "CALLS RECEIVED", [&] { writeKey(c, " "); settle(c); writeKey(c, "a"); }, 21, seconds},
+        {"ACTIVATE waiting", "CALLS RECEIVED",
+         [&] {
+             writeKey(c, " ");
+             settle(c);
+             writeKey(c, "a");
+         },
+         21, seconds},
         {"countdown", "CALLING PAGER IN", [&] { writeKey(c, "r"); }, 2, seconds},
         {"redial wait", "SECONDS TO REDIAL", [] {}, 2, redialMeasure},
-        {"DIALER call", "CALL IN PROGRESS", [&] {
+        {"DIALER call", "CALL IN PROGRESS",
+         [&] {
              writeKey(c, "\x03");
              settle(c);
              writeKey(c, "\x1b");
@@ -109,7 +116,8 @@ int main(int argc, char** argv) {
              writeKey(c, "\r");
              waitFor(c, "PICK UP THE PHONE", c.output.size() > 2000 ? c.output.size() - 2000 : 0, 30);
              writeKey(c, " ");
-         }, 2, seconds},
+         },
+         2, seconds},
     };
 
     bool met = true;
@@ -118,8 +126,9 @@ int main(int argc, char** argv) {
     auto report = [&](const char* name, const std::vector<Rest>& r, double limit) {
         const bool ok = r[0].wakeUpsPerSecond <= limit;
         met = met && ok;
-        std::printf("%-17s | %9.2f  %8.4f %-8s | %25.2f | %12.1f   (target <= %g, %.0f s)\n", name, r[0].wakeUpsPerSecond,
-                    r[0].cpuPercent, ok ? "" : "MISSED", r[1].wakeUpsPerSecond, r[2].wakeUpsPerSecond, limit, r[0].seconds);
+        std::printf("%-17s | %9.2f  %8.4f %-8s | %25.2f | %12.1f   (target <= %g, %.0f s)\n", name,
+                    r[0].wakeUpsPerSecond, r[0].cpuPercent, ok ? "" : "MISSED", r[1].wakeUpsPerSecond,
+                    r[2].wakeUpsPerSecond, limit, r[0].seconds);
     };
     for (const State& s : states) {
         const std::size_t from = c.output.size();
@@ -179,9 +188,10 @@ int main(int argc, char** argv) {
             const std::vector<Rest> r = atRest({&e, &blocking, &polling}, 3);
             const bool ok = r[0].cpuPercent < 1.0;
             met = met && ok;
-            std::printf("%-17s | %9.2f  %8.4f %-8s | %25.2f | %12.1f   (target CPU < 1%%, %.0f s; 10-ms poll CPU %.4f%%)\n",
-                        "modem gone", r[0].wakeUpsPerSecond, r[0].cpuPercent, ok ? "" : "MISSED", r[1].wakeUpsPerSecond,
-                        r[2].wakeUpsPerSecond, r[0].seconds, r[2].cpuPercent);
+            std::printf(
+                "%-17s | %9.2f  %8.4f %-8s | %25.2f | %12.1f   (target CPU < 1%%, %.0f s; 10-ms poll CPU %.4f%%)\n",
+                "modem gone", r[0].wakeUpsPerSecond, r[0].cpuPercent, ok ? "" : "MISSED", r[1].wakeUpsPerSecond,
+                r[2].wakeUpsPerSecond, r[0].seconds, r[2].cpuPercent);
         }
     }
     writeKey(e, "n");

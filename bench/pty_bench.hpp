@@ -84,7 +84,8 @@ template <class Read>
 inline double overThreads(pid_t pid, Read read) {
     double total = 0;
     std::error_code ec;
-    for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec)) total += read(task.path());
+    for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec))
+        total += read(task.path());
     return total;
 }
 
@@ -102,7 +103,8 @@ inline double wakeUps(pid_t pid) {
     return overThreads(pid, [](const fs::path& task) {
         std::ifstream status(task / "status");
         for (std::string line; std::getline(status, line);)
-            if (line.rfind("voluntary_ctxt_switches:", 0) == 0) return std::atof(line.substr(line.find(':') + 1).c_str());
+            if (line.rfind("voluntary_ctxt_switches:", 0) == 0)
+                return std::atof(line.substr(line.find(':') + 1).c_str());
         return 0.0;
     });
 }
@@ -188,7 +190,8 @@ inline std::vector<Rest> atRest(std::vector<Child*> children, double seconds) {
     std::vector<Rest> out;
     for (std::size_t i = 0; i < children.size(); ++i) {
         Child& c = *children[i];
-        out.push_back({wall, (wakeUps(c.pid) - before[i].wakeUps) / wall, 100.0 * (cpuSeconds(c.pid) - before[i].cpu) / wall,
+        out.push_back({wall, (wakeUps(c.pid) - before[i].wakeUps) / wall,
+                       100.0 * (cpuSeconds(c.pid) - before[i].cpu) / wall,
                        static_cast<double>(c.output.size() - before[i].bytes) / wall});
     }
     return out;

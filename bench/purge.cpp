@@ -332,8 +332,8 @@ int main(int argc, char** argv) {
     if (!cp) giveUp("cp is not on PATH");
     if (!mawk) std::cout << "mawk is not installed: its reference is left out (apt-get install mawk)\n";
 
-    std::cout << "program: " << program << ", on an 80x25 pseudo-terminal in " << dir.string() << "; best of "
-              << rounds << "\n";
+    std::cout << "program: " << program << ", on an 80x25 pseudo-terminal in " << dir.string() << "; best of " << rounds
+              << "\n";
     bench::Child screen = startProgram(program, dir);
     waitFor(screen, 0, "Press any key");
     bench::settle(screen);
@@ -365,7 +365,8 @@ int main(int argc, char** argv) {
     fs::remove(log);
 
     bool timesMet = true;
-    std::cout << "\n| lines | PURGE | cp + fsync | mawk + fsync | PURGE / cp | PURGE / mawk |\n|---|---|---|---|---|---|\n";
+    std::cout
+        << "\n| lines | PURGE | cp + fsync | mawk + fsync | PURGE / cp | PURGE / mawk |\n|---|---|---|---|---|---|\n";
     for (const SizeResult& s : sizes) {
         const double toCopy = s.purge / s.copy;
         const double toAwk = s.awkRan ? s.purge / s.awk : 0;
@@ -376,8 +377,8 @@ int main(int argc, char** argv) {
         else
             std::printf("- | %.2f | - |\n", toCopy);
     }
-    std::cout << "targets: PURGE / (cp + fsync) <= 1.5, PURGE / (mawk + fsync) <= 0.6: " << (timesMet ? "met" : "MISSED")
-              << "\n";
+    std::cout << "targets: PURGE / (cp + fsync) <= 1.5, PURGE / (mawk + fsync) <= 0.6: "
+              << (timesMet ? "met" : "MISSED") << "\n";
     std::cout << "LIST first screen (median): " << median(listTimes) * 1000 << " ms (" << read << " lines read)\n";
 
     // Peak memory on the big logs, PURGE keeping everything (the whole text passes through).
@@ -387,8 +388,8 @@ int main(int argc, char** argv) {
         const double purgeMb = peakMegabytes({"purge", file.string(), keepAll});
         const double listMb = peakMegabytes({"list", file.string()});
         worst = std::max({worst, purgeMb, listMb});
-        std::cout << what << " (" << static_cast<double>(fs::file_size(file)) / 1e6 << " MB): peak RSS PURGE " << purgeMb << " MB, LIST "
-                  << listMb << " MB (target < 8)\n";
+        std::cout << what << " (" << static_cast<double>(fs::file_size(file)) / 1e6 << " MB): peak RSS PURGE "
+                  << purgeMb << " MB, LIST " << listMb << " MB (target < 8)\n";
     };
     const fs::path big = dir / "BIG.LOG";
     writeLog(big, bigLines);

@@ -36,9 +36,9 @@
 #include <string>
 #include <vector>
 
+#include "activate/ring_monitor.hpp"
 #include "notify/call_list.hpp"
 #include "notify/notifier.hpp"
-#include "activate/ring_monitor.hpp"
 #include "platform/clock/system_clock.hpp"
 #include "platform/files/posix_files.hpp"
 #include "platform/serial/posix_serial.hpp"
@@ -245,7 +245,8 @@ int main(int argc, char** argv) {
     const double cpuShare = 100.0 * cpu / wall;
     std::printf("waited            %.2f s (from the waiting rows)\n", wall);
     std::printf("loop wake-ups     %ld (%.2f per second; target <= 0.2)\n", keyboard.wakeUps, wakeUps);
-    std::printf("context switches  %ld (%.1f per second, every thread)\n", switches, static_cast<double>(switches) / wall);
+    std::printf("context switches  %ld (%.1f per second, every thread)\n", switches,
+                static_cast<double>(switches) / wall);
     std::printf("RI samples        %ld (%.2f per second)\n", samples, static_cast<double>(samples) / wall);
     std::printf("CPU               %.3f s (%.2f%% of one core; target < 1%%)\n", cpu, cpuShare);
     std::printf("screen changes    %ld key reads after the first second (target 0)\n", keyboard.changedScreens);

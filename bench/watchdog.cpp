@@ -117,7 +117,8 @@ std::pair<Measure, Measure> measure(Child& subject, Manager& subjectManager, boo
     }
     const double wall = msBetween(t0, SteadyClock::now()) / 1000;
     auto result = [&](Manager& m, double w, double c, pid_t pid) {
-        Measure r{(wakeUps(pid) - w) / wall, 100 * (cpuSeconds(pid) - c) / wall, static_cast<double>(m.pings.size()) / wall, 0};
+        Measure r{(wakeUps(pid) - w) / wall, 100 * (cpuSeconds(pid) - c) / wall,
+                  static_cast<double>(m.pings.size()) / wall, 0};
         for (std::size_t i = 1; i < m.pings.size(); ++i)
             r.longestGap = std::max(r.longestGap, msBetween(m.pings[i - 1], m.pings[i]) / 1000);
         return r;
@@ -173,7 +174,8 @@ int main(int argc, char** argv) {
             s.longestGap, r.wakeUps, r.cpu, r.pings, r.longestGap, ratio);
         bool ok = s.wakeUps <= 2 * r.wakeUps + 1 && s.cpu < 5;
         // A window of a few seconds may hold one ping more of either.
-        if (run.reads) ok = ok && (s.pings - r.pings) * seconds >= -1.5 && s.longestGap <= static_cast<double>(run.usec) / 2e6;
+        if (run.reads)
+            ok = ok && (s.pings - r.pings) * seconds >= -1.5 && s.longestGap <= static_cast<double>(run.usec) / 2e6;
         if (!run.reads) {
             drain(w, 50, 500);
             std::size_t warnings = 0;

@@ -65,15 +65,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // key for each of the three waits, and every byte echoed at its pace (a little
     // more for the clock's steps).
     using namespace zv::modem_timing;
-    const double limit = 2 * ReplyWait + CommandSettle + DialLimit + 3 + 1 + 1.2 * ReplyPace * static_cast<double>(size);
+    const double limit =
+        2 * ReplyWait + CommandSettle + DialLimit + 3 + 1 + 1.2 * ReplyPace * static_cast<double>(size);
     if (p.clock.elapsed() - start > limit) fail("the call took longer than it may");
     if (modem.lines.empty() || modem.lines.back() != "ATH0") fail("the modem was not told to hang up last");
 
     const std::string outcome = outcomeRow(p.screen);
     const std::string logged = zv::fuzz::readFile(log);
     if (placed) {
-        const std::string head = zv::fitToWidth(entry.name, zv::DialerNameWidth) +
-                                 zv::fitToWidth(entry.number, zv::DialerNumberWidth);
+        const std::string head =
+            zv::fitToWidth(entry.name, zv::DialerNameWidth) + zv::fitToWidth(entry.number, zv::DialerNumberWidth);
         if (!outcome.starts_with(PickUp)) fail("a placed call without the request to pick up");
         if (logged.rfind(head, 0) != 0 || logged.find("\r\n") != logged.size() - 2)
             fail("a placed call without exactly one log line for the entry");

@@ -10,9 +10,9 @@
 #include <string_view>
 #include <vector>
 
-#include "phonelist/dialer_list.hpp"
 #include "dos_lines.hpp"
 #include "fuzz_support.hpp"
+#include "phonelist/dialer_list.hpp"
 
 namespace {
 

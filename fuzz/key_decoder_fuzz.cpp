@@ -25,14 +25,13 @@ using Keys = std::vector<std::string>;
 // The scan codes the decoder may give: cursor keys, Ins, Del and F1 to F12 alone
 // and with Shift, Ctrl or Alt, and Shift+Tab.
 bool knownScanCode(int scan) {
-    static constexpr int Codes[] = {
-        15,                                                   // Shift+Tab
-        71, 72, 73, 75, 77, 79, 80, 81, 82, 83,               // Home .. Del
-        119, 141, 132, 115, 116, 117, 145, 118, 146, 147,     // with Ctrl
-        151, 152, 153, 155, 157, 159, 160, 161, 162, 163,     // with Alt
-        133, 134, 135, 136, 137, 138, 139, 140};              // F11, F12
-    if (scan >= 59 && scan <= 68) return true;    // F1 .. F10
-    if (scan >= 84 && scan <= 113) return true;   // F1 .. F10 with Shift, Ctrl, Alt
+    static constexpr int Codes[] = {15,                                                // Shift+Tab
+                                    71,  72,  73,  75,  77,  79,  80,  81,  82,  83,   // Home .. Del
+                                    119, 141, 132, 115, 116, 117, 145, 118, 146, 147,  // with Ctrl
+                                    151, 152, 153, 155, 157, 159, 160, 161, 162, 163,  // with Alt
+                                    133, 134, 135, 136, 137, 138, 139, 140};           // F11, F12
+    if (scan >= 59 && scan <= 68) return true;                                         // F1 .. F10
+    if (scan >= 84 && scan <= 113) return true;  // F1 .. F10 with Shift, Ctrl, Alt
     return std::find(std::begin(Codes), std::end(Codes), scan) != std::end(Codes);
 }
 

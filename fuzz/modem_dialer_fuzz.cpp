@@ -10,12 +10,12 @@
 #include <string>
 #include <string_view>
 
+#include "activate/screen_pager_console.hpp"
 #include "fakes/fake_keyboard.hpp"
 #include "fuzz_modem.hpp"
 #include "fuzz_support.hpp"
 #include "modem/modem_timing.hpp"
 #include "notify/modem_dialer.hpp"
-#include "activate/screen_pager_console.hpp"
 
 namespace {
 

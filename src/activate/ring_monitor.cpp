@@ -132,7 +132,8 @@ bool countdown(Services& sys, long callWait) {
         screen.printLine(" SECONDS ");
         screen.color(colour::Normal);
         screen.printLine(EscHelp);
-        const double limit = std::min(secondsToNextSecond(sys.clock), secondsLeft(sys.clock, start, static_cast<double>(callWait)));
+        const double limit =
+            std::min(secondsToNextSecond(sys.clock), secondsLeft(sys.clock, start, static_cast<double>(callWait)));
         if (isEsc(sys.keyboard.waitKey(limit))) return false;
     }
 }

@@ -55,8 +55,7 @@ void errorScreen(TextScreen& screen, Keyboard& keyboard, int code, int& answer) 
 }
 
 void ScreenErrorTrap::handle(const PlatformError& failure) {
-    if (handling_)
-        throw FatalFailure("a failure while the error screen was showing: " + std::string(failure.what()));
+    if (handling_) throw FatalFailure("a failure while the error screen was showing: " + std::string(failure.what()));
     handling_ = true;
     int answer = 1;
     try {

@@ -2,8 +2,8 @@
 // on its serial port alone.
 #include <clocale>
 #include <cstdio>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <iostream>
 #include <sstream>
@@ -11,21 +11,21 @@
 #include <utility>
 #include <vector>
 
-#include "app/error_screen.hpp"
 #include "app/descriptor_output.hpp"
+#include "app/error_screen.hpp"
 #include "app/journal_stream.hpp"
 #include "app/json_event_sink.hpp"
 #include "app/options.hpp"
-#include "app/program.hpp"
 #include "app/probe_mode.hpp"
+#include "app/program.hpp"
 #include "app/program_state.hpp"
 #include "app/purge_command.hpp"
 #include "app/screens.hpp"
 #include "app/service_status_sink.hpp"
 #include "app/watch_command.hpp"
 #include "base/cp437.hpp"
-#include "platform/close_everything.hpp"
 #include "platform/clock/system_clock.hpp"
+#include "platform/close_everything.hpp"
 #include "platform/files/posix_files.hpp"
 #include "platform/processes/posix_processes.hpp"
 #include "platform/processes/service_manager.hpp"
@@ -56,7 +56,8 @@ int fullScreen(const zv::Options& options) {
         zv::PosixProcesses processes(clock);
         zv::PosixProcesses ringProcesses(clock);
         zv::OnCallRunner onCall(processes, silent, options.notify.onCall, zv::ProgramOutput::Dropped);
-        zv::OnCallRunner onRing(ringProcesses, silent, options.notify.onRing, zv::ProgramOutput::Dropped, zv::CallProgram::OnRing);
+        zv::OnCallRunner onRing(ringProcesses, silent, options.notify.onRing, zv::ProgramOutput::Dropped,
+                                zv::CallProgram::OnRing);
         // Every wait for a key also reaps the on-call and on-ring programs and keeps
         // their limit.
         zv::HousekeptKeyboard callKeyboard(terminal, onCall);
@@ -95,7 +96,8 @@ int fullScreen(const zv::Options& options) {
 // syslog priority of an error, so that the journal files it at that level.
 void writeErrorLines(const std::string& text, bool toJournal) {
     std::istringstream lines(text);
-    for (std::string line; std::getline(lines, line);) std::fprintf(stderr, "%s%s\n", toJournal ? "<3>" : "", line.c_str());
+    for (std::string line; std::getline(lines, line);)
+        std::fprintf(stderr, "%s%s\n", toJournal ? "<3>" : "", line.c_str());
 }
 
 int purge(const zv::Options& options, bool toJournal) {
@@ -181,8 +183,8 @@ int main(int argc, char** argv) {
     const zv::Options& options = parsed.options;
     const bool toJournal = zv::standardErrorIsJournal(::getenv("JOURNAL_STREAM"));
     if (options.purge) return purge(options, toJournal);
-    for (const auto& [option, program] : {std::pair{"--on-call", &options.notify.onCall},
-                                          std::pair{"--on-ring", &options.notify.onRing}}) {
+    for (const auto& [option, program] :
+         {std::pair{"--on-call", &options.notify.onCall}, std::pair{"--on-ring", &options.notify.onRing}}) {
         if (program->empty() || zv::programFound(*program, ::getenv("PATH"))) continue;
         // The journal files it as an error, as the other start-up refusals.
         std::fprintf(stderr, "%szadovazi: %s program '%s' is not an executable file (see --help)\n",

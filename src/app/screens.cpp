@@ -10,7 +10,7 @@ namespace {
 const std::string Rule(43, glyph::DoubleRule);
 // The QUIT bar's items.
 constexpr int QuitNo = 1, QuitYes = 2;
-}
+}  // namespace
 
 void titleScreen(Services& sys) {
     TextScreen& s = sys.screen;

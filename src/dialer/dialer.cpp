@@ -2,13 +2,13 @@
 
 #include <algorithm>
 
+#include "base/blank_text.hpp"
 #include "dialer/dialer_call.hpp"
 #include "phonelist/dialer_list.hpp"
-#include "ui/notice_screen.hpp"
-#include "ui/port_check.hpp"
-#include "base/blank_text.hpp"
 #include "ui/menu_box.hpp"
 #include "ui/menu_slots.hpp"
+#include "ui/notice_screen.hpp"
+#include "ui/port_check.hpp"
 
 namespace zv {
 

@@ -22,7 +22,7 @@ std::string cutoffKey(std::string_view field) {
     std::string key;
     key.reserve(7);
     key += field.substr(field.size() < 2 ? 0 : field.size() - 2);  // YY
-    key += field.substr(0, 5);                                    // MM-DD
+    key += field.substr(0, 5);                                     // MM-DD
     return key;
 }
 

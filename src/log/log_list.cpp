@@ -47,7 +47,7 @@ void listLog(Services& sys, const std::string& logFileName, LogLines& lines) {
     readLogLines(sys.files, sys.trap, logFileName, lines);
     drawLogList(sys.screen, lines);
     sys.screen.showCursor(true);  // behind the prompt, like every wait for any key
-    waitForKey(sys.keyboard);  // any key, an extended one counting as one
+    waitForKey(sys.keyboard);     // any key, an extended one counting as one
     sys.screen.clear();
 }
 

@@ -14,8 +14,7 @@ using LogLines = std::array<std::string, LogLineSlots + 1>;
 // How many log lines the list screen shows, on rows 2 to 11.
 inline constexpr int LogRowsShown = 10;
 
-inline constexpr const char* LogHeading =
-    "NAME                PHONE #           DATE       TIME       DURATION";
+inline constexpr const char* LogHeading = "NAME                PHONE #           DATE       TIME       DURATION";
 inline constexpr const char* LogReturnPrompt = "Press any key to return to the menu...";
 
 // Reads the log into slots 1 upwards, emptying every slot first; stops after slot

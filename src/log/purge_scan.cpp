@@ -41,8 +41,7 @@ inline std::size_t firstStop(const char* bytes, std::size_t from, std::size_t si
 }
 }  // namespace
 
-PurgeScan::PurgeScan(std::string cutoff, Output output)
-    : cutoff_(std::move(cutoff)), output_(std::move(output)) {}
+PurgeScan::PurgeScan(std::string cutoff, Output output) : cutoff_(std::move(cutoff)), output_(std::move(output)) {}
 
 void PurgeScan::feed(std::string_view block) {
     if (block.empty()) return;
@@ -131,8 +130,8 @@ std::size_t PurgeScan::inLine(std::size_t p) {
             dateColumns_.append(block_.substr(p, take));
             run_ = p += take;
             if (dateColumns_.size() < DateKeyColumns) {
-                if (p == n) return p;                                  // the next block goes on with the line
-                if (block_[p] == '\0') return run_ = p + 1;            // a NUL is no text
+                if (p == n) return p;                        // the next block goes on with the line
+                if (block_[p] == '\0') return run_ = p + 1;  // a NUL is no text
                 // Otherwise the line ends here, shorter than its date columns.
             }
             decide(dateColumns_);

@@ -56,9 +56,9 @@ private:
     Output output_;
     PurgeCount count_;
     At at_ = At::LineStart;
-    bool skipLf_ = false;     // a CR ended the last block: an LF first in this one is its line end
-    bool decided_ = false;    // the current line's date key is known...
-    bool keep_ = false;       // ...and says it stays
+    bool skipLf_ = false;      // a CR ended the last block: an LF first in this one is its line end
+    bool decided_ = false;     // the current line's date key is known...
+    bool keep_ = false;        // ...and says it stays
     std::string dateColumns_;  // the current line's text while its date is not known yet
 
     // The block being scanned, where the bytes to hand on as they are begin (they

@@ -82,8 +82,10 @@ std::string callerText(CallerField field, std::string_view raw) {
         if (c >= 0x20 && c < 0x7F) text += c;
     text = withoutBlanksAround(text);
     if (field == CallerField::Number || field == CallerField::Name) {
-        if (text == "O") text = "OUT OF AREA";
-        else if (text == "P") text = "PRIVATE";
+        if (text == "O")
+            text = "OUT OF AREA";
+        else if (text == "P")
+            text = "PRIVATE";
     }
     if (text.size() > limitOf(field)) text.resize(limitOf(field));
     return text;

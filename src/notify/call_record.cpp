@@ -19,9 +19,9 @@ LocalTime roundedToSecond(LocalTime t) {
     if (days > 0) {
         // A call judged finished in the last half second of the day is recorded on the next day.
         using namespace std::chrono;
-        const year_month_day date{sys_days{year{t.year} / month{static_cast<unsigned>(t.month)} /
-                                           day{static_cast<unsigned>(t.day)}} +
-                                  std::chrono::days{days}};
+        const year_month_day date{
+            sys_days{year{t.year} / month{static_cast<unsigned>(t.month)} / day{static_cast<unsigned>(t.day)}} +
+            std::chrono::days{days}};
         t.year = static_cast<int>(date.year());
         t.month = static_cast<int>(static_cast<unsigned>(date.month()));
         t.day = static_cast<int>(static_cast<unsigned>(date.day()));
@@ -47,8 +47,6 @@ void addCall(CallList& calls, const std::string& record) {
     calls.slots[CallSlots] = record;
 }
 
-long callNumber(const CallList& calls, int slot) {
-    return slot + std::max(0L, calls.callCount - CallSlots);
-}
+long callNumber(const CallList& calls, int slot) { return slot + std::max(0L, calls.callCount - CallSlots); }
 
 }  // namespace zv

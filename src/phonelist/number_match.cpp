@@ -14,7 +14,8 @@ std::string dialDigits(std::string_view number) {
 std::size_t matchingDigits(std::string_view callerDigits, std::string_view entryDigits) {
     const std::size_t shorter = std::min(callerDigits.size(), entryDigits.size());
     if (shorter < LeastMatchingDigits) return 0;
-    const bool sameEnd = callerDigits.substr(callerDigits.size() - shorter) == entryDigits.substr(entryDigits.size() - shorter);
+    const bool sameEnd =
+        callerDigits.substr(callerDigits.size() - shorter) == entryDigits.substr(entryDigits.size() - shorter);
     return sameEnd ? shorter : 0;
 }
 

@@ -39,9 +39,7 @@ using SettingsLines = std::array<std::string, ConfigLineCount + 1>;
 struct SettingsValues : SettingsLines {
     using SettingsLines::operator[];
     std::string& operator[](Setting setting) { return (*this)[static_cast<std::size_t>(lineOf(setting))]; }
-    const std::string& operator[](Setting setting) const {
-        return (*this)[static_cast<std::size_t>(lineOf(setting))];
-    }
+    const std::string& operator[](Setting setting) const { return (*this)[static_cast<std::size_t>(lineOf(setting))]; }
 };
 
 }  // namespace zv

@@ -87,8 +87,7 @@ void FieldEditor::typedKey(int item, const std::string& keyText, int keyCode) {
         return;
     }
     if (kind == fieldkind::Text && (keyCode < 33 || keyCode > 92)) return;
-    if (kind != fieldkind::Text && NumberChars.find(static_cast<char>(keyCode)) == std::string_view::npos)
-        return;
+    if (kind != fieldkind::Text && NumberChars.find(static_cast<char>(keyCode)) == std::string_view::npos) return;
     if (text_.typed.size() + keyText.size() > width) {
         screen_.beep();  // the field is full
         return;

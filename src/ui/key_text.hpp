@@ -25,9 +25,7 @@ inline bool isOrdinaryKey(const std::string& keyText) {
 }
 
 // An extended key starts with code 0.
-inline bool isExtendedKey(const std::string& keyText) {
-    return !keyText.empty() && keyText.front() == '\0';
-}
+inline bool isExtendedKey(const std::string& keyText) { return !keyText.empty() && keyText.front() == '\0'; }
 
 // True for the key text of Ctrl-C, which cancels a call.
 inline bool isCtrlC(std::string_view keyText) { return keyText.size() == 1 && keyText[0] == key::CtrlC; }

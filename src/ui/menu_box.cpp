@@ -206,9 +206,9 @@ private:
     FieldEditor editor_;
 
     int current_ = 1;
-    Position litAt_;        // where the highlighted item stands
-    std::string litText_;   // its text when it became current
-    std::string keyText_;   // the last key, upper-cased
+    Position litAt_;       // where the highlighted item stands
+    std::string litText_;  // its text when it became current
+    std::string keyText_;  // the last key, upper-cased
     int keyCode_ = 0;
 };
 

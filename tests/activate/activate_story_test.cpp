@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "activate/ring_monitor.hpp"
+#include "fakes/activate_story.hpp"
 #include "fakes/fake_processes.hpp"
 #include "fakes/fake_trap.hpp"
 #include "fakes/recording_sink.hpp"
-#include "fakes/activate_story.hpp"
 #include "fakes/story.hpp"
-#include "activate/ring_monitor.hpp"
 #include "phonelist/dialer_list.hpp"
 #include "settings/derived_settings.hpp"
 
@@ -136,7 +136,6 @@ TEST(ActivateStory, EveryWayAPagerCallEndsLeadsBackToWaiting) {
         EXPECT_EQ(rowUtf8(a.w.screen, 6).substr(0, 4), " 1  ");
     }
 }
-
 
 // The DIALER list's file: one line an entry, as the DIALER writes it.
 std::string dialerFile(const std::vector<DialerEntry>& entries) {

@@ -7,16 +7,16 @@
 
 #include <algorithm>
 
+#include "activate/ring_monitor.hpp"
+#include "activate/ring_watch.hpp"
 #include "fakes/fake_clock.hpp"
 #include "fakes/fake_keyboard.hpp"
 #include "fakes/fake_serial.hpp"
 #include "fakes/fake_trap.hpp"
 #include "fakes/silent_ring_monitor.hpp"
+#include "notify/call_list.hpp"
 #include "platform/files/posix_files.hpp"
 #include "platform/services.hpp"
-#include "notify/call_list.hpp"
-#include "activate/ring_monitor.hpp"
-#include "activate/ring_watch.hpp"
 #include "settings/derived_settings.hpp"
 
 namespace zv::test {
@@ -50,7 +50,7 @@ struct RingRig {
     DerivedSettings derived;
     CallList calls;
     std::string modemAnswer = "1\r";  // CONNECT
-    double modemStart = -1;            // when the dialer sent its first line (the first pager call's ATZ0)
+    double modemStart = -1;           // when the dialer sent its first line (the first pager call's ATZ0)
 
     RingRig() {
         watch.restartOrigin(PrepareLead);
@@ -76,7 +76,8 @@ struct RingRig {
     // Dial commands sent: the pager calls made.
     int dials() const {
         int n = 0;
-        for (std::size_t at = p.serial.sent.find("ATD"); at != std::string::npos; at = p.serial.sent.find("ATD", at + 1))
+        for (std::size_t at = p.serial.sent.find("ATD"); at != std::string::npos;
+             at = p.serial.sent.find("ATD", at + 1))
             ++n;
         return n;
     }

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "activate/ring_fixture.hpp"
+#include "activate/ring_monitor.hpp"
 #include "base/blank_text.hpp"
 #include "fakes/fake_processes.hpp"
 #include "fakes/file_size_limit.hpp"
@@ -15,8 +17,6 @@
 #include "log/date_key.hpp"
 #include "notify/call_record.hpp"
 #include "notify/received_call_log.hpp"
-#include "activate/ring_monitor.hpp"
-#include "activate/ring_fixture.hpp"
 
 namespace zv {
 namespace {
@@ -66,25 +66,64 @@ TEST(RingMonitorCalls, RingCodesAndTheRingCounterCountLikeTheRingIndicator) {
         std::vector<std::string> records;  // their endings
     } cases[] = {
         {"a verbose RING, ring count 1", 1, {{0.5, "\r\nRING\r\n"}}, {}, {}, {0, 1, 0}, {" 1 Rings"}},
-        {"numeric 2s 6 s apart, ring count 3", 3, {{0.5, "2\r"}, {6.5, "2\r"}, {12.5, "2\r"}}, {}, {},
-         {0, 1, 2, 3, 0}, {" 3 Rings"}},
-        {"two RINGs and silence with ring count 3: no call", 3, {{0.5, "RING\r\n"}, {6.5, "RING\r\n"}}, {}, {},
-         {0, 1, 2, 0}, {}},
-        {"distinctive rings are rings", 2, {{0.5, "RING A\r\n"}, {6.5, "RING 1\r\n"}}, {}, {}, {0, 1, 2, 0},
+        {"numeric 2s 6 s apart, ring count 3",
+         3,
+         {{0.5, "2\r"}, {6.5, "2\r"}, {12.5, "2\r"}},
+         {},
+         {},
+         {0, 1, 2, 3, 0},
+         {" 3 Rings"}},
+        {"two RINGs and silence with ring count 3: no call",
+         3,
+         {{0.5, "RING\r\n"}, {6.5, "RING\r\n"}},
+         {},
+         {},
+         {0, 1, 2, 0},
+         {}},
+        {"distinctive rings are rings",
+         2,
+         {{0.5, "RING A\r\n"}, {6.5, "RING 1\r\n"}},
+         {},
+         {},
+         {0, 1, 2, 0},
          {" 2 Rings"}},
         {"a RING split over two bursts", 1, {{0.5, "RI"}, {0.6, "NG\r\n"}}, {}, {}, {0, 1, 0}, {" 1 Rings"}},
-        {"other modem output is no ring", 1, {{0.5, "OK\r\n"}, {1.0, "RINGING\r\n"}, {1.5, "CONNECT\r\n"}}, {}, {},
-         {0}, {}},
-        {"RI and RING of the same rings count once", 3,
+        {"other modem output is no ring",
+         1,
+         {{0.5, "OK\r\n"}, {1.0, "RINGING\r\n"}, {1.5, "CONNECT\r\n"}},
+         {},
+         {},
+         {0},
+         {}},
+        {"RI and RING of the same rings count once",
+         3,
          {{0.52, "RING\r\n"}, {6.52, "RING\r\n"}, {12.52, "RING\r\n"}},
-         {{0.5, 2.5}, {6.5, 8.5}, {12.5, 14.5}}, {}, {0, 1, 2, 3, 0}, {" 3 Rings"}},
-        {"a RING a little before the ring indicator counts once", 1, {{0.5, "RING\r\n"}}, {{0.6, 2.6}}, {}, {0, 1, 0},
+         {{0.5, 2.5}, {6.5, 8.5}, {12.5, 14.5}},
+         {},
+         {0, 1, 2, 3, 0},
+         {" 3 Rings"}},
+        {"a RING a little before the ring indicator counts once",
+         1,
+         {{0.5, "RING\r\n"}},
+         {{0.6, 2.6}},
+         {},
+         {0, 1, 0},
          {" 1 Rings"}},
         // A cdc-acm modem's RI pulse that no sample sees: the driver counts both edges.
-        {"the ring counter alone, both edges of each ring", 2, {}, {}, {0.5, 0.55, 6.5, 6.55}, {0, 1, 2, 0},
+        {"the ring counter alone, both edges of each ring",
+         2,
+         {},
+         {},
+         {0.5, 0.55, 6.5, 6.55},
+         {0, 1, 2, 0},
          {" 2 Rings"}},
-        {"RI, its counter and RING of one ring count once", 1, {{0.5, "RING\r\n"}}, {{0.5, 2.5}}, {0.5, 2.5},
-         {0, 1, 0}, {" 1 Rings"}},
+        {"RI, its counter and RING of one ring count once",
+         1,
+         {{0.5, "RING\r\n"}},
+         {{0.5, 2.5}},
+         {0.5, 2.5},
+         {0, 1, 0},
+         {" 1 Rings"}},
     };
     for (const Case& c : cases) {
         CallsRig f;
@@ -109,7 +148,8 @@ const std::string ReadyForCalls = "ATZ0\r\rATV0\r\rATS0=0\r";
 TEST(RingMonitorCalls, TheModemIsMadeReadyForCallsOnEntryAndAfterEachPagerCallItsAnswersUnseen) {
     CallsRig f;
     f.rig.ringAt(0.5);
-    const auto waiting = f.rig.watch.snapshotWhen([](const TextScreen& s) { return s.rowText(1).starts_with(WaitingRow); });
+    const auto waiting =
+        f.rig.watch.snapshotWhen([](const TextScreen& s) { return s.rowText(1).starts_with(WaitingRow); });
     // ESC once the modem is ready for calls again after the pager call.
     f.rig.watch.escWhen([&f](const TextScreen& s, double) {
         return f.rig.calls.callCount == 1 && s.rowText(1).starts_with(WaitingRow) &&
@@ -150,11 +190,11 @@ TEST(RingMonitorCalls, WhileTheModemIsMadeReadyKeysAreReadAndRingsCount) {
     struct Case {
         const char* name;
         bool modemAnswers;
-        std::string key;          // pressed at 0.5 s ("" for none)
-        std::string modemAt05;    // what the modem sends at 0.5 s
-        double readyBy;           // ATS0=0 sent by then (-1: never, ESC came first)
+        std::string key;        // pressed at 0.5 s ("" for none)
+        std::string modemAt05;  // what the modem sends at 0.5 s
+        double readyBy;         // ATS0=0 sent by then (-1: never, ESC came first)
         std::vector<long> counts;
-        double leftBy;            // ESC: the monitor returned by then
+        double leftBy;  // ESC: the monitor returned by then
     } cases[] = {
         {"a modem that answers: ready within 0.3 s", true, "", "", 0.3, {0}, 99},
         {"a silent modem: ready after the pauses", false, "", "", 6.0, {0}, 99},
@@ -221,8 +261,10 @@ TEST(RingMonitorCalls, RingsAndTheCallerAreToldAsTheyAreHeardAndTheCallWithBothI
         std::vector<double> at;
     } cases[] = {
         {"formatted caller ID, told once its name has come",
-         {{1.2, "RING\r\n"}, {2.0, "\r\nDATE = 0115\r\nTIME = 1200\r\nNMBR = 5551234\r\n"},
-          {2.3, "NAME = JOHN DOE\r\n"}, {7.2, "RING\r\n"}},
+         {{1.2, "RING\r\n"},
+          {2.0, "\r\nDATE = 0115\r\nTIME = 1200\r\nNMBR = 5551234\r\n"},
+          {2.3, "NAME = JOHN DOE\r\n"},
+          {7.2, "RING\r\n"}},
          {"ring 1", "caller 5551234 JOHN DOE", "ring 2", "call 2"},
          {1.2, 2.3, 7.2, 14.01}},
         {"formatted caller ID without a name, told once the modem is quiet",
@@ -230,15 +272,24 @@ TEST(RingMonitorCalls, RingsAndTheCallerAreToldAsTheyAreHeardAndTheCallWithBothI
          {"ring 1", "caller 5551234 ", "ring 2", "call 2"},
          {1.2, 2.5, 7.2, 14.01}},
         {"caller ID told by the next ring when the modem is never quiet long enough",
-         {{1.2, "RING\r\n"}, {2.0, "NMBR = 5551234\r\n"}, {2.4, "X\r\n"}, {2.8, "X\r\n"}, {3.2, "X\r\n"},
-          {3.6, "X\r\n"}, {4.0, "X\r\n"}, {4.4, "X\r\n"}, {4.6, "RING\r\n"}},
+         {{1.2, "RING\r\n"},
+          {2.0, "NMBR = 5551234\r\n"},
+          {2.4, "X\r\n"},
+          {2.8, "X\r\n"},
+          {3.2, "X\r\n"},
+          {3.6, "X\r\n"},
+          {4.0, "X\r\n"},
+          {4.4, "X\r\n"},
+          {4.6, "RING\r\n"}},
          {"ring 1", "caller 5551234 ", "ring 2", "call 2"},
          {1.2, 4.6, 4.6, 12.01}},
         {"an MDMF packet, told as it has come",
          {{1.2, "RING\r\n"}, {2.0, "\r\n80090207353535313233349B\r\n"}, {7.2, "RING\r\n"}},
          {"ring 1", "caller 5551234 ", "ring 2", "call 2"},
          {1.2, 2.0, 7.2, 14.01}},
-        {"no caller ID, no caller event", {{1.2, "RING\r\n"}, {7.2, "RING\r\n"}}, {"ring 1", "ring 2", "call 2"},
+        {"no caller ID, no caller event",
+         {{1.2, "RING\r\n"}, {7.2, "RING\r\n"}},
+         {"ring 1", "ring 2", "call 2"},
          {1.2, 7.2, 14.01}},
     };
     for (const Case& c : cases) {
@@ -287,8 +338,9 @@ TEST(RingMonitorCalls, TheCallerIsListedCutAtColumn80AndToldWithTheCall) {
     CallsRig f;
     f.rig.derived.ringCount = 2;
     f.modemAt(0.5, "RING\r\n");
-    f.modemAt(2.0, "\r\nDATE = 0115\r\nTIME = 1200\r\nNMBR = 1234567890123456789012\r\n"
-                   "NAME = JOHN\x1b[2J\x07QUINCY ADAMSON THE THIRD OF\r\n\r\n");
+    f.modemAt(2.0,
+              "\r\nDATE = 0115\r\nTIME = 1200\r\nNMBR = 1234567890123456789012\r\n"
+              "NAME = JOHN\x1b[2J\x07QUINCY ADAMSON THE THIRD OF\r\n\r\n");
     f.modemAt(6.5, "RING\r\n");
     f.rig.ringAt(80);  // a second call, with no caller ID
     f.rig.ringAt(84);
@@ -301,8 +353,8 @@ TEST(RingMonitorCalls, TheCallerIsListedCutAtColumn80AndToldWithTheCall) {
     const std::string row6 = f.rig.p.screen.rowText(6);
     EXPECT_EQ(row6, " 1  " + f.rig.calls.slots[1].substr(0, 30) + "  " + number + "  " + name.substr(0, 20));
     for (char c : row6) EXPECT_GE(static_cast<unsigned char>(c), 0x20) << "no control byte on the list";
-    EXPECT_TRUE(f.rig.p.screen.rowText(7).starts_with(" 2  01-15-1990  12:01:")) << "the next record on the next row: "
-                                                                                   << f.rig.p.screen.rowText(7);
+    EXPECT_TRUE(f.rig.p.screen.rowText(7).starts_with(" 2  01-15-1990  12:01:"))
+        << "the next record on the next row: " << f.rig.p.screen.rowText(7);
     EXPECT_TRUE(trimmed(f.rig.p.screen.rowText(7)).ends_with("2 Rings")) << "no caller, nothing after the record";
 
     ASSERT_EQ(f.events.calls.size(), 2u);
@@ -333,7 +385,8 @@ TEST(RingMonitorCalls, CallerIdOfRingsThatNeverMadeACallIsForgotten) {
 TEST(RingMonitorCalls, WithLogCallsEachCallIsAppendedInTheDialersColumns) {
     CallsRig f;
     f.options.logCalls = true;
-    f.folder.write("CALLS.LOG", "MOM                           5551234               01-14-90  10:00:00  01:02\r\n\x1a");
+    f.folder.write("CALLS.LOG",
+                   "MOM                           5551234               01-14-90  10:00:00  01:02\r\n\x1a");
     f.rig.derived.ringCount = 3;
     f.modemAt(1.2, "RING\r\n");
     f.modemAt(3.0, "NMBR=5551234\r\nNAME=O\r\n");
@@ -368,7 +421,8 @@ TEST(RingMonitorCalls, WithLogCallsEachCallIsAppendedInTheDialersColumns) {
 TEST(RingMonitorCalls, WithoutLogCallsTheLogIsLeftAsItWas) {
     for (const bool present : {true, false}) {
         CallsRig f;
-        const std::string text = "MOM                           5551234               01-14-90  10:00:00  01:02\r\n\x1a";
+        const std::string text =
+            "MOM                           5551234               01-14-90  10:00:00  01:02\r\n\x1a";
         if (present) f.folder.write("CALLS.LOG", text);
         f.rig.ringAt(0.5);
         f.stopAfterCalls(1);
@@ -492,9 +546,8 @@ TEST(RingMonitorCalls, BackToBackCallsAreListedEachWithItsCallerAndThePagerWaits
         f.modemAt(2.0, "\r\nNMBR = 5559999\r\nNAME = STRANGER\r\n");
         for (double t : c.momsRings) f.modemAt(t, "RING\r\n");
         f.modemAt(c.momsRings.front() + 0.8, "\r\nNMBR = 5551234\r\nNAME = MOM\r\n");
-        f.rig.watch.escWhen([&f](const TextScreen& s, double) {
-            return f.rig.dials() == 1 && s.rowText(1).starts_with(WaitingRow);
-        });
+        f.rig.watch.escWhen(
+            [&f](const TextScreen& s, double) { return f.rig.dials() == 1 && s.rowText(1).starts_with(WaitingRow); });
         f.run();
         ASSERT_EQ(f.rig.calls.callCount, static_cast<long>(c.records.size()));
         for (std::size_t i = 0; i < c.records.size(); ++i)

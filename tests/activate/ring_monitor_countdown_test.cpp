@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "activate/ring_monitor.hpp"
 #include "activate/ring_fixture.hpp"
+#include "activate/ring_monitor.hpp"
 
 namespace zv {
 namespace {

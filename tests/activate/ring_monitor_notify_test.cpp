@@ -2,10 +2,10 @@
 // the event sink, the on-call program it starts, and --no-pager.
 #include <gtest/gtest.h>
 
+#include "activate/ring_fixture.hpp"
+#include "activate/ring_monitor.hpp"
 #include "fakes/fake_processes.hpp"
 #include "fakes/recording_sink.hpp"
-#include "activate/ring_monitor.hpp"
-#include "activate/ring_fixture.hpp"
 
 namespace zv {
 namespace {

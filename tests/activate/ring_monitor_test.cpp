@@ -6,17 +6,17 @@
 #include <utility>
 #include <vector>
 
-#include "notify/call_record.hpp"
 #include "activate/ring_fixture.hpp"
+#include "notify/call_record.hpp"
 
 namespace zv {
 namespace {
 
+using test::EscHelp;
+using test::RingHelp;
 using test::RingRig;
 using test::trimmed;
 using test::WaitingRow;
-using test::EscHelp;
-using test::RingHelp;
 
 bool rowStarts(const TextScreen& s, int row, const std::string& text) { return s.rowText(row).starts_with(text); }
 
@@ -35,7 +35,8 @@ TEST_F(RingMonitorTest, OneRingIsCountedRecordedCountedDownAndPaged) {
     ringAt(0.5);
     const auto waiting = watch.snapshotWhen([](const TextScreen& s) { return rowStarts(s, 1, WaitingRow); });
     const auto counting = watch.snapshotWhen([](const TextScreen& s) { return rowStarts(s, 1, "CALLING PAGER IN "); });
-    const auto paging = watch.snapshotWhen([](const TextScreen& s) { return rowStarts(s, 1, "CALLING PAGER NUMBER..."); });
+    const auto paging =
+        watch.snapshotWhen([](const TextScreen& s) { return rowStarts(s, 1, "CALLING PAGER NUMBER..."); });
     watch.escWhen([](const TextScreen& s, double) {
         return rowStarts(s, 1, WaitingRow) && s.rowText(6).find("Rings") != std::string::npos;
     });
@@ -123,15 +124,30 @@ TEST_F(RingMonitorTest, RingSequences) {
         {"rings 6 s apart make one call", 2, {}, {{0.5, 2.5}, {6.5, 8.5}}, 30, {0, 1, 2, 0}, {" 2 Rings"}},
         {"an R and a burst later add up", 2, {{0.5, "R"}}, {{5.0, 6.0}}, 30, {0, 1, 2, 0}, {" 2 Rings"}},
         {"two rings and silence with ring count 3: no call", 3, {{0.5, "R"}, {4.0, "R"}}, {}, 30, {0, 1, 2, 0}, {}},
-        {"a ring over 7 s after the last starts again at 1", 3, {{0.5, "R"}, {3.5, "R"}, {11.6, "R"}}, {}, 30,
-         {0, 1, 2, 1, 0}, {}},
+        {"a ring over 7 s after the last starts again at 1",
+         3,
+         {{0.5, "R"}, {3.5, "R"}, {11.6, "R"}},
+         {},
+         30,
+         {0, 1, 2, 1, 0},
+         {}},
         // The line is looked at again after the settling wait: while it is still on,
         // it is the same ring.
         {"a burst longer than the settling time counts once", 3, {}, {{0.5, 4.5}}, 30, {0, 1, 0}, {}},
-        {"a ring indicator stuck on makes one call, not one ring every 3 s", 1, {}, {{0.5, 1000}}, 60, {0, 1, 0},
+        {"a ring indicator stuck on makes one call, not one ring every 3 s",
+         1,
+         {},
+         {{0.5, 1000}},
+         60,
+         {0, 1, 0},
          {" 1 Rings"}},
         {"ring count 0 records a call without a ring", 0, {}, {}, 8, {0}, {" 0 Rings"}},
-        {"an R typed during the settling wait is thrown away", 1, {{0.5, "R"}, {1.5, "R"}}, {}, 30, {0, 1, 0},
+        {"an R typed during the settling wait is thrown away",
+         1,
+         {{0.5, "R"}, {1.5, "R"}},
+         {},
+         30,
+         {0, 1, 0},
          {" 1 Rings"}},
         {"other keys do nothing", 1, {{0.5, "x"}, {1.0, "\r"}, {1.5, key::extended(key::Ins)}}, {}, 15, {0}, {}},
     };
@@ -220,9 +236,8 @@ TEST_F(RingMonitorTest, RepeatsOfAHeldRQueuedDuringTheSettlingWaitsRingNoMore) {
         f.derived.callWait = 0;
         f.keyAt(0.5, "R");
         for (double t = 1.0; t < 0.5 + c.heldFor; t += 1.0 / 30) f.keyAt(t, "R");
-        f.watch.escWhen([&f](const TextScreen& s, double) {
-            return f.calls.callCount == 1 && rowStarts(s, 1, WaitingRow);
-        });
+        f.watch.escWhen(
+            [&f](const TextScreen& s, double) { return f.calls.callCount == 1 && rowStarts(s, 1, WaitingRow); });
         f.watch.setDeadline(120);
         f.run();
         EXPECT_EQ(f.watch.ringCounts(), c.counts) << "R held " << c.heldFor << " s";
@@ -275,9 +290,8 @@ TEST_F(RingMonitorTest, EveryDialResultLeadsBackToTheList) {
         f.derived.callWait = 0;
         f.ringAt(0.5);
         if (answer[0] == '6') f.p.keyboard.at(40, "x");  // the key the NO DIALTONE message waits for
-        f.watch.escWhen([&f](const TextScreen& s, double) {
-            return f.calls.callCount == 1 && rowStarts(s, 1, WaitingRow);
-        });
+        f.watch.escWhen(
+            [&f](const TextScreen& s, double) { return f.calls.callCount == 1 && rowStarts(s, 1, WaitingRow); });
         f.watch.setDeadline(120);
         f.run();
         EXPECT_EQ(trimmed(f.p.screen.rowText(6)), " 1  01-15-1990  12:00:10   1 Rings") << answer;
@@ -425,10 +439,8 @@ TEST_F(RingMonitorTest, UnavailablePortsShowTheirNumberAndTouchNoUart) {
         int missing;  // a port the machine does not have (0: none)
         std::string headline;
     } cases[] = {
-        {0, 0, "COM port 0 is not available."},
-        {5, 0, "COM port 5 is not available."},
-        {-1, 0, "COM port-1 is not available."},
-        {2, 2, "COM port 2 is not available."},
+        {0, 0, "COM port 0 is not available."},  {5, 0, "COM port 5 is not available."},
+        {-1, 0, "COM port-1 is not available."}, {2, 2, "COM port 2 is not available."},
         {4, 4, "COM port 4 is not available."},
     };
     for (const Case& c : cases) {
@@ -468,7 +480,7 @@ TEST_F(RingMonitorTest, WaitsThatCrossMidnight) {
         double start;  // seconds since midnight
         int ringCount, callWait;
         std::vector<double> rings;
-        std::string record;  // "" for no call
+        std::string record;                    // "" for no call
         double countdownFrom, countdownLasts;  // when given (> 0)
     } cases[] = {
         {"the settling wait", 86390, 1, 2, {8.6}, "01-16-1990  00:00:09   1 Rings", 19.0, 2},

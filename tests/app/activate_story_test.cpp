@@ -32,11 +32,14 @@ TEST(ActivateProgramStory, AModemThatVanishesAndComesBackIsUsedAgainAfterYes) {
     user.on(waiting(0)).press("r");
     user.on(pagerCall());
     user.on(waiting(0)).then([&] { modem.unplug(); });
-    user.on(rowIs(1, "» PRINTER I/O ERROR: TRY AGAIN? «")).after(5).then([&] {
-        errorRows = rowUtf8(s.w.screen, 2);
-        modem.plugIn();
-        pluggedIn = s.w.clock.elapsed();
-    }).press("y");
+    user.on(rowIs(1, "» PRINTER I/O ERROR: TRY AGAIN? «"))
+        .after(5)
+        .then([&] {
+            errorRows = rowUtf8(s.w.screen, 2);
+            modem.plugIn();
+            pluggedIn = s.w.clock.elapsed();
+        })
+        .press("y");
     user.on(waiting(0)).press("r");
     user.on(pagerCall());
     user.on(waiting(0)).press(Esc);
@@ -108,15 +111,21 @@ TEST(ActivateProgramStory, ALoggedCallIsListedAndPurgedByItsDate) {
     incomingCall(s);
     user.on(mainMenu()).press("l");
     user.on(logMenu()).press(Enter);
-    user.on(rowIs(13, "Press any key to return to the menu...")).then([&] { listed = screenText(s.w.screen); }).press(" ");
+    user.on(rowIs(13, "Press any key to return to the menu..."))
+        .then([&] { listed = screenText(s.w.screen); })
+        .press(" ");
     user.on(logMenu()).press(Esc);
     std::string line;
     for (const std::string before : {"011590", "010191"}) {
-        user.on(mainMenu()).then([&] {
-            // Each PURGE is over once the main menu shows again.
-            if (line.empty()) line = s.w.folder.read("CALLS.LOG").substr(KeptLine.size());
-            else afterFirstPurge = s.w.folder.read("CALLS.LOG");
-        }).press("l");
+        user.on(mainMenu())
+            .then([&] {
+                // Each PURGE is over once the main menu shows again.
+                if (line.empty())
+                    line = s.w.folder.read("CALLS.LOG").substr(KeptLine.size());
+                else
+                    afterFirstPurge = s.w.folder.read("CALLS.LOG");
+            })
+            .press("l");
         user.on(logMenu()).press(Right).press(Enter);
         user.on(rowShows(1, "» REMOVE ALL LOG FILE ENTRIES BEFORE WHAT DATE?")).type(before).press(Enter);
     }

@@ -6,12 +6,12 @@
 #include <ostream>
 #include <string>
 
+#include "activate/screen_pager_console.hpp"
 #include "app/screens.hpp"
 #include "dialer/dialer_call.hpp"
 #include "fakes/test_program.hpp"
 #include "log/log_list.hpp"
 #include "notify/modem_dialer.hpp"
-#include "activate/screen_pager_console.hpp"
 #include "ui/port_check.hpp"
 
 namespace zv {
@@ -80,7 +80,7 @@ class AnyKeyPrompt : public ::testing::TestWithParam<Prompt> {};
 TEST_P(AnyKeyPrompt, ShowsTheCursorBehindThePrompt) {
     const Prompt& prompt = GetParam();
     TestProgram p;
-    p.screen.showCursor(false);  // as the menu that chose the function leaves it
+    p.screen.showCursor(false);                           // as the menu that chose the function leaves it
     for (int i = 1; i <= 4; ++i) p.keyboard.at(60, "x");  // a key a minute, each ending one prompt
 
     // The first wait with the prompt on the screen is the prompt's.
@@ -104,13 +104,16 @@ TEST_P(AnyKeyPrompt, ShowsTheCursorBehindThePrompt) {
     ASSERT_TRUE(seen) << "the prompt was waited behind";
     EXPECT_TRUE(cursorShown);
     // Right after the prompt's text, or at the start of the next row when the prompt ended its line.
-    const bool behind = (cursorRow == promptRow && cursorCol == promptEnd + 1) || (cursorRow == promptRow + 1 && cursorCol == 1);
+    const bool behind =
+        (cursorRow == promptRow && cursorCol == promptEnd + 1) || (cursorRow == promptRow + 1 && cursorCol == 1);
     EXPECT_TRUE(behind) << "prompt on row " << promptRow << " to column " << promptEnd << ", cursor at " << cursorRow
                         << "," << cursorCol;
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, AnyKeyPrompt, ::testing::ValuesIn(prompts),
-                         [](const ::testing::TestParamInfo<Prompt>& testCase) { return std::string(testCase.param.name); });
+                         [](const ::testing::TestParamInfo<Prompt>& testCase) {
+                             return std::string(testCase.param.name);
+                         });
 
 }  // namespace
 }  // namespace zv

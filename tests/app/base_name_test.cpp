@@ -12,10 +12,17 @@ TEST(BaseName, CommandLineNamesTheConfigurationFile) {
         const char* commandLine;
         const char* file;
     } cases[] = {
-        {"", "VIVARIZ.CFG"},       {"/", "VIVARIZ.CFG"},       {"/code", "VIVARIZ.CFG"},
-        {"/CODE", "VIVARIZ.CFG"},  {"/home", "HOME.CFG"},      {"OFFICE", "OFFICE.CFG"},
-        {"X/Y/Z", "Y/Z.CFG"},      {"   /home", "HOME.CFG"},   {"/home\rjunk", "HOME.CFG"},
-        {"code", "VIVARIZ.CFG"},   {"/my office ", "MY OFFICE .CFG"},
+        {"", "VIVARIZ.CFG"},
+        {"/", "VIVARIZ.CFG"},
+        {"/code", "VIVARIZ.CFG"},
+        {"/CODE", "VIVARIZ.CFG"},
+        {"/home", "HOME.CFG"},
+        {"OFFICE", "OFFICE.CFG"},
+        {"X/Y/Z", "Y/Z.CFG"},
+        {"   /home", "HOME.CFG"},
+        {"/home\rjunk", "HOME.CFG"},
+        {"code", "VIVARIZ.CFG"},
+        {"/my office ", "MY OFFICE .CFG"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(configFileName(configBaseName(c.commandLine)), c.file) << "command line: " << c.commandLine;

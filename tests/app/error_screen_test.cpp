@@ -97,11 +97,24 @@ TEST(ErrorMessage, OwnTextsAndTheDefaultForm) {
         int code;
         const char* text;
     } cases[] = {
-        {7, "OUT OF MEMORY"}, {24, "PRINTER TIMEOUT"}, {25, "PRINTER NOT READY"}, {27, "PRINTER OUT OF PAPER"},
-        {52, "PRINTER UNDEFINED"}, {57, "PRINTER I/O ERROR"}, {61, "THE DISK IS FULL"},
-        {68, "DEVICE UNAVAILABLE"}, {70, "PERMISSION DENIED"}, {71, "DISK NOT READY"}, {72, "DISK MEDIA ERROR"},
-        {73, "DOS FEATURE UNAVAILABLE"}, {75, "PATH/FILE ACCESS ERROR"}, {76, "PATH NOT FOUND"},
-        {53, "ERROR # 53"}, {58, "ERROR # 58"}, {5, "ERROR # 5"}, {999, "ERROR # 999"},
+        {7, "OUT OF MEMORY"},
+        {24, "PRINTER TIMEOUT"},
+        {25, "PRINTER NOT READY"},
+        {27, "PRINTER OUT OF PAPER"},
+        {52, "PRINTER UNDEFINED"},
+        {57, "PRINTER I/O ERROR"},
+        {61, "THE DISK IS FULL"},
+        {68, "DEVICE UNAVAILABLE"},
+        {70, "PERMISSION DENIED"},
+        {71, "DISK NOT READY"},
+        {72, "DISK MEDIA ERROR"},
+        {73, "DOS FEATURE UNAVAILABLE"},
+        {75, "PATH/FILE ACCESS ERROR"},
+        {76, "PATH NOT FOUND"},
+        {53, "ERROR # 53"},
+        {58, "ERROR # 58"},
+        {5, "ERROR # 5"},
+        {999, "ERROR # 999"},
     };
     for (const Case& c : cases) EXPECT_EQ(errorMessage(c.code), c.text);
 }
@@ -132,10 +145,11 @@ TEST(ScreenErrorTrap, YesReturnsNoUnwindsAndAFailureOnTheErrorScreenIsFatal) {
     test::FakeTrap memoryTrap;
     memoryTrap.answer(true);
     runs = 0;
-    EXPECT_EQ(trapped(memoryTrap, [&] {
-                  if (++runs == 1) throw std::bad_alloc();
-                  return 42;
-              }),
+    EXPECT_EQ(trapped(memoryTrap,
+                      [&] {
+                          if (++runs == 1) throw std::bad_alloc();
+                          return 42;
+                      }),
               42);
     EXPECT_EQ(memoryTrap.codes, std::vector<int>{7});
 

@@ -7,9 +7,9 @@
 #include <filesystem>
 #include <sstream>
 
-#include "fakes/open_descriptors.hpp"
-#include "fakes/file_size_limit.hpp"
 #include "fakes/fake_clock.hpp"
+#include "fakes/file_size_limit.hpp"
+#include "fakes/open_descriptors.hpp"
 #include "fakes/settings_file.hpp"
 #include "fakes/test_program.hpp"
 #include "platform/files/posix_files.hpp"

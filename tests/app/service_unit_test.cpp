@@ -11,8 +11,8 @@
 
 #include "app/options.hpp"
 #include "app/watch_command.hpp"
-#include "watch/watch_services.hpp"
 #include "platform/serial/uucp_lock.hpp"
+#include "watch/watch_services.hpp"
 
 namespace zv {
 namespace {
@@ -116,8 +116,8 @@ TEST(ServiceUnit, TheLineUnitIsTheServiceOnItsOwnDevice) {
     EXPECT_EQ(only(line, "WorkingDirectory"), "/var/lib/zadovazi/%I");
     EXPECT_EQ(only(line, "EnvironmentFile"), "-/etc/default/zadovazi@%i");
     const std::string devices = only(line, "Environment");
-    for (const char* port : {"ZADOVAZI_COM1=/dev/%I", "ZADOVAZI_COM2=/dev/%I", "ZADOVAZI_COM3=/dev/%I",
-                             "ZADOVAZI_COM4=/dev/%I"})
+    for (const char* port :
+         {"ZADOVAZI_COM1=/dev/%I", "ZADOVAZI_COM2=/dev/%I", "ZADOVAZI_COM3=/dev/%I", "ZADOVAZI_COM4=/dev/%I"})
         EXPECT_NE(devices.find(port), std::string::npos) << port;
     EXPECT_EQ(only(line, "ExecStart"), only(serviceSettings(), "ExecStart"));
     EXPECT_EQ(sandboxOf(line), sandboxOf(serviceSettings())) << "the same sandbox and the same rating";

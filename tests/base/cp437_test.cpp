@@ -20,11 +20,10 @@ struct Glyph {
 
 TEST(Cp437, TheCharactersTheScreensUseShowTheirGlyphs) {
     const Glyph cases[] = {
-        {0xC9, "╔"}, {0xCD, "═"}, {0xBB, "╗"}, {0xBA, "║"}, {0xC8, "╚"}, {0xBC, "╝"},
-        {0xAF, "»"}, {0xAE, "«"}, {0x11, "◄"}, {0xB0, "░"}, {0xDB, "█"}, {0xC4, "─"},
-        {0xB3, "│"}, {0xDA, "┌"}, {0xD9, "┘"}, {0x81, "ü"}, {0xE1, "ß"}, {0xE6, "µ"},
-        {0xF8, "°"}, {0xFE, "■"}, {'A', "A"}, {' ', " "}, {'~', "~"}, {0x7F, "⌂"},
-        {0x00, " "},
+        {0xC9, "╔"}, {0xCD, "═"}, {0xBB, "╗"}, {0xBA, "║"}, {0xC8, "╚"}, {0xBC, "╝"}, {0xAF, "»"},
+        {0xAE, "«"}, {0x11, "◄"}, {0xB0, "░"}, {0xDB, "█"}, {0xC4, "─"}, {0xB3, "│"}, {0xDA, "┌"},
+        {0xD9, "┘"}, {0x81, "ü"}, {0xE1, "ß"}, {0xE6, "µ"}, {0xF8, "°"}, {0xFE, "■"}, {'A', "A"},
+        {' ', " "},  {'~', "~"},  {0x7F, "⌂"}, {0x00, " "},
     };
     for (const Glyph& g : cases)
         EXPECT_EQ(cp437ToUtf8(std::string(1, static_cast<char>(g.byte))), g.utf8) << std::hex << int(g.byte);
@@ -33,8 +32,7 @@ TEST(Cp437, TheCharactersTheScreensUseShowTheirGlyphs) {
 TEST(Cp437, TheControlRangeShowsGraphicGlyphs) {
     EXPECT_EQ(cp437ToUtf8(std::string("\x01\x02\x03\x04\x05\x06\x07\x08\x09\x0A\x0B\x0C\x0D\x0E\x0F", 15)),
               "☺☻♥♦♣♠•◘○◙♂♀♪♫☼");
-    EXPECT_EQ(cp437ToUtf8("\x10\x11\x12\x13\x14\x15\x16\x17\x18\x19\x1A\x1B\x1C\x1D\x1E\x1F"),
-              "►◄↕‼¶§▬↨↑↓→←∟↔▲▼");
+    EXPECT_EQ(cp437ToUtf8("\x10\x11\x12\x13\x14\x15\x16\x17\x18\x19\x1A\x1B\x1C\x1D\x1E\x1F"), "►◄↕‼¶§▬↨↑↓→←∟↔▲▼");
 }
 
 TEST(Cp437, NoByteIsSentAsAControlCharacter) {
@@ -90,7 +88,8 @@ TEST(Cp437Ascii, EveryByteHasAPrintableAsciiStandIn) {
             EXPECT_EQ(c, b);
         }
     }
-    const std::pair<unsigned char, char> samples[] = {{0x82, 'e'}, {0x8E, 'A'}, {0xC9, '+'}, {0xCD, '='}, {0xB3, '|'}, {0xDB, '#'}, {0x11, '<'}};
+    const std::pair<unsigned char, char> samples[] = {{0x82, 'e'}, {0x8E, 'A'}, {0xC9, '+'}, {0xCD, '='},
+                                                      {0xB3, '|'}, {0xDB, '#'}, {0x11, '<'}};
     for (auto [byte, ascii] : samples) EXPECT_EQ(cp437ToAscii(byte), ascii) << int(byte);
 }
 

@@ -120,7 +120,8 @@ TEST_F(DialerCallTest, AnEchoArrivingACharacterAtATimeIsNeverTakenForAResult) {
         p.serial.onLine = [this](const std::string& line) {
             if (line.rfind("ATD", 0) == 0) {
                 const std::string echo = line + "\r";
-                for (std::size_t i = 0; i < echo.size(); ++i) p.serial.reply(echo.substr(i, 1), 0.033 * static_cast<double>(i + 1));
+                for (std::size_t i = 0; i < echo.size(); ++i)
+                    p.serial.reply(echo.substr(i, 1), 0.033 * static_cast<double>(i + 1));
                 p.serial.reply("0\r", 20.0);
             } else if (line.rfind("AT", 0) == 0) {
                 p.serial.reply("0\r\n", 0.2);
@@ -157,7 +158,8 @@ TEST_F(DialerCallTest, TheDialWaitsForTheModemAndTheCallTimerForTheNextSecond) {
         for (int r = 1; r <= 25; ++r)
             if (p.screen.rowText(r).rfind("CALL IN PROGRESS", 0) == 0) timer = p.screen.rowText(r).substr(18, 5);
         waits.push_back({p.clock.elapsed(), limit,
-                         std::find(sources.begin(), sources.end(), test::FakeSerial::ChannelFd) != sources.end(), timer});
+                         std::find(sources.begin(), sources.end(), test::FakeSerial::ChannelFd) != sources.end(),
+                         timer});
     };
     p.keyboard.at(20, "x");  // picked up
     p.keyboard.at(80, " ");  // the call is over a minute later

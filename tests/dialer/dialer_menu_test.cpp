@@ -70,7 +70,8 @@ TEST_F(DialerMenuTest, F2EditsAndDelRemovesAfterYes) {
     // Del on ROBERT: ESC and NO keep it.
     keys.insert(keys.end(), {key::extended(key::Del), Esc, key::extended(key::Del), Enter, Esc});
     run(keys);
-    EXPECT_EQ(p.folder.read("FRIENDS.DIR"), entryLine("MOM", "5551234") + "\r\n" + entryLine("ROBERT", "5559876") + "\r\n");
+    EXPECT_EQ(p.folder.read("FRIENDS.DIR"),
+              entryLine("MOM", "5551234") + "\r\n" + entryLine("ROBERT", "5559876") + "\r\n");
 
     // YES removes it.
     run({key::extended(key::Down), key::extended(key::Del), key::extended(key::Right), Enter, Esc});
@@ -139,9 +140,11 @@ TEST_F(DialerMenuTest, F2EditsTheEntryTheHighlightIsLeftOn) {
         {"DEL of the last entry moves up to the one before", 3, {Down, Down, Del, Yes, Enter}, {"A1", "X"}},
         {"DEL of the first entry stays on the first place", 3, {Del, Yes, Enter}, {"X", "A3"}},
         {"DEL of the middle entry stays on its place", 3, {Down, Del, Yes, Enter}, {"A1", "X"}},
-        {"DEL of the only entry on the last page of 21 goes back to entry 20", 21, {PgDn, Del, Yes, Enter},
-         {"A1", "A2", "A3", "A4", "A5", "A6", "A7", "A8", "A9", "A10", "A11", "A12", "A13", "A14", "A15", "A16",
-          "A17", "A18", "A19", "X"}},
+        {"DEL of the only entry on the last page of 21 goes back to entry 20",
+         21,
+         {PgDn, Del, Yes, Enter},
+         {"A1",  "A2",  "A3",  "A4",  "A5",  "A6",  "A7",  "A8",  "A9",  "A10",
+          "A11", "A12", "A13", "A14", "A15", "A16", "A17", "A18", "A19", "X"}},
         // A list that fills its pages exactly has no empty page after them.
         {"PgDn on a list of exactly 20 stays on its one page", 20, {PgDn}, renamed(20, 1)},
         {"PgDn past the second page of exactly 40 stays on it", 40, {PgDn, PgDn}, renamed(40, 21)},
@@ -159,7 +162,8 @@ TEST_F(DialerMenuTest, F2EditsTheEntryTheHighlightIsLeftOn) {
         SCOPED_TRACE(c.what);
         TestProgram fresh;
         std::string file;
-        for (int i = 1; i <= c.entries; ++i) file += entryLine("A" + std::to_string(i), "555000" + std::to_string(i % 10)) + "\r\n";
+        for (int i = 1; i <= c.entries; ++i)
+            file += entryLine("A" + std::to_string(i), "555000" + std::to_string(i % 10)) + "\r\n";
         fresh.folder.write("FRIENDS.DIR", file);
         for (const auto& k : c.keys) fresh.keyboard.press(k);
         for (const auto& k : {key::extended(key::F2), std::string("x"), Esc, Esc}) fresh.keyboard.press(k);

@@ -26,7 +26,9 @@ TEST(DialerStory, MomIsAddedAndCalledAndTheCallShowsInTheLogAndPurgesAway) {
     user.on(rowShows(2, "ENTER DIAL")).press(Esc);
     user.on(mainMenu()).then([&] { logAfterTheCall = s.w.folder.read("CALLS.LOG"); }).press("l");
     user.on(logMenu()).press(Enter);
-    user.on(rowIs(13, "Press any key to return to the menu...")).then([&] { listed = rowUtf8(s.w.screen, 2); }).press(" ");
+    user.on(rowIs(13, "Press any key to return to the menu..."))
+        .then([&] { listed = rowUtf8(s.w.screen, 2); })
+        .press(" ");
     user.on(logMenu()).press(Right).press(Enter);
     user.on(rowShows(1, "» REMOVE ALL LOG FILE ENTRIES BEFORE WHAT DATE?")).type("010191").press(Enter);
     s.quit();

@@ -39,7 +39,8 @@ TEST(CallLogE2E, ListShowsTheFirstTenLinesAndPurgeRemovesOlderOnes) {
     chooseList(s);
     ASSERT_TRUE(s.waitForText(13, 1, "Press any key to return to the menu..."));
     EXPECT_EQ(s.text(1, 1, 68), "NAME                PHONE #           DATE       TIME       DURATION");
-    for (int r = 2; r <= 11; ++r) EXPECT_EQ(s.text(r, 1, 77), logLine("CALLER " + std::to_string(r - 1), dates[(r - 2) % 4]));
+    for (int r = 2; r <= 11; ++r)
+        EXPECT_EQ(s.text(r, 1, 77), logLine("CALLER " + std::to_string(r - 1), dates[(r - 2) % 4]));
     EXPECT_EQ(s.text(12, 1, 80), std::string(80, ' '));
     s.type(" ");
     ASSERT_TRUE(s.waitUntil([&] { return s.text(1, 70, 7) == "  LOG  " && s.cell(2, 1).bg == 7; },

@@ -81,25 +81,26 @@ struct VTermCallbacks {
 
 namespace {
 const VTermScreenCallbacks screenCallbacks = {
-    nullptr,                          // damage
-    nullptr,                          // moverect
-    nullptr,                          // movecursor
-    &VTermCallbacks::settermprop,     // settermprop
-    &VTermCallbacks::bell,            // bell
-    nullptr,                          // resize
-    nullptr,                          // sb_pushline
-    nullptr,                          // sb_popline
+    nullptr,                       // damage
+    nullptr,                       // moverect
+    nullptr,                       // movecursor
+    &VTermCallbacks::settermprop,  // settermprop
+    &VTermCallbacks::bell,         // bell
+    nullptr,                       // resize
+    nullptr,                       // sb_pushline
+    nullptr,                       // sb_popline
 };
 }  // namespace
 
 // ------------------------------------------------------------------ E2E
 
-E2E::E2E(std::vector<std::string> args, Env env) : E2E([&] {
-    Launch l;
-    l.args = std::move(args);
-    l.env = std::move(env);
-    return l;
-}()) {}
+E2E::E2E(std::vector<std::string> args, Env env)
+    : E2E([&] {
+          Launch l;
+          l.args = std::move(args);
+          l.env = std::move(env);
+          return l;
+      }()) {}
 
 E2E::E2E(const Launch& launch) : launch_(launch), rows_(launch.rows), cols_(launch.cols) {
     vt_ = vterm_new(rows_, cols_);
@@ -234,7 +235,8 @@ bool E2E::running() {
             pump();
             if (done()) return ::testing::AssertionSuccess();
             return ::testing::AssertionFailure()
-                   << what << " never came: the program ended with status " << *status_ << "\n" << describe();
+                   << what << " never came: the program ended with status " << *status_ << "\n"
+                   << describe();
         }
         if (Clock::now() >= deadline) {
             auto ms = std::chrono::duration_cast<Millis>(Clock::now() - startTime).count();
@@ -256,8 +258,9 @@ bool E2E::running() {
     std::ostringstream what;
     what << "\"" << want << "\" at row " << r << ", column " << c;
     auto result = waitUntil([&] { return text(r, c, static_cast<int>(chars.size())) == want; }, what.str(), timeout);
-    if (!result) result << "row " << r << " from column " << c << " shows \""
-                        << text(r, c, static_cast<int>(chars.size())) << "\"\n";
+    if (!result)
+        result << "row " << r << " from column " << c << " shows \"" << text(r, c, static_cast<int>(chars.size()))
+               << "\"\n";
     return result;
 }
 
@@ -266,8 +269,7 @@ bool E2E::running() {
 }
 
 ::testing::AssertionResult E2E::waitForTextGone(std::string_view t, Millis timeout) {
-    return waitUntil([&] { return !find(t).has_value(); }, "\"" + std::string(t) + "\" gone from the screen",
-                     timeout);
+    return waitUntil([&] { return !find(t).has_value(); }, "\"" + std::string(t) + "\" gone from the screen", timeout);
 }
 
 std::optional<int> E2E::waitExit(Millis timeout) {

@@ -49,8 +49,8 @@ int ansiColour(int dosColour);
 struct ScreenCell {
     std::string glyph = " ";  // UTF-8; an empty cell is " "
     char32_t code = U' ';
-    int fg = 7;               // DOS colour numbers as shown (reverse video applied);
-    int bg = 0;               // the terminal's default colours count as 7 and 0; -1 other
+    int fg = 7;  // DOS colour numbers as shown (reverse video applied);
+    int bg = 0;  // the terminal's default colours count as 7 and 0; -1 other
     bool blink = false;
     bool bold = false;
     bool reverse = false;
@@ -113,8 +113,8 @@ public:
     void enter() { key(VTERM_KEY_ENTER); }
     void escape() { key(VTERM_KEY_ESCAPE); }
     void backspace() { key(VTERM_KEY_BACKSPACE); }
-    void ctrl(char letter);           // ctrl('c') sends Ctrl-C
-    void type(std::string_view utf8); // each character typed as a key
+    void ctrl(char letter);            // ctrl('c') sends Ctrl-C
+    void type(std::string_view utf8);  // each character typed as a key
     // Bytes straight to the program's terminal, bypassing the encoder.
     void sendRaw(std::string_view bytes);
 

@@ -28,9 +28,10 @@ TEST(Harness, DosColourOrder) {
 }
 
 TEST(Harness, ReadsGlyphsColoursAndAttributesAndTheScreenAfterFullScreenMode) {
-    E2E s(shell("printf '\\033[?1049h\\033[2J\\033[3;5H\\033[34;47mA\\033[0;1;91mB\\033[0;5;93;44mC"
-                "\\033[0;7;32mD\\033[0m\\342\\225\\224\\302\\273'; read x;"
-                "printf '\\033[?1049l\\033[23;0;0t\\033]0;t\\007bye\\n'; exit 3"));
+    E2E s(
+        shell("printf '\\033[?1049h\\033[2J\\033[3;5H\\033[34;47mA\\033[0;1;91mB\\033[0;5;93;44mC"
+              "\\033[0;7;32mD\\033[0m\\342\\225\\224\\302\\273'; read x;"
+              "printf '\\033[?1049l\\033[23;0;0t\\033]0;t\\007bye\\n'; exit 3"));
     ASSERT_TRUE(s.waitForText(3, 5, "ABCD╔»"));
     EXPECT_TRUE(s.altScreen());
     ScreenCell a = s.cell(3, 5), b = s.cell(3, 6), c = s.cell(3, 7), d = s.cell(3, 8), box = s.cell(3, 9);
@@ -54,7 +55,9 @@ TEST(Harness, ReadsGlyphsColoursAndAttributesAndTheScreenAfterFullScreenMode) {
     s.type("x\n");
     EXPECT_EQ(s.waitExit(), 3);
     EXPECT_FALSE(s.altScreen());
-    EXPECT_EQ(s.normalScreenOutput(), "\x1b[23;0;0t\x1b]0;t\x07" "bye\r\n");
+    EXPECT_EQ(s.normalScreenOutput(),
+              "\x1b[23;0;0t\x1b]0;t\x07"
+              "bye\r\n");
     EXPECT_EQ(s.normalScreenText(), "bye\n");
     EXPECT_TRUE(s.find("bye").has_value());
     EXPECT_FALSE(s.find("ABCD").has_value());
@@ -68,8 +71,8 @@ TEST(Harness, KeysGoThroughTheEncoderAndHonourKeypadMode) {
         const char* expected;
     };
     for (const Case& k : {Case{"cursor keys normal", "", "1b 5b 41 1b 4f 50 1b 5b 31 35 7e 0d 7f 1b 03 61 c3 a9"},
-                          Case{"cursor keys application", "\\033[?1h\\033=",
-                               "1b 4f 41 1b 4f 50 1b 5b 31 35 7e 0d 7f 1b 03 61 c3 a9"}}) {
+                          Case{"cursor keys application",
+                               "\\033[?1h\\033=", "1b 4f 41 1b 4f 50 1b 5b 31 35 7e 0d 7f 1b 03 61 c3 a9"}}) {
         E2E s(shell(std::string("stty raw -echo; printf '") + k.modes +
                     "READY'; od -An -tx1 -v -w64 -N 18; printf DONE; read x"));
         ASSERT_TRUE(s.waitForText(1, 1, "READY")) << k.what;
@@ -95,12 +98,14 @@ TEST(Harness, ExitStatusOfASignalledProgramAndAFailedWait) {
 }
 
 TEST(Harness, EnvironmentAndWorkingFolder) {
-    Launch l = shell("printf \"$TERM $LANG [$ZADOVAZI_COM1] [$ZADOVAZI_COM2] $(stty size) \"; cat IN.TXT;"
-                     " printf out > OUT.TXT; read x");
+    Launch l = shell(
+        "printf \"$TERM $LANG [$ZADOVAZI_COM1] [$ZADOVAZI_COM2] $(stty size) \"; cat IN.TXT;"
+        " printf out > OUT.TXT; read x");
     l.env = {{"ZADOVAZI_COM2", "/dev/pts/x"}};
     l.files = {{"IN.TXT", "hello"}};
     E2E s(l);
-    ASSERT_TRUE(s.waitForText(1, 1, "xterm-256color C.UTF-8 [/nonexistent/zadovazi-e2e/com1] [/dev/pts/x] 25 80 hello"));
+    ASSERT_TRUE(
+        s.waitForText(1, 1, "xterm-256color C.UTF-8 [/nonexistent/zadovazi-e2e/com1] [/dev/pts/x] 25 80 hello"));
     EXPECT_TRUE(s.waitUntil([&] { return s.folder().read("OUT.TXT") == "out"; }, "OUT.TXT"));
 }
 

@@ -15,7 +15,6 @@ std::string today() {
     return buf;
 }
 
-
 TEST(MainMenuE2E, TitleScreenThenTheMainMenuInItsColours) {
     E2E s;
     ASSERT_TRUE(s.waitForText(1, 1, "╔═══════════════════════════════════════════╗"));

@@ -4,10 +4,10 @@
 // modem: tests/app/watch_story_test.cpp.)
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <sys/stat.h>
 
@@ -40,7 +40,11 @@ std::vector<std::string> filesIn(const WorkingFolder& folder) {
 bool onlyGlyphs(const std::string& text) {
     for (std::size_t i = 0; i < text.size();) {
         const unsigned char lead = static_cast<unsigned char>(text[i]);
-        const std::size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
+        const std::size_t length = lead < 0x80           ? 1
+                                   : (lead >> 5) == 0x6  ? 2
+                                   : (lead >> 4) == 0xE  ? 3
+                                   : (lead >> 3) == 0x1E ? 4
+                                                         : 0;
         if (length == 0 || i + length > text.size()) return false;
         char32_t c = length == 1 ? lead : lead & (0x7F >> length);
         for (std::size_t k = 1; k < length; ++k) {
@@ -67,11 +71,22 @@ TEST(WatchE2E, HelpVersionAndRefusedOptionsNeedNoTerminalAndMakeNoFile) {
         {{"--help", "/HOME"}, 0, "Usage: zadovazi"},
         {{"--bogus"}, 2, "unknown option '--bogus'"},
         {{"/HOME", "--on-call"}, 2, "needs a value"},
-        {{"--on-call", "/nonexistent/page-me", "--watch"}, 2,
+        {{"--on-call", "/nonexistent/page-me", "--watch"},
+         2,
          "zadovazi: --on-call program '/nonexistent/page-me' is not an executable file"},
         {{"--on-call", "/nonexistent/page-me"}, 2, "zadovazi: --on-call program '/nonexistent/page-me'"},
-        {{"--bogus\x1b]0;owned\x07\x9b" "2J"}, 2, "unknown option '--bogus\u2190]0;owned\u2022\u00a2" "2J'"},
-        {{"--on-call", "/nonexistent/\x1b[2J\x9b" "1m", "--watch"}, 2, "'/nonexistent/\u2190[2J\u00a2" "1m' is not"},
+        {{"--bogus\x1b]0;owned\x07\x9b"
+          "2J"},
+         2,
+         "unknown option '--bogus\u2190]0;owned\u2022\u00a2"
+         "2J'"},
+        {{"--on-call",
+          "/nonexistent/\x1b[2J\x9b"
+          "1m",
+          "--watch"},
+         2,
+         "'/nonexistent/\u2190[2J\u00a2"
+         "1m' is not"},
     };
     const ScopedEnv utf8("LC_ALL", "C.UTF-8");
     for (const Case& c : cases) {
@@ -96,9 +111,13 @@ TEST(WatchE2E, AStartThatCannotWorkEndsAtOnceWithOneErrorLine) {
         std::string says;
     } cases[] = {
         {"an empty folder", {}, {"--watch"}, "zadovazi: there is no configuration file VIVARIZ.CFG in this folder"},
-        {"a port that is not there", {"1", "ATV0", "1", "2", "T", "5551234", "CALLS.LOG"}, {"--watch"},
+        {"a port that is not there",
+         {"1", "ATV0", "1", "2", "T", "5551234", "CALLS.LOG"},
+         {"--watch"},
          "zadovazi: COM port 1 (/nonexistent/com1): No such file or directory (DEVICE UNAVAILABLE, error 68)"},
-        {"a call log without a name", {"1", "ATV0", "1", "2", "T", "5551234", ""}, {"--watch", "--log-calls"},
+        {"a call log without a name",
+         {"1", "ATV0", "1", "2", "T", "5551234", ""},
+         {"--watch", "--log-calls"},
          "zadovazi: --log-calls (ZADOVAZI_LOG_CALLS=1) needs a call log"},
     };
     for (const Case& c : cases) {
@@ -113,7 +132,8 @@ TEST(WatchE2E, AStartThatCannotWorkEndsAtOnceWithOneErrorLine) {
         const std::string said = errors.read("stderr");
         EXPECT_EQ(said.rfind(c.says, 0), 0u) << said;
         EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
-        EXPECT_EQ(filesIn(folder), c.config.empty() ? std::vector<std::string>{} : std::vector<std::string>{"VIVARIZ.CFG"})
+        EXPECT_EQ(filesIn(folder),
+                  c.config.empty() ? std::vector<std::string>{} : std::vector<std::string>{"VIVARIZ.CFG"})
             << "no file is made";
     }
 }
@@ -172,7 +192,8 @@ TEST(WatchE2E, NoWayOutLeavesALockFile) {
         int signal;
         int status;
     };
-    const Case cases[] = {{SIGTERM, 0}, {SIGINT, 0}, {SIGHUP, 128 + SIGHUP}, {SIGPIPE, 128 + SIGPIPE}, {SIGQUIT, 128 + SIGQUIT}};
+    const Case cases[] = {
+        {SIGTERM, 0}, {SIGINT, 0}, {SIGHUP, 128 + SIGHUP}, {SIGPIPE, 128 + SIGPIPE}, {SIGQUIT, 128 + SIGQUIT}};
     struct Run {
         std::unique_ptr<WorkingFolder> folder = std::make_unique<WorkingFolder>();
         std::unique_ptr<BackgroundProgram> sim, program;
@@ -187,12 +208,13 @@ TEST(WatchE2E, NoWayOutLeavesALockFile) {
     for (Run& run : runs) {
         WorkingFolder& folder = *run.folder;
         folder.write("VIVARIZ.CFG", configText({"1", "ATE0V0", "1", "2", "T", "5551234", "CALLS.LOG"}));
-        run.sim = std::make_unique<BackgroundProgram>(HAYES_SIM_BINARY, std::vector<std::string>{"--link", (folder / "modem").string()},
-                                                      folder.path());
+        run.sim = std::make_unique<BackgroundProgram>(
+            HAYES_SIM_BINARY, std::vector<std::string>{"--link", (folder / "modem").string()}, folder.path());
         ASSERT_TRUE(run.sim->waitForOutput("/dev/pts/"));
         const ScopedEnv com1("ZADOVAZI_COM1", (folder / "modem").string());
         const ScopedEnv lock("ZADOVAZI_LOCK_DIR", folder.path().string());
-        run.program = std::make_unique<BackgroundProgram>(ZADOVAZI_BINARY, std::vector<std::string>{"--watch"}, folder.path());
+        run.program =
+            std::make_unique<BackgroundProgram>(ZADOVAZI_BINARY, std::vector<std::string>{"--watch"}, folder.path());
     }
     for (std::size_t i = 0; i < runs.size(); ++i) {
         SCOPED_TRACE(strsignal(cases[i].signal));

@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "activate/ring_monitor.hpp"
 #include "fakes/fake_processes.hpp"
 #include "fakes/fake_trap.hpp"
 #include "fakes/key_texts.hpp"
 #include "fakes/recording_sink.hpp"
 #include "fakes/story.hpp"
-#include "activate/ring_monitor.hpp"
 #include "settings/derived_settings.hpp"
 
 namespace zv::test {

@@ -126,9 +126,9 @@ private:
     bool plugged_ = true;
     double unpluggedAt_ = 0;
     bool open_ = false;
-    bool lost_ = false;                                    // the channel was given up when the modem vanished
-    std::string line_;                                     // what the modem has received of the line in progress
-    ArrivingBytes input_;                                  // sent, on its way or taken in
+    bool lost_ = false;          // the channel was given up when the modem vanished
+    std::string line_;           // what the modem has received of the line in progress
+    ArrivingBytes input_;        // sent, on its way or taken in
     std::vector<double> rings_;  // when the modem reported each ring
 };
 

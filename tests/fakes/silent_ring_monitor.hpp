@@ -1,8 +1,8 @@
 #pragma once
 // ACTIVATE run with a notifier that tells nothing and runs nothing (the pager is
 // still called), for tests that look only at the screen, the modem and the files.
-#include "notify/notifier.hpp"
 #include "activate/ring_monitor.hpp"
+#include "notify/notifier.hpp"
 
 namespace zv {
 

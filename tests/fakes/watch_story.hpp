@@ -11,7 +11,6 @@
 
 #include "app/options.hpp"
 #include "app/program_state.hpp"
-#include "watch/watch_services.hpp"
 #include "fakes/fake_clock.hpp"
 #include "fakes/fake_modem.hpp"
 #include "fakes/fake_processes.hpp"
@@ -21,6 +20,7 @@
 #include "platform/files/posix_files.hpp"
 #include "platform/processes/service_manager.hpp"
 #include "platform/processes/stop_request.hpp"
+#include "watch/watch_services.hpp"
 
 namespace zv::test {
 

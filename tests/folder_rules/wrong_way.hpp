@@ -1,4 +1,4 @@
 #pragma once
 // ui reaching up into a layer above it.
-#include "ui/menu_box.hpp"
 #include "notify/notifier.hpp"
+#include "ui/menu_box.hpp"

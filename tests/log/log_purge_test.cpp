@@ -128,8 +128,9 @@ TEST_F(LogPurge, SurvivingLinesKeepTheirBytesAndEndInCrLf) {
 }
 
 TEST_F(LogPurge, ThePurgedLogKeepsTheLogsPermissions) {
-    for (auto mode : {fs::perms::owner_read | fs::perms::owner_write,
-                      fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read}) {
+    for (auto mode :
+         {fs::perms::owner_read | fs::perms::owner_write,
+          fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read}) {
         t.folder.write("CALLS.LOG", dosText({L89, L91}));
         fs::permissions("CALLS.LOG", mode);
         purge("CALLS.LOG", "03-15-90");
@@ -221,57 +222,92 @@ TEST_P(KeptByPurge, NothingIsLostOrSplit) {
 
 INSTANTIATE_TEST_SUITE_P(
     Purge, KeptByPurge,
-    ::testing::Values(
-        KeptCase{"a TEMP.LOG link is not written through",
-                 [](WorkFolder& f) {
-                     f.write("CALLS.LOG", dosText({L89, L90}));
-                     f.write("precious.txt", "mine");
-                     fs::create_symlink("precious.txt", "TEMP.LOG");
-                 },
-                 "CALLS.LOG",
-                 {{"CALLS.LOG", dosText({L90})}, {"precious.txt", "mine"}, {"TEMP1.LOG", ""}},
-                 {"TEMP.LOG"}, {}},
-        KeptCase{"a TEMP.LOG that is a FIFO is not opened",
-                 [](WorkFolder& f) {
-                     f.write("CALLS.LOG", dosText({L89, L90}));
-                     ::mkfifo("TEMP.LOG", 0600);
-                 },
-                 "CALLS.LOG", {{"CALLS.LOG", dosText({L90})}}, {}, {}},
-        KeptCase{"a log reached through a link is purged where it is",
-                 [](WorkFolder& f) {
-                     fs::create_directory("real");
-                     f.write("real/CALLS.LOG", dosText({L89, L90, L91}));
-                     fs::create_symlink("real/CALLS.LOG", "CALLS.LOG");
-                 },
-                 "CALLS.LOG", {{"real/CALLS.LOG", dosText({L90, L91})}, {"TEMP.LOG", ""}, {"real/TEMP.LOG", ""}},
-                 {"CALLS.LOG"}, {}},
-        KeptCase{"LF-only line ends end lines", [](WorkFolder& f) { f.write("CALLS.LOG", L89 + "\n" + L90 + "\n" + L91 + "\n"); },
-                 "CALLS.LOG", {{"CALLS.LOG", dosText({L90, L91})}}, {}, {}},
-        KeptCase{"mixed line ends", [](WorkFolder& f) { f.write("CALLS.LOG", L90 + "\n" + L89 + "\r" + L91 + "\r\n" + L89); },
-                 "CALLS.LOG", {{"CALLS.LOG", dosText({L90, L91})}}, {}, {}},
-        KeptCase{"a line far longer than the read buffer is kept whole",
-                 [](WorkFolder& f) { f.write("CALLS.LOG", L89 + "\r\n" + L90 + std::string(600000, 'y') + "\r\n" + L89); },
-                 "CALLS.LOG", {{"CALLS.LOG", L90 + std::string(600000, 'y') + "\r\n"}}, {}, {}},
-        // A Ctrl-Z ends the text for every reader; what stands from it on is kept unchanged.
-        KeptCase{"a log ending in a Ctrl-Z and a NUL keeps them after the kept lines",
-                 [](WorkFolder& f) { f.write("CALLS.LOG", dosText({L89, L90}) + std::string("\x1A\0", 2)); },
-                 "CALLS.LOG", {{"CALLS.LOG", dosText({L90}) + std::string("\x1A\0", 2)}}, {}, {}},
-        KeptCase{"lines after a Ctrl-Z in the middle are kept unchanged",
-                 [](WorkFolder& f) { f.write("CALLS.LOG", dosText({L89, L91}) + "\x1A" + dosText({L89, L90})); },
-                 "CALLS.LOG", {{"CALLS.LOG", dosText({L91}) + "\x1A" + dosText({L89, L90})}}, {}, {}},
-        KeptCase{"a TEMP.LOG left by an earlier purge is made anew",
-                 [](WorkFolder& f) {
-                     f.write("CALLS.LOG", dosText({L89, L90}));
-                     f.write("TEMP.LOG", "HALF A LINE");
-                 },
-                 "CALLS.LOG", {{"CALLS.LOG", dosText({L90})}}, {}, {"TEMP.LOG", "TEMP1.LOG"}},
-        KeptCase{"a TEMP.LOG that is another name of a file of the user's is not emptied",
-                 [](WorkFolder& f) {
-                     f.write("CALLS.LOG", dosText({L89, L90}));
-                     f.write("precious.txt", "mine");
-                     fs::create_hard_link("precious.txt", "TEMP.LOG");
-                 },
-                 "CALLS.LOG", {{"CALLS.LOG", dosText({L90})}, {"precious.txt", "mine"}}, {}, {"TEMP.LOG"}}),
+    ::testing::Values(KeptCase{"a TEMP.LOG link is not written through",
+                               [](WorkFolder& f) {
+                                   f.write("CALLS.LOG", dosText({L89, L90}));
+                                   f.write("precious.txt", "mine");
+                                   fs::create_symlink("precious.txt", "TEMP.LOG");
+                               },
+                               "CALLS.LOG",
+                               {{"CALLS.LOG", dosText({L90})}, {"precious.txt", "mine"}, {"TEMP1.LOG", ""}},
+                               {"TEMP.LOG"},
+                               {}},
+                      KeptCase{"a TEMP.LOG that is a FIFO is not opened",
+                               [](WorkFolder& f) {
+                                   f.write("CALLS.LOG", dosText({L89, L90}));
+                                   ::mkfifo("TEMP.LOG", 0600);
+                               },
+                               "CALLS.LOG",
+                               {{"CALLS.LOG", dosText({L90})}},
+                               {},
+                               {}},
+                      KeptCase{"a log reached through a link is purged where it is",
+                               [](WorkFolder& f) {
+                                   fs::create_directory("real");
+                                   f.write("real/CALLS.LOG", dosText({L89, L90, L91}));
+                                   fs::create_symlink("real/CALLS.LOG", "CALLS.LOG");
+                               },
+                               "CALLS.LOG",
+                               {{"real/CALLS.LOG", dosText({L90, L91})}, {"TEMP.LOG", ""}, {"real/TEMP.LOG", ""}},
+                               {"CALLS.LOG"},
+                               {}},
+                      KeptCase{"LF-only line ends end lines",
+                               [](WorkFolder& f) { f.write("CALLS.LOG", L89 + "\n" + L90 + "\n" + L91 + "\n"); },
+                               "CALLS.LOG",
+                               {{"CALLS.LOG", dosText({L90, L91})}},
+                               {},
+                               {}},
+                      KeptCase{
+                          "mixed line ends",
+                          [](WorkFolder& f) { f.write("CALLS.LOG", L90 + "\n" + L89 + "\r" + L91 + "\r\n" + L89); },
+                          "CALLS.LOG",
+                          {{"CALLS.LOG", dosText({L90, L91})}},
+                          {},
+                          {}},
+                      KeptCase{"a line far longer than the read buffer is kept whole",
+                               [](WorkFolder& f) {
+                                   f.write("CALLS.LOG", L89 + "\r\n" + L90 + std::string(600000, 'y') + "\r\n" + L89);
+                               },
+                               "CALLS.LOG",
+                               {{"CALLS.LOG", L90 + std::string(600000, 'y') + "\r\n"}},
+                               {},
+                               {}},
+                      // A Ctrl-Z ends the text for every reader; what stands from it on is kept unchanged.
+                      KeptCase{"a log ending in a Ctrl-Z and a NUL keeps them after the kept lines",
+                               [](WorkFolder& f) {
+                                   f.write("CALLS.LOG", dosText({L89, L90}) + std::string("\x1A\0", 2));
+                               },
+                               "CALLS.LOG",
+                               {{"CALLS.LOG", dosText({L90}) + std::string("\x1A\0", 2)}},
+                               {},
+                               {}},
+                      KeptCase{"lines after a Ctrl-Z in the middle are kept unchanged",
+                               [](WorkFolder& f) {
+                                   f.write("CALLS.LOG", dosText({L89, L91}) + "\x1A" + dosText({L89, L90}));
+                               },
+                               "CALLS.LOG",
+                               {{"CALLS.LOG", dosText({L91}) + "\x1A" + dosText({L89, L90})}},
+                               {},
+                               {}},
+                      KeptCase{"a TEMP.LOG left by an earlier purge is made anew",
+                               [](WorkFolder& f) {
+                                   f.write("CALLS.LOG", dosText({L89, L90}));
+                                   f.write("TEMP.LOG", "HALF A LINE");
+                               },
+                               "CALLS.LOG",
+                               {{"CALLS.LOG", dosText({L90})}},
+                               {},
+                               {"TEMP.LOG", "TEMP1.LOG"}},
+                      KeptCase{"a TEMP.LOG that is another name of a file of the user's is not emptied",
+                               [](WorkFolder& f) {
+                                   f.write("CALLS.LOG", dosText({L89, L90}));
+                                   f.write("precious.txt", "mine");
+                                   fs::create_hard_link("precious.txt", "TEMP.LOG");
+                               },
+                               "CALLS.LOG",
+                               {{"CALLS.LOG", dosText({L90})}, {"precious.txt", "mine"}},
+                               {},
+                               {"TEMP.LOG"}}),
     test::caseName<KeptCase>);
 
 TEST_F(LogPurge, ThePurgedLogKeepsItsOwnerAndGroup) {
@@ -279,7 +315,7 @@ TEST_F(LogPurge, ThePurgedLogKeepsItsOwnerAndGroup) {
     t.folder.write("CALLS.LOG", dosText({L89, L90}));
     ASSERT_EQ(::chown("CALLS.LOG", 65534, 65534), 0);
     purge("CALLS.LOG", "03-15-90");
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(::stat("CALLS.LOG", &st), 0);
     EXPECT_EQ(st.st_uid, 65534u);
     EXPECT_EQ(st.st_gid, 65534u);
@@ -346,7 +382,7 @@ TEST_P(TempLogSwapped, NothingOfTheirsIsFollowedOrGivenAwayNorPutInTheLogsPlace)
 
     EXPECT_EQ(t.folder.read("VICTIM"), "THEIRS\r\n");
     EXPECT_EQ(fs::status("VICTIM").permissions(), fs::perms::owner_read | fs::perms::owner_write);
-    struct stat victim{};
+    struct stat victim {};
     ASSERT_EQ(::lstat("VICTIM", &victim), 0);
     EXPECT_EQ(victim.st_uid, ::geteuid());
     EXPECT_FALSE(fs::is_symlink("CALLS.LOG"));

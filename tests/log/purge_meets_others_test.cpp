@@ -13,9 +13,9 @@
 #include <set>
 
 #include "base/error_messages.hpp"
-#include "fakes/open_descriptors.hpp"
 #include "fakes/case_name.hpp"
 #include "fakes/file_size_limit.hpp"
+#include "fakes/open_descriptors.hpp"
 #include "fakes/test_program.hpp"
 #include "log/date_key.hpp"
 #include "log/log_purge.hpp"

@@ -4,8 +4,8 @@
 
 #include <ostream>
 
-#include "log/date_key.hpp"
 #include "fakes/case_name.hpp"
+#include "log/date_key.hpp"
 #include "log_text.hpp"
 
 namespace zv::test {
@@ -51,7 +51,8 @@ TEST_P(ScanOfALog, GivesThePurgedLogInBlocksOfAnySize) {
     EXPECT_EQ(scan(c.log, {c.log.size() + 1}, &count), c.purged) << "in one block";
     EXPECT_EQ(count.read, c.read);
     EXPECT_EQ(count.kept, c.kept);
-    for (std::size_t size : {1u, 2u, 3u, 59u, 60u, 61u}) EXPECT_EQ(scan(c.log, {size}), c.purged) << "blocks of " << size;
+    for (std::size_t size : {1u, 2u, 3u, 59u, 60u, 61u})
+        EXPECT_EQ(scan(c.log, {size}), c.purged) << "blocks of " << size;
     for (std::size_t cut = 1; cut < c.log.size(); ++cut) {
         EXPECT_EQ(scan(c.log, {cut, c.log.size()}, &count), c.purged) << "cut after byte " << cut;
         EXPECT_EQ(count.read, c.read) << "cut after byte " << cut;

@@ -96,9 +96,9 @@ TEST_F(HayesSimRingTest, TakesTheCallerIdCommandsAndResetSwitchesCallerIdOff) {
         const char* answer;
     };
     const std::vector<Exchange> talk{
-        {"AT+VCID=1", "0\r"},   {"AT+VCID?", "1\r0\r"}, {"AT#CID=2", "0\r"},  {"AT#CID?", "2\r0\r"},
-        {"AT+VCID=?", "(0-2)\r0\r"}, {"AT#CID=3", "4\r"},  {"AT+VCID", "4\r"}, {"AT+FCLASS=0", "4\r"},
-        {"AT#VCID=1", "4\r"},   {"ATE0V0+VCID=1S0=0", "0\r"},
+        {"AT+VCID=1", "0\r"},        {"AT+VCID?", "1\r0\r"},       {"AT#CID=2", "0\r"}, {"AT#CID?", "2\r0\r"},
+        {"AT+VCID=?", "(0-2)\r0\r"}, {"AT#CID=3", "4\r"},          {"AT+VCID", "4\r"},  {"AT+FCLASS=0", "4\r"},
+        {"AT#VCID=1", "4\r"},        {"ATE0V0+VCID=1S0=0", "0\r"},
     };
     for (const Exchange& e : talk) EXPECT_EQ(say(e.send, std::string(e.answer).size()), e.answer) << e.send;
     say("ATZ", 6);
@@ -161,9 +161,14 @@ TEST_F(HayesSimRingTest, TheControlFifoPlacesACallAndSkipsLinesItDoesNotKnow) {
 }
 
 TEST_F(HayesSimRingTest, RefusesACallScheduleItCannotRing) {
-    for (std::vector<std::string> bad : std::vector<std::vector<std::string>>{
-             {"--call", "5"}, {"--call", "5:0"}, {"--call", "-1:3"}, {"--call", "5:101"},
-             {"--call", "x:3:5551234"}, {"--call"}, {"--cadence", "0"}, {"--cadence", "-2"}}) {
+    for (std::vector<std::string> bad : std::vector<std::vector<std::string>>{{"--call", "5"},
+                                                                              {"--call", "5:0"},
+                                                                              {"--call", "-1:3"},
+                                                                              {"--call", "5:101"},
+                                                                              {"--call", "x:3:5551234"},
+                                                                              {"--call"},
+                                                                              {"--cadence", "0"},
+                                                                              {"--cadence", "-2"}}) {
         EXPECT_THROW(HayesSim(bad, folder.path()), std::runtime_error) << bad[0] << " " << bad.back();
     }
 }

@@ -193,7 +193,8 @@ TEST(ModemProbe, ASlowAnswerIsReadToItsEnd) {
     FakeSerial serial(clock);
     serial.onLine = [&](const std::string& line) {
         const std::string answer = (line == "ATI3" ? std::string("33600 DATA/FAX VOICE MODEM\r\n") : "") + "OK\r\n";
-        for (std::size_t i = 0; i < answer.size(); ++i) serial.reply(answer.substr(i, 1), 0.5 + 0.1 * static_cast<double>(i));
+        for (std::size_t i = 0; i < answer.size(); ++i)
+            serial.reply(answer.substr(i, 1), 0.5 + 0.1 * static_cast<double>(i));
     };
     const ProbeReport report = probeModem(serial, clock, 1, "COM1:");
     ASSERT_TRUE(report.answered) << report.failure;

@@ -25,8 +25,8 @@ TEST(CallerRows, TheListRowPutsTheListedNameFirst) {
         {"listed, no name from caller ID", "5551234", "", "MOM", "  5551234  MOM"},
         {"listed, the caller ID's name just fits the row", "17085551234", "WIRELESS CALLER", "AUNT JOSEPHINE",
          "  17085551234  AUNT JOSEPHINE  WIRELESS CALLER"},
-        {"listed, the caller ID's name would pass the row's end", "17085551234", "WIRELESS CALLER",
-         "AUNT JOSEPHINES", "  17085551234  AUNT JOSEPHINES"},
+        {"listed, the caller ID's name would pass the row's end", "17085551234", "WIRELESS CALLER", "AUNT JOSEPHINES",
+         "  17085551234  AUNT JOSEPHINES"},
     };
     for (const Case& c : cases) {
         const std::string row = receivedRow(Record, c.number, c.callerIdName, c.listedName);

@@ -103,12 +103,15 @@ private:
                 continue;
             }
             char e = s[++i];
-            if (e == 'r') out += '\r';
-            else if (e == 'n') out += '\n';
+            if (e == 'r')
+                out += '\r';
+            else if (e == 'n')
+                out += '\n';
             else if (e == 'x' && i + 2 < s.size() + 1) {
                 out += static_cast<char>(std::stoi(s.substr(i + 1, 2), nullptr, 16));
                 i += 2;
-            } else out += e;
+            } else
+                out += e;
         }
         return out;
     }

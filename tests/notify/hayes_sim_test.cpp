@@ -3,9 +3,9 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -56,16 +56,16 @@ TEST_F(HayesSimTest, AnswersCommandsLikeAHayesModem) {
         const char* answer;
     };
     const std::vector<Exchange> talk{
-        {"AT", "AT\r\r\nOK\r\n"},                  // echo on, words after power-up
-        {"ATV0", "ATV0\r0\r"},                     // numeric codes
-        {"", "\r"},                                // a blank line: echoed, no answer
-        {"at e0", "at e0\r0\r"},                   // the echo goes off after this line
+        {"AT", "AT\r\r\nOK\r\n"},  // echo on, words after power-up
+        {"ATV0", "ATV0\r0\r"},     // numeric codes
+        {"", "\r"},                // a blank line: echoed, no answer
+        {"at e0", "at e0\r0\r"},   // the echo goes off after this line
         {"AT", "0\r"},
-        {"ATQ0X4M1L2S0=0&C1", "0\r"},              // settings are taken as given
+        {"ATQ0X4M1L2S0=0&C1", "0\r"},  // settings are taken as given
         {"ATS0?", "000\r0\r"},
-        {"HELLO", ""},                             // no attention characters: ignored
-        {"AT!", "4\r"},                            // ERROR
-        {"ATZ0", "\r\nOK\r\n"},                    // reset: words again, echo back on
+        {"HELLO", ""},           // no attention characters: ignored
+        {"AT!", "4\r"},          // ERROR
+        {"ATZ0", "\r\nOK\r\n"},  // reset: words again, echo back on
         {"AT", "AT\r\r\nOK\r\n"},
         {"ATE1V1Z", "ATE1V1Z\r\r\nOK\r\n"},
     };
@@ -79,7 +79,8 @@ TEST_F(HayesSimTest, DialOutcomesFollowTheScriptAndTheLastOneRepeats) {
     HayesSim sim({"--dial", "busy,nodialtone@0.01,5,noanswer,connect2400", "--delay", "0.02"}, folder.path());
     open(sim);
     say("ATE0V0", 2);
-    for (std::string code : {"7\r", "6\r", "5\r", "8\r", "10\r", "10\r"}) EXPECT_EQ(say("ATDT5551234", code.size()), code);
+    for (std::string code : {"7\r", "6\r", "5\r", "8\r", "10\r", "10\r"})
+        EXPECT_EQ(say("ATDT5551234", code.size()), code);
     EXPECT_EQ(say("ATDT5551234;", 2), "0\r") << "a dial ending in ; goes back to command mode";
     say("ATV1", 6);
     EXPECT_EQ(say("ATDT5551234", 16), "\r\nCONNECT 2400\r\n");

@@ -7,10 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include "activate/screen_pager_console.hpp"
 #include "fakes/test_program.hpp"
 #include "hayes_sim_process.hpp"
 #include "notify/modem_dialer.hpp"
-#include "activate/screen_pager_console.hpp"
 #include "platform/serial/pc_serial_ports.hpp"
 #include "platform/serial/posix_serial.hpp"
 

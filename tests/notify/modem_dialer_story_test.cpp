@@ -9,10 +9,10 @@
 #include <utility>
 #include <vector>
 
+#include "activate/screen_pager_console.hpp"
 #include "fakes/fake_trap.hpp"
 #include "fakes/story.hpp"
 #include "notify/modem_dialer.hpp"
-#include "activate/screen_pager_console.hpp"
 
 namespace zv {
 namespace {

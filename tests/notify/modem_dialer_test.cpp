@@ -103,7 +103,9 @@ protected:
     std::string dialCommand = "ATDT5551234";
 
     // The result's word.
-    std::string dial(Services& sys) { return std::string(resultText(modemDialer(sys, "COM1:", "ATE0V0", dialCommand))); }
+    std::string dial(Services& sys) {
+        return std::string(resultText(modemDialer(sys, "COM1:", "ATE0V0", dialCommand)));
+    }
     std::string dial() { return dial(p.sys); }
     bool screenShows(const std::string& text) const {
         for (int r = 1; r <= TextScreen::Rows; ++r)
@@ -148,8 +150,8 @@ TEST_F(DialerTest, TheFirstCharacterOfEachLineDecides) {
         {{{5, "4\r"}}, "ERROR"},
         {{{5, "5\r"}}, "CONNECT"},
         {{{5, "10\r"}}, "CONNECT"},
-        {{{5, "0\r"}, {10, "1\r"}}, "CONNECT"},        // OK is shown and ignored
-        {{{5, "8\r"}, {10, "3\r"}}, "NO CARRIER"},     // so is 8
+        {{{5, "0\r"}, {10, "1\r"}}, "CONNECT"},     // OK is shown and ignored
+        {{{5, "8\r"}, {10, "3\r"}}, "NO CARRIER"},  // so is 8
         {{{5, "9\r"}, {10, "4\r"}}, "ERROR"},
         {{{5, "RINGING\r\n"}, {10, "5\r"}}, "CONNECT"},  // words are not result codes
         {{{5, "\x1b[2J\r\n"}, {10, "1\r"}}, "CONNECT"},
@@ -340,7 +342,7 @@ TEST_F(DialerTest, WaitsThatSpanMidnightStillEnd) {
 
 TEST_F(DialerTest, TenBusyAnswersGiveBusyAfterNineWaits) {
     modem.dials = {{{2, "7\r"}}};
-    std::vector<std::string> redialLines;  // each different redial line the user saw
+    std::vector<std::string> redialLines;             // each different redial line the user saw
     std::map<std::string, std::set<int>> rowsOfWait;  // the rows each wait's line was drawn on
     bool cyan = true;
     WatchedKeyboard keys(p.keyboard, [&] {
@@ -431,7 +433,8 @@ struct WaitLog {
     }
     std::vector<Wait> where(bool onModem) const {
         std::vector<Wait> of;
-        std::copy_if(waits.begin(), waits.end(), std::back_inserter(of), [&](const Wait& w) { return w.onModem == onModem; });
+        std::copy_if(waits.begin(), waits.end(), std::back_inserter(of),
+                     [&](const Wait& w) { return w.onModem == onModem; });
         return of;
     }
 };
@@ -647,7 +650,8 @@ TEST(PagerCallStop, NoModemCommandFollowsAStop) {
             if (named && console.stopAt > 1e17) console.stopAt = q.clock.elapsed() + c.after;
         };
         std::string command = "ATDT5551234";
-        const DialResult result = modemDialer(ModemLine{q.sys.serial, q.sys.trap, q.sys.clock}, console, "COM1:", "ATE0V0", command);
+        const DialResult result =
+            modemDialer(ModemLine{q.sys.serial, q.sys.trap, q.sys.clock}, console, "COM1:", "ATE0V0", command);
         EXPECT_EQ(result, DialResult::Stopped);
         EXPECT_EQ(resultText(result), "STOPPED");
         ASSERT_LT(console.stopAt, 1e17);

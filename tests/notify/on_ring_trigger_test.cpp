@@ -18,10 +18,12 @@ TEST(OnRingTrigger, OncePerCallWhenTheCallerIsKnownOrAtTheSecondRing) {
         std::vector<Step> steps;
         std::vector<bool> due;
     } cases[] = {
-        {"caller ID between the first and the second ring", {{1, false}, {1, true}, {2, true}, {3, true}},
+        {"caller ID between the first and the second ring",
+         {{1, false}, {1, true}, {2, true}, {3, true}},
          {false, true, false, false}},
         {"no caller ID: the second ring", {{1, false}, {2, false}, {3, false}}, {false, true, false}},
-        {"caller ID after the second ring has started the program already", {{1, false}, {2, false}, {2, true}},
+        {"caller ID after the second ring has started the program already",
+         {{1, false}, {2, false}, {2, true}},
          {false, true, false}},
         {"a caller reported before any ring is counted", {{0, true}, {1, true}}, {false, true}},
         {"one ring without caller ID", {{1, false}}, {false}},

@@ -14,14 +14,14 @@
 #include <string>
 #include <vector>
 
+#include "activate/ring_fixture.hpp"
+#include "activate/ring_monitor.hpp"
 #include "base/blank_text.hpp"
 #include "fakes/fake_processes.hpp"
 #include "fakes/file_size_limit.hpp"
 #include "fakes/recording_sink.hpp"
 #include "fakes/test_program.hpp"
 #include "notify/finished_call.hpp"
-#include "activate/ring_monitor.hpp"
-#include "activate/ring_fixture.hpp"
 
 namespace zv {
 namespace {

@@ -5,8 +5,8 @@
 
 #include <filesystem>
 
-#include "fakes/open_descriptors.hpp"
 #include "fakes/as_nobody.hpp"
+#include "fakes/open_descriptors.hpp"
 #include "fakes/test_program.hpp"
 
 namespace zv {
@@ -134,12 +134,11 @@ TEST(DialerList, AddEditAndRemoveLeaveUntouchedLinesAsTheyWere) {
     std::vector<DialerEntry> list = loadDialerList(p.sys.files, p.sys.trap, "X.DIR");
     ASSERT_EQ(list.size(), 3u);
 
-    list.push_back(DialerEntry{"NEW", "5550001", ""});                  // add
-    list[0] = DialerEntry{"MOTHER", "5551234", ""};                     // edit
-    list.erase(list.begin() + 2);                                       // remove BOB
+    list.push_back(DialerEntry{"NEW", "5550001", ""});  // add
+    list[0] = DialerEntry{"MOTHER", "5551234", ""};     // edit
+    list.erase(list.begin() + 2);                       // remove BOB
     saveDialerList(p.sys.files, p.sys.trap, "X.DIR", list);
-    EXPECT_EQ(p.folder.read("X.DIR"),
-              at("MOTHER", "5551234") + "\r\n" + odd + "\r\n" + at("NEW", "5550001") + "\r\n");
+    EXPECT_EQ(p.folder.read("X.DIR"), at("MOTHER", "5551234") + "\r\n" + odd + "\r\n" + at("NEW", "5550001") + "\r\n");
 
     std::vector<DialerEntry> again = loadDialerList(p.sys.files, p.sys.trap, "X.DIR");
     ASSERT_EQ(again.size(), 3u);

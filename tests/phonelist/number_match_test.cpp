@@ -8,15 +8,9 @@ namespace {
 
 // A list as a user keeps it: numbers typed in any form, in the order of the file.
 const std::vector<DialerEntry> List = {
-    {"MOM", "555-1234", ""},
-    {"OFFICE", "(708) 555-9876", ""},
-    {"BOB", "1-312-555-4444", ""},
-    {"EXTENSION", "12345", ""},
-    {"DOOR CODE", "*#WT", ""},
-    {"", "708-555-7777", ""},
-    {"NEIGHBOUR", "555-7777", ""},
-    {"AUNT JO", "312 555 1234", ""},
-    {"JANE", "708-555-1234", ""},
+    {"MOM", "555-1234", ""},       {"OFFICE", "(708) 555-9876", ""}, {"BOB", "1-312-555-4444", ""},
+    {"EXTENSION", "12345", ""},    {"DOOR CODE", "*#WT", ""},        {"", "708-555-7777", ""},
+    {"NEIGHBOUR", "555-7777", ""}, {"AUNT JO", "312 555 1234", ""},  {"JANE", "708-555-1234", ""},
 };
 
 TEST(NumberMatch, ACallerNumberFindsItsEntry) {

@@ -100,7 +100,7 @@ TEST(ConfigFile, SaveKeepsPermissionsAndFollowsASymbolicLink) {
     saveConfig(p.sys.files, p.sys.trap, "HOME.CFG", v);
     EXPECT_TRUE(std::filesystem::is_symlink("HOME.CFG"));
     EXPECT_EQ(p.folder.read("real/HOME.CFG"), twentyLines(v));
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(::stat("real/HOME.CFG", &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0640u);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator("real"), std::filesystem::directory_iterator()), 1);

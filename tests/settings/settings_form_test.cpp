@@ -97,7 +97,8 @@ TEST_F(SettingsFormTest, EveryFieldCutsItsSettingToTheFieldWidth) {
     const char* longer[] = {"3abcde", "", "4abcde", "12345678", "Pabcde", "", "", ""};
     for (int n = 1; n <= 8; ++n) {
         const ExpectedField& f = ExpectedFields[n - 1];
-        values[n] = *longer[n - 1] ? longer[n - 1] : std::string(static_cast<std::size_t>(f.width) + 5, static_cast<char>('A' + n));
+        values[n] = *longer[n - 1] ? longer[n - 1]
+                                   : std::string(static_cast<std::size_t>(f.width) + 5, static_cast<char>('A' + n));
     }
     run({Esc});
     for (int n = 1; n <= 8; ++n) {
@@ -128,8 +129,8 @@ TEST_F(SettingsFormTest, EndingKeysOtherThanEscKeepTheSameField) {
 
 TEST_F(SettingsFormTest, EveryFieldTypedIsSavedAsTwentyLines) {
     // Port 2, init ATV0, rings 3, wait 90, Pulse, pager, log and dialer files.
-    run({"2", "\r", "a", "t", "v", "0", "\r", "3", "\r", "9", "0", "\r", "p", "\r", "5", "5", "5", "1", "2", "3", "4",
-         "\r", "c", "a", "l", "l", "s", ".", "l", "o", "g", "\r", "m", "y", ".", "d", "i", "r", Esc});
+    run({"2", "\r", "a", "t", "v", "0", "\r", "3", "\r", "9", "0", "\r", "p", "\r", "5", "5", "5", "1", "2", "3",
+         "4", "\r", "c", "a", "l", "l", "s",  ".", "l",  "o", "g", "\r", "m", "y",  ".", "d", "i", "r", Esc});
     const SettingsValues expected = test::settingsWith({{Setting::ComPort, "2"},
                                                         {Setting::InitString, "ATV0"},
                                                         {Setting::RingCount, "3"},

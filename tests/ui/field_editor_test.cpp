@@ -18,12 +18,12 @@ std::string blanks(int n) { return std::string(n, ' '); }
 std::string ext(int scan) { return key::extended(scan); }
 
 TEST(DateFormat, SixTypedCharactersWithSeparators) {
-    struct Case { std::string typed, dash, slash; };
+    struct Case {
+        std::string typed, dash, slash;
+    };
     const std::vector<Case> cases = {
-        {"063089", "06-30-89", "06/30/89"},
-        {"06", "06-  -  ", "06/  /  "},
-        {"", "  -  -  ", "  /  /  "},
-        {"0630891", "06-30-89", "06/30/89"},  // beyond the sixth: not shown
+        {"063089", "06-30-89", "06/30/89"}, {"06", "06-  -  ", "06/  /  "},
+        {"", "  -  -  ", "  /  /  "},       {"0630891", "06-30-89", "06/30/89"},  // beyond the sixth: not shown
         {"1 .", "1 -. -  ", "1 /. /  "},
     };
     for (const Case& c : cases) {
@@ -44,15 +44,17 @@ TEST(ChoiceList, WordsAfterTheColon) {
 }
 
 TEST(DateDigitCheck, MonthAndDayDigits) {
-    struct Case { std::string typed; char digit; bool refused; };
+    struct Case {
+        std::string typed;
+        char digit;
+        bool refused;
+    };
     const std::vector<Case> cases = {
-        {"", '1', false}, {"", '2', true},  {"", '.', false},
-        {"1", '2', false}, {"1", '3', true}, {"0", '9', false},
-        {"02", '3', false}, {"02", '4', true},
-        {"023", '1', false}, {"023", '2', true}, {"022", '9', false},
-        {"0231", '9', false}, {"12319", '9', false},  // the year is not checked
-        {"1 ", '9', true},  // day tens digit
-        {"02.", '5', false},  // "." counts as 0
+        {"", '1', false},    {"", '2', true},      {"", '.', false},      {"1", '2', false},   {"1", '3', true},
+        {"0", '9', false},   {"02", '3', false},   {"02", '4', true},     {"023", '1', false}, {"023", '2', true},
+        {"022", '9', false}, {"0231", '9', false}, {"12319", '9', false},  // the year is not checked
+        {"1 ", '9', true},                                                 // day tens digit
+        {"02.", '5', false},                                               // "." counts as 0
     };
     for (const Case& c : cases) EXPECT_EQ(dateDigitRefused(c.typed, c.digit), c.refused) << c.typed << c.digit;
 }
@@ -224,7 +226,7 @@ TEST_F(FieldEditorTest, ChosenWordIsHighlightedInTheDescription) {
     ASSERT_EQ(tapped.seen.size(), 2u);
     const TextScreen& first = tapped.seen[0];
     EXPECT_EQ(first.rowText(1, 1, 23), "\xAF Select: Tone Pulse  \xAE");
-    EXPECT_TRUE(coloured(first, 1, 11, 1, 0, 7));   // the T of Tone
+    EXPECT_TRUE(coloured(first, 1, 11, 1, 0, 7));  // the T of Tone
     EXPECT_TRUE(coloured(first, 1, 12, 3, 7, 0));
     EXPECT_TRUE(coloured(first, 1, 16, 1, 7, 0));
     EXPECT_TRUE(coloured(first, 10, 40, 1, 0, 7));

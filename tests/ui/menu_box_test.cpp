@@ -92,7 +92,9 @@ TEST_F(MenuBoxTest, BarTreatsEveryItemAsAMenuItem) {
 }
 
 TEST_F(MenuBoxTest, StartsOnTheItemInTheSlot) {
-    struct Case { int slotValue, expected; };
+    struct Case {
+        int slotValue, expected;
+    };
     for (Case c : {Case{0, 1}, Case{1, 1}, Case{3, 3}, Case{5, 5}}) {
         MenuState fresh;
         menu = fresh;
@@ -107,7 +109,11 @@ TEST_F(MenuBoxTest, StartsOnTheItemInTheSlot) {
 }
 
 TEST_F(MenuBoxTest, BarMovesWithLeftRightAndWraps) {
-    struct Case { int start; std::vector<std::string> keys; int expected; };
+    struct Case {
+        int start;
+        std::vector<std::string> keys;
+        int expected;
+    };
     const std::vector<Case> cases = {
         {1, {ext(key::Right)}, 2},
         {5, {ext(key::Right)}, 1},
@@ -136,8 +142,8 @@ TEST_F(MenuBoxTest, HighlightFollowsTheCurrentItemWithItsDescription) {
     keys.press(Esc);
     run();
     const TextScreen& seen = beforeLastKey();
-    EXPECT_TRUE(coloured(seen, 2, 1, 8, 10, 0));   // ACTIVATE no longer highlighted
-    EXPECT_TRUE(coloured(seen, 2, 11, 6, 0, 7));   // DIALER is
+    EXPECT_TRUE(coloured(seen, 2, 1, 8, 10, 0));  // ACTIVATE no longer highlighted
+    EXPECT_TRUE(coloured(seen, 2, 11, 6, 0, 7));  // DIALER is
     EXPECT_EQ(seen.rowText(1, 1, 66), "\xAF About DIALER \xAE" + std::string(50, ' '));
 }
 
@@ -213,17 +219,17 @@ TEST_F(MenuBoxTest, NavigationAndFunctionKeysEndTheCall) {
 }
 
 TEST_F(MenuBoxTest, FormMovesWithUpDownF5F7AndWraps) {
-    struct Case { int start; std::vector<std::string> keys; int expected; };
+    struct Case {
+        int start;
+        std::vector<std::string> keys;
+        int expected;
+    };
     const std::vector<Case> cases = {
-        {1, {ext(key::Down)}, 2},
-        {3, {ext(key::Down)}, 1},
-        {1, {ext(key::Up)}, 3},
-        {1, {ext(key::F7), ext(key::F7)}, 3},  // ...but move on a form
-        {2, {ext(key::F5)}, 1},
-        {2, {ext(key::Left), ext(key::Right)}, 2},  // no movement on a text field
-        {1, {Enter}, 2},                             // Enter acts as Down on a field
-        {3, {Enter}, 1},
-        {1, {ext(104)}, 3},  // Alt+F1 upper-cases to the code of Up
+        {1, {ext(key::Down)}, 2}, {3, {ext(key::Down)}, 1},
+        {1, {ext(key::Up)}, 3},   {1, {ext(key::F7), ext(key::F7)}, 3},       // ...but move on a form
+        {2, {ext(key::F5)}, 1},   {2, {ext(key::Left), ext(key::Right)}, 2},  // no movement on a text field
+        {1, {Enter}, 2},                                                      // Enter acts as Down on a field
+        {3, {Enter}, 1},          {1, {ext(104)}, 3},                         // Alt+F1 upper-cases to the code of Up
     };
     for (const Case& c : cases) {
         MenuState fresh;
@@ -333,8 +339,7 @@ TEST_F(MenuBoxTest, PromptTakesEveryKeyAsTyped) {
     menu.result[2] = 1;
     menu.menuStyle = style::Prompt;
     menu.count = 1;
-    for (int scan : {key::Up, key::Down, key::Left, key::Right, key::Home, key::F1, key::Del})
-        keys.pressExtended(scan);
+    for (int scan : {key::Up, key::Down, key::Left, key::Right, key::Home, key::F1, key::Del}) keys.pressExtended(scan);
     keys.type("031590");
     keys.press(Enter);
     const unsigned beepsBefore = screen.beeps();

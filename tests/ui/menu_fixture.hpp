@@ -80,9 +80,7 @@ protected:
         menu.help[1] = help;
     }
 
-    std::string text(int row, int col, int length) const {
-        return screen.rowText(row, col, col + length - 1);
-    }
+    std::string text(int row, int col, int length) const { return screen.rowText(row, col, col + length - 1); }
     static bool coloured(const TextScreen& s, int row, int col, int length, int fg, int bg) {
         for (int c = col; c < col + length; ++c)
             if (s.cell(row, c).fg != fg || s.cell(row, c).bg != bg) return false;

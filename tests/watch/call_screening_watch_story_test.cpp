@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "app/watch_command.hpp"
-#include "watch/watch_services.hpp"
 #include "fakes/fake_processes.hpp"
 #include "fakes/story.hpp"
 #include "fakes/watch_story.hpp"
+#include "watch/watch_services.hpp"
 
 namespace zv {
 namespace {
@@ -23,7 +23,6 @@ using Lines = std::vector<std::string>;
 // The watch mode with caller ID on, ring count 2, call wait 1, a call log and the
 // DIALER list naming Mom; the modem rings 3.6 s apart and answers a dial at once.
 struct ScreeningWatch : WatchStoryRig {
-
     ScreeningWatch() {
         folder.write("VIVARIZ.CFG",
                      configText({"1", "ATE0V0+VCID=1", "2", "1", "T", "5551234", "CALLS.LOG", "PHONE.DIR"}));

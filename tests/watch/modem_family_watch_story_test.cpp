@@ -10,11 +10,11 @@
 
 #include "app/probe_mode.hpp"
 #include "app/watch_command.hpp"
-#include "watch/watch_services.hpp"
 #include "fakes/fake_processes.hpp"
 #include "fakes/modem_families.hpp"
 #include "fakes/story.hpp"
 #include "fakes/watch_story.hpp"
+#include "watch/watch_services.hpp"
 
 namespace zv {
 namespace {
@@ -26,7 +26,6 @@ using Lines = std::vector<std::string>;
 // found the string; the modem of the family rings 3.6 s apart and answers a dial
 // with CONNECT after a second.
 struct FamilyWatch : WatchStoryRig {
-
     // zadovazi --probe with COMM PORT 1 and no string yet: the last line it prints.
     std::string probe() {
         folder.write("VIVARIZ.CFG", configText({"1", "", "2", "1", "T", "5551234"}));

@@ -16,16 +16,16 @@
 #include <optional>
 #include <sstream>
 
-#include "watch/watch_services.hpp"
 #include "base/cp437.hpp"
-#include "fakes/open_descriptors.hpp"
 #include "fakes/fake_processes.hpp"
 #include "fakes/fake_serial.hpp"
+#include "fakes/open_descriptors.hpp"
 #include "fakes/process_group.hpp"
 #include "fakes/recording_sink.hpp"
 #include "fakes/settings_file.hpp"
 #include "fakes/test_program.hpp"
 #include "platform/processes/posix_processes.hpp"
+#include "watch/watch_services.hpp"
 
 namespace zv {
 namespace {
@@ -50,8 +50,7 @@ public:
         limits.push_back(seconds);
         if (onWait) onWait();
         double end = std::min(clock_.elapsed() + seconds, std::max(at, clock_.elapsed()));
-        if (modem && std::count(wakeSources.begin(), wakeSources.end(), FakeSerial::ChannelFd))
-        {
+        if (modem && std::count(wakeSources.begin(), wakeSources.end(), FakeSerial::ChannelFd)) {
             end = std::min(end, std::max(modem->nextArrival(), clock_.elapsed()));
             for (const auto& [on, off] : modem->ringOn)
                 if (on > clock_.elapsed()) end = std::min(end, on);
@@ -62,7 +61,7 @@ public:
     }
     double at = 1e18;
     FakeSerial* modem = nullptr;
-    std::vector<double> limits;  // of every wait
+    std::vector<double> limits;    // of every wait
     std::function<void()> onWait;  // called as each wait begins
 
 private:
@@ -134,8 +133,8 @@ struct WatchRig {
     WatchServices watch{clock, files, serial, trap, events, processes, ringProcesses, stop, manager, heartbeat, errors};
     ProgramState state;
     Options options;
-    std::string modemAnswer = "1\r";  // CONNECT
-    bool answersAll = false;           // OK to every command, not to ATZ0 alone
+    std::string modemAnswer = "1\r";                     // CONNECT
+    bool answersAll = false;                             // OK to every command, not to ATZ0 alone
     std::vector<std::pair<double, std::string>> sentAt;  // each line the modem received, and when
 
     void setUp() {
@@ -262,8 +261,8 @@ TEST(WatchMode, AFailureIsToldOnceAndRetriedWithAGrowingPause) {
     rig.serial.faultUntil = Noon + 900;
     rig.stop.at = Noon + 3000;
     EXPECT_EQ(rig.run(), 0);
-    EXPECT_EQ(rig.events.lines, (Lines{"ready COM1:", "ring 1", "call 1", "error 68", "recovered", "pager CONNECT",
-                                       "stopped"}));
+    EXPECT_EQ(rig.events.lines,
+              (Lines{"ready COM1:", "ring 1", "call 1", "error 68", "recovered", "pager CONNECT", "stopped"}));
     std::vector<double> pauses;
     for (std::size_t i = 1; i < rig.serial.attempts.size(); ++i)
         pauses.push_back(rig.serial.attempts[i] - rig.serial.attempts[i - 1]);
@@ -293,7 +292,7 @@ TEST(WatchMode, AHungOnCallProgramIsKilledAtItsLimitDuringTheTrapsPauses) {
     rig.serial.onAttempt = [&] {
         for (int i = 0; i < 500 && !rig.folder.exists("started"); ++i) ::usleep(2000);
     };
-    WatchServices watch{rig.clock, rig.files, rig.serial,        rig.trap,  rig.events, processes,
+    WatchServices watch{rig.clock,         rig.files, rig.serial,  rig.trap,      rig.events, processes,
                         rig.ringProcesses, rig.stop,  rig.manager, rig.heartbeat, rig.errors};
     rig.ringAt(10);
     rig.serial.faultFrom = Noon + 15;
@@ -323,8 +322,7 @@ TEST(WatchTrap, EachFaultsPausesStartAt5SecondsAfterARecovery) {
             EXPECT_NEAR(pauseOf(unplugged), faults[f][i], 0.05) << "fault " << f + 1 << ", pause " << i + 1;
         rig.trap.recovered();
     }
-    EXPECT_EQ(rig.events.lines,
-              (Lines{"error 68", "recovered", "error 68", "recovered", "error 68", "recovered"}));
+    EXPECT_EQ(rig.events.lines, (Lines{"error 68", "recovered", "error 68", "recovered", "error 68", "recovered"}));
 }
 
 TEST(WatchMode, AStopDuringAPauseEndsTheRun) {
@@ -384,8 +382,7 @@ TEST(WatchMode, ReadyComesOnceTheModemIsReadyAndARingRightAfterItCounts) {
         for (double t : {0.0, 6.0, 12.0}) rig.ringAt(c.readyBy + t);
         rig.stop.at = Noon + 60;
         EXPECT_EQ(rig.run(), 0);
-        EXPECT_EQ(rig.events.lines,
-                  (Lines{"ready COM1:", "ring 1", "ring 2", "ring 3", "call 3", "stopped"}));
+        EXPECT_EQ(rig.events.lines, (Lines{"ready COM1:", "ring 1", "ring 2", "ring 3", "call 3", "stopped"}));
         EXPECT_EQ(rig.manager.readies, 1);
         const double readyAt = rig.manager.readyAt - Noon;
         EXPECT_LE(readyAt, c.readyBy);
@@ -459,7 +456,7 @@ TEST(WatchMode, AnOnCallProgramThatEndsWhileWaitingIsToldAsItEnds) {
         WatchRig rig(0);  // no watchdog: nothing else wakes the loop
         TimedProcesses processes(rig.clock, runsFor);
         rig.events.clock = &rig.clock;
-        WatchServices watch{rig.clock, rig.files, rig.serial,        rig.trap,  rig.events, processes,
+        WatchServices watch{rig.clock,         rig.files, rig.serial,  rig.trap,      rig.events, processes,
                             rig.ringProcesses, rig.stop,  rig.manager, rig.heartbeat, rig.errors};
         rig.options.notify.onCall = "/usr/local/bin/page-me";
         rig.options.notify.pager = false;
@@ -477,9 +474,9 @@ TEST(Heartbeat, WaitsAreCutToTheNextPing) {
     struct Case {
         double interval;
         double askedFor;
-        double cutTo;   // right after a beat
-        double later;   // 0.4 s after it
-        int pings;      // after two beats 0.4 s apart
+        double cutTo;  // right after a beat
+        double later;  // 0.4 s after it
+        int pings;     // after two beats 0.4 s apart
     } cases[] = {
         {0, 90, 90, 90, 0},
         {20, 90, 20, 19.6, 1},
@@ -644,7 +641,8 @@ TEST(WatchMode, APortWhoseLinesCannotBeReadEndsAtOnce) {
     rig.writeConfig("1");
     rig.stop.at = Noon + 30;  // a run that starts after all ends
     EXPECT_EQ(rig.run(), WatchPortBusy) << "another program may let go of it: a later start may work";
-    EXPECT_EQ(rig.errors.str(), "zadovazi: COM port 1 (/dev/ttyS0): in use by another program (DEVICE UNAVAILABLE, error 68)\n");
+    EXPECT_EQ(rig.errors.str(),
+              "zadovazi: COM port 1 (/dev/ttyS0): in use by another program (DEVICE UNAVAILABLE, error 68)\n");
     EXPECT_TRUE(rig.events.lines.empty());
     EXPECT_EQ(rig.manager.readies, 0);
     EXPECT_TRUE(rig.serial.opened.empty()) << "the modem is not touched";

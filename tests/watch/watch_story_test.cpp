@@ -4,8 +4,8 @@
 // back.
 #include "app/watch_command.hpp"
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -17,12 +17,12 @@
 #include <utility>
 #include <vector>
 
-#include "watch/watch_services.hpp"
 #include "fakes/fake_processes.hpp"
 #include "fakes/recording_sink.hpp"
 #include "fakes/story.hpp"
 #include "fakes/watch_story.hpp"
 #include "phonelist/dialer_list.hpp"
+#include "watch/watch_services.hpp"
 
 namespace zv {
 namespace {
@@ -34,7 +34,6 @@ using Lines = std::vector<std::string>;
 // DIALER list PHONE.DIR (not there unless the story writes it); the modem rings
 // 3.6 s apart and answers a dial with CONNECT after a second.
 struct WatchStory : WatchStoryRig {
-
     WatchStory() {
         folder.write("HOME.CFG",
                      configText({"1", "ATE0V0+VCID=1", "2", "1", "T", "5551234", "CALLS.LOG", "PHONE.DIR"}));
@@ -52,9 +51,8 @@ TEST(WatchStory, ACallWithCallerIdIsToldLoggedPagedAndHandedToTheOnCallProgram) 
         if (event.starts_with("pager ")) s.stop.asked = true;
     };
     EXPECT_EQ(s.run(), 0) << s.errors.str();
-    EXPECT_EQ(s.events.lines,
-              (Lines{"ready COM1:", "ring 1", "caller 5551234 JOHN DOE", "ring 2", "ring 3", "call 3", "pager CONNECT",
-                     "on-call 0", "stopped"}));
+    EXPECT_EQ(s.events.lines, (Lines{"ready COM1:", "ring 1", "caller 5551234 JOHN DOE", "ring 2", "ring 3", "call 3",
+                                     "pager CONNECT", "on-call 0", "stopped"}));
     // The caller is told while it still rings, the ring as it is heard.
     EXPECT_LT(s.events.timeOf("caller"), s.events.timeOf("ring 2"));
     ASSERT_EQ(s.events.calls.size(), 1u);
@@ -147,8 +145,8 @@ TEST(WatchStory, AListedCallerIsNamedWhileItRingsAndTheOnRingProgramStartsOnceAC
     EXPECT_DOUBLE_EQ(s.ringProcesses.at[1], s.events.timeOf("caller")) << "as the caller is known";
     const std::vector<std::string>& first = s.ringProcesses.started[0].environment;
     const std::vector<std::string>& second = s.ringProcesses.started[1].environment;
-    for (const char* want : {"ZADOVAZI_EVENT=ring", "ZADOVAZI_RINGS=2", "ZADOVAZI_NUMBER=", "ZADOVAZI_LISTED_NAME=",
-                             "ZADOVAZI_CALL_NUMBER=1"})
+    for (const char* want : {"ZADOVAZI_EVENT=ring", "ZADOVAZI_RINGS=2",
+                             "ZADOVAZI_NUMBER=", "ZADOVAZI_LISTED_NAME=", "ZADOVAZI_CALL_NUMBER=1"})
         EXPECT_TRUE(hasEntry(first, want)) << want;
     for (const char* want : {"ZADOVAZI_EVENT=ring", "ZADOVAZI_RINGS=1", "ZADOVAZI_NUMBER=17085551234",
                              "ZADOVAZI_LISTED_NAME=Mom", "ZADOVAZI_CALL_NUMBER=2"})
@@ -211,10 +209,10 @@ TEST(WatchStory, AnUnreadableListIsToldOnceAndItsRecoveryToo) {
         if (calls == 3) s.stop.asked = true;
     };
     EXPECT_EQ(s.run(), 0) << s.errors.str();
-    EXPECT_EQ(s.events.lines, (Lines{"ready COM1:", "ring 1", "error 75", "caller 5551234 ", "ring 2", "call 2",
-                                     "ring 1", "caller 5551234 ", "ring 2", "call 2", "ring 1", "recovered",
-                                     "caller 5551234  = Mom", "ring 2", "call 2", "on-call 0", "on-call 0",
-                                     "on-call 0", "stopped"}));
+    EXPECT_EQ(s.events.lines,
+              (Lines{"ready COM1:", "ring 1", "error 75", "caller 5551234 ", "ring 2", "call 2", "ring 1",
+                     "caller 5551234 ", "ring 2", "call 2", "ring 1", "recovered", "caller 5551234  = Mom", "ring 2",
+                     "call 2", "on-call 0", "on-call 0", "on-call 0", "stopped"}));
     ASSERT_EQ(s.events.calls.size(), 3u);
     EXPECT_EQ(s.events.calls[1].listedName, "");
     EXPECT_EQ(s.events.calls[2].listedName, "Mom");
@@ -265,9 +263,9 @@ TEST(WatchStory, ACallThatRingsRightAfterTheLastIsCountedFromItsFirstRing) {
             if (event.starts_with("call ") && ++calls == 2) s.stop.asked = true;
         };
         EXPECT_EQ(s.run(), 0) << s.errors.str();
-        EXPECT_EQ(s.events.lines,
-                  (Lines{"ready COM1:", "ring 1", "caller 5551234 MOM", "ring 2", "ring 3", "call 3", "ring 1",
-                         "caller 5559999 STRANGER", "ring 2", "ring 3", "call 3", "on-call 0", "on-call 0", "stopped"}));
+        EXPECT_EQ(s.events.lines, (Lines{"ready COM1:", "ring 1", "caller 5551234 MOM", "ring 2", "ring 3", "call 3",
+                                         "ring 1", "caller 5559999 STRANGER", "ring 2", "ring 3", "call 3", "on-call 0",
+                                         "on-call 0", "stopped"}));
         ASSERT_EQ(s.events.calls.size(), 2u);
         EXPECT_EQ(s.events.calls[0].number, "5551234");
         EXPECT_EQ(s.events.calls[1].number, "5559999");

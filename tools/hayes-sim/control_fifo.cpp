@@ -17,7 +17,7 @@ ControlFifo::~ControlFifo() {
 
 bool ControlFifo::open(const std::string& path, std::string& error) {
     path_ = path;
-    struct stat st{};
+    struct stat st {};
     if (::lstat(path.c_str(), &st) != 0) {
         if (::mkfifo(path.c_str(), 0600) != 0) {
             error = "cannot make " + path + ": " + std::strerror(errno);

@@ -37,10 +37,14 @@ using Steady = std::chrono::steady_clock;
 std::string escaped(std::string_view bytes) {
     std::string s;
     for (unsigned char c : bytes) {
-        if (c == '\r') s += "\\r";
-        else if (c == '\n') s += "\\n";
-        else if (c == '\\') s += "\\\\";
-        else if (c >= 0x20 && c < 0x7F) s += static_cast<char>(c);
+        if (c == '\r')
+            s += "\\r";
+        else if (c == '\n')
+            s += "\\n";
+        else if (c == '\\')
+            s += "\\\\";
+        else if (c >= 0x20 && c < 0x7F)
+            s += static_cast<char>(c);
         else {
             char buf[8];
             std::snprintf(buf, sizeof buf, "\\x%02X", c);
@@ -118,7 +122,7 @@ bool dtrDropped(const Line& line, bool& wasLow) {
 }
 
 bool makeLink(const std::string& link, const std::string& target) {
-    struct stat st{};
+    struct stat st {};
     if (::lstat(link.c_str(), &st) == 0) {
         if (!S_ISLNK(st.st_mode)) {
             std::fprintf(stderr, "hayes-sim: %s exists and is not a symbolic link\n", link.c_str());
@@ -148,8 +152,10 @@ void placeCalls(hayes::ControlFifo& control, hayes::IncomingCalls& calls, double
     for (const std::string& text : control.takeLines()) {
         hayes::IncomingCall call;
         std::string error;
-        if (hayes::parseControlLine(text, call, error)) calls.place(call, now);
-        else std::fprintf(stderr, "hayes-sim: %s\n", error.c_str());
+        if (hayes::parseControlLine(text, call, error))
+            calls.place(call, now);
+        else
+            std::fprintf(stderr, "hayes-sim: %s\n", error.c_str());
     }
 }
 
@@ -199,7 +205,7 @@ int main(int argc, char** argv) {
     sigdelset(&waitMask, SIGTERM);
     sigdelset(&waitMask, SIGINT);
     sigdelset(&waitMask, SIGHUP);
-    struct sigaction sa{};
+    struct sigaction sa {};
     sa.sa_handler = onStopSignal;
     sigaction(SIGTERM, &sa, nullptr);
     sigaction(SIGINT, &sa, nullptr);

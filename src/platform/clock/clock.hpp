@@ -65,8 +65,8 @@ double secondsToCountdownStep(Clock& clock);
 // minute, so that a clock set forward or back shows its date within a minute.
 double secondsToDateChange(Clock& clock);
 
-std::string dateText(const LocalTime& t);        // MM-DD-YYYY
-std::string shortDateText(const LocalTime& t);   // MM-DD-YY
-std::string timeText(const LocalTime& t);        // HH:MM:SS, hundredths dropped
+std::string dateText(const LocalTime& t);       // MM-DD-YYYY
+std::string shortDateText(const LocalTime& t);  // MM-DD-YY
+std::string timeText(const LocalTime& t);       // HH:MM:SS, hundredths dropped
 
 }  // namespace zv

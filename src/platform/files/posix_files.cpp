@@ -5,12 +5,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <ctime>
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <climits>
 #include <cstring>
+#include <ctime>
 #include <vector>
 
 #include "base/error_trap.hpp"
@@ -28,7 +28,7 @@ constexpr std::size_t WriteThrough = 1 << 16;
 constexpr char CtrlZ = 0x1A;
 
 bool directoryExists(const std::string& dir) {
-    struct stat st{};
+    struct stat st {};
     return ::stat(dir.empty() ? "." : dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
@@ -47,12 +47,19 @@ int errorCodeFor(int e, const std::string& name) {
     case ENOENT: return directoryExists(directoryOf(name)) ? err::FileNotFound : err::PathNotFound;
     case ENOTDIR: return err::PathNotFound;
     case EISDIR: return err::PathFileAccessError;
-    case EACCES: case EPERM: case EROFS: case ETXTBSY: return err::PermissionDenied;
-    case ENOSPC: case EDQUOT: case EFBIG: return err::DiskFull;
-    case EMFILE: case ENFILE: return err::TooManyFiles;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case ETXTBSY: return err::PermissionDenied;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG: return err::DiskFull;
+    case EMFILE:
+    case ENFILE: return err::TooManyFiles;
     case EIO: return err::DiskMediaError;
     case ENOMEM: return err::OutOfMemory;
-    case ENAMETOOLONG: case EINVAL: return err::BadFileName;
+    case ENAMETOOLONG:
+    case EINVAL: return err::BadFileName;
     default: return err::PathFileAccessError;
     }
 }
@@ -359,8 +366,10 @@ void PosixFiles::closeAll() {
             try {
                 // Lines an append still holds go in if the log is free now: closing
                 // everything never waits for another program.
-                if (f.mode == Open::Mode::Append) f.flushAppend(0);
-                else f.flush();
+                if (f.mode == Open::Mode::Append)
+                    f.flushAppend(0);
+                else
+                    f.flush();
             } catch (const PlatformError&) {
                 // Closing everything after a failure keeps what could be written.
             }
@@ -381,7 +390,7 @@ void PosixFiles::rename(const std::string& from, const std::string& to) {
     if (::rename(from.c_str(), to.c_str()) != 0) {
         int e = errno;
         // ENOENT means a missing old file or a missing directory in the new name.
-        struct stat st{};
+        struct stat st {};
         bool fromMissing = ::lstat(from.c_str(), &st) != 0;
         fail(e, e == ENOENT && fromMissing ? from : to);
     }
@@ -397,7 +406,7 @@ FileStamp stampFrom(const struct stat& st) {
 
 std::optional<FileStamp> PosixFiles::stamp(const std::string& name) {
     checkName(name);
-    struct stat st{};
+    struct stat st {};
     if (::stat(name.c_str(), &st) != 0) {
         const int e = errno;
         if (errorCodeFor(e, name) == err::FileNotFound) return std::nullopt;
@@ -408,7 +417,7 @@ std::optional<FileStamp> PosixFiles::stamp(const std::string& name) {
 
 FileStamp PosixFiles::stampOf(FileHandle h) {
     const Open& f = get(h);
-    struct stat st{};
+    struct stat st {};
     if (::fstat(f.fd, &st) != 0) fail(errno, f.name);
     return stampFrom(st);
 }
@@ -445,7 +454,7 @@ FileHandle PosixFiles::openReplacement(const std::string& name) {
     auto f = std::make_unique<Open>();
     f->mode = Open::Mode::Replace;
     f->target = linkTarget(name);
-    struct stat st{};
+    struct stat st {};
     // The rename would replace a write-protected file as readily as any other:
     // what the user could not change in place stays as it is.
     if (replaceableFile(f->target, name, st) && ::faccessat(AT_FDCWD, f->target.c_str(), W_OK, AT_EACCESS) != 0)
@@ -459,7 +468,7 @@ FileHandle PosixFiles::openReplacement(const std::string& name) {
 void PosixFiles::commitReplacement(FileHandle h) {
     Open& f = get(h);
     if (f.mode != Open::Mode::Replace) raise(err::BadFileMode, "bad file mode");
-    struct stat st{};
+    struct stat st {};
     const bool replacing = replaceableFile(f.target, f.target, st);
     if (!f.closed) {
         f.written = true;
@@ -526,7 +535,7 @@ bool PosixFiles::lockForChange(FileHandle h, double waitSeconds) { return posix:
 
 void PosixFiles::keepOwnerAndMode(FileHandle from, FileHandle to) {
     const Open& source = get(from);
-    struct stat st{};
+    struct stat st {};
     if (::fstat(source.fd, &st) != 0) fail(errno, source.name);
     const Open& target = get(to);
     // Owner and group first: changing them may clear the set-id bits.
@@ -548,14 +557,14 @@ FileStatus statusFrom(const struct stat& st) {
 
 FileStatus PosixFiles::statusOf(FileHandle h) {
     const Open& f = get(h);
-    struct stat st{};
+    struct stat st {};
     if (::fstat(f.fd, &st) != 0) fail(errno, f.name);
     return statusFrom(st);
 }
 
 FileStatus PosixFiles::statusAt(const std::string& name) {
     checkName(name);
-    struct stat st{};
+    struct stat st {};
     if (::lstat(name.c_str(), &st) != 0) {
         if (errno == ENOENT || errno == ENOTDIR) return {};
         fail(errno, name);

@@ -48,8 +48,8 @@ private:
     struct Child {
         pid_t pid;
         std::string program;
-        double deadline;  // monotonic
-        int pidfd = -1;   // -1: none on this system
+        double deadline;      // monotonic
+        int pidfd = -1;       // -1: none on this system
         bool killed = false;  // at its limit; told once it is gone
     };
     // The rest of a group whose program has ended.

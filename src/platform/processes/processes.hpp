@@ -16,7 +16,7 @@
 namespace zv {
 
 struct ProcessLaunch {
-    std::string program;            // a path, or a name looked up in PATH
+    std::string program;                 // a path, or a name looked up in PATH
     std::vector<std::string> args = {};  // after the program name
     // NAME=value entries added to (or replacing in) the program's inherited environment.
     std::vector<std::string> environment = {};
@@ -29,8 +29,8 @@ struct ProcessLaunch {
 struct ProcessEnd {
     int id = 0;  // also the id of its process group
     std::string program;
-    int exitStatus = -1;  // 0..255 when it exited; -1 when a signal ended it
-    int signal = 0;       // the signal that ended it, or 0
+    int exitStatus = -1;    // 0..255 when it exited; -1 when a signal ended it
+    int signal = 0;         // the signal that ended it, or 0
     bool timedOut = false;  // killed for running past its time limit
 };
 

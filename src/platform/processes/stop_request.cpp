@@ -42,7 +42,7 @@ namespace zv {
 bool SignalStopRequest::waitFor(double seconds, const std::vector<int>& wakeSources) {
     if (requested()) return true;
     return waitAttending(housekeeping_, seconds, wakeSources,
-                        [this](double limit, const std::vector<int>& fds) { return block(limit, fds); });
+                         [this](double limit, const std::vector<int>& fds) { return block(limit, fds); });
 }
 
 bool SignalStopRequest::block(double seconds, const std::vector<int>& wakeSources) {

@@ -21,7 +21,7 @@ int stopSignal() { return SIGRTMIN + 3; }
 extern "C" void onStopSignal(int) {}
 
 void catchStopSignal() {
-    struct sigaction sa{};
+    struct sigaction sa {};
     sa.sa_handler = onStopSignal;
     sigemptyset(&sa.sa_mask);
     sa.sa_flags = 0;  // no SA_RESTART: the ioctl must end

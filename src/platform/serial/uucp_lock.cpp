@@ -35,8 +35,8 @@ HeldLocks held;
 
 // Every signal whose default action ends the program: a closed standard output
 // (SIGPIPE) ends a watch run as surely as a SIGTERM does.
-constexpr int EndingSignals[] = {SIGTERM, SIGHUP,  SIGINT,  SIGQUIT, SIGPIPE, SIGABRT, SIGSEGV, SIGBUS, SIGFPE,
-                                 SIGILL,  SIGTRAP, SIGSYS,  SIGXCPU, SIGXFSZ, SIGALRM, SIGUSR1, SIGUSR2};
+constexpr int EndingSignals[] = {SIGTERM, SIGHUP,  SIGINT, SIGQUIT, SIGPIPE, SIGABRT, SIGSEGV, SIGBUS, SIGFPE,
+                                 SIGILL,  SIGTRAP, SIGSYS, SIGXCPU, SIGXFSZ, SIGALRM, SIGUSR1, SIGUSR2};
 // NOLINTBEGIN(cppcoreguidelines-avoid-non-const-global-variables)
 struct sigaction previous[std::size(EndingSignals)];
 bool handlersInstalled = false;
@@ -58,11 +58,11 @@ void installHandlers() {
     if (handlersInstalled) return;
     handlersInstalled = true;
     for (std::size_t i = 0; i < std::size(EndingSignals); ++i) {
-        struct sigaction old{};
+        struct sigaction old {};
         ::sigaction(EndingSignals[i], nullptr, &old);
         previous[i] = old;
         if (old.sa_handler == SIG_IGN) continue;  // nohup's ignored signals stay ignored
-        struct sigaction sa{};
+        struct sigaction sa {};
         sa.sa_handler = removeHeldLocks;
         sigemptyset(&sa.sa_mask);
         ::sigaction(EndingSignals[i], &sa, nullptr);
@@ -106,7 +106,7 @@ long asciiPid(std::string_view bytes, long pidMax) {
         if (pid > pidMax) continue;
         pid = pid * 10 + (bytes[i] - '0');
     }
-    if (i == digits) return 0;                             // no digits
+    if (i == digits) return 0;                               // no digits
     if (i < bytes.size() && !endsField(bytes[i])) return 0;  // "12ab": garbage
     return pid;
 }
@@ -119,7 +119,7 @@ struct LockEntry {
         NoLockFile,  // a link, a directory, a FIFO, a device
         Unreadable,  // a regular file we may not read
     } kind = Kind::Nothing;
-    long pid = 0;     // LockFile: the PID it names, 0 for none
+    long pid = 0;      // LockFile: the PID it names, 0 for none
     dev_t device = 0;  // LockFile: which file it was
     ino_t inode = 0;
     std::string what;  // NoLockFile, Unreadable: what it is
@@ -138,7 +138,7 @@ std::string kindOf(mode_t mode) {
 // again on the descriptor, so that a name swapped meanwhile is not read either.
 LockEntry lookAt(const std::string& file) {
     LockEntry entry;
-    struct stat named{};
+    struct stat named {};
     // No such name, or a lock folder that is not there or may not be looked into
     // (no lock file can be written there either: the port goes without one).
     if (::lstat(file.c_str(), &named) != 0) return entry;
@@ -155,7 +155,7 @@ LockEntry lookAt(const std::string& file) {
         entry.what = e == ELOOP ? "a symbolic link" : std::strerror(e);
         return entry;
     }
-    struct stat opened{};
+    struct stat opened {};
     if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
         ::close(fd);
         entry.kind = LockEntry::Kind::NoLockFile;
@@ -194,7 +194,7 @@ void checkLock(const std::string& file) {
     if (entry.pid > 0 && entry.pid != ::getpid() && alive(entry.pid))
         raise(err::DeviceUnavailable, file + ": the port is in use by process " + std::to_string(entry.pid));
     // Only the file that was judged goes: one put there since is looked at anew.
-    struct stat now{};
+    struct stat now {};
     if (::lstat(file.c_str(), &now) != 0 || now.st_dev != entry.device || now.st_ino != entry.inode) return;
     if (::unlink(file.c_str()) != 0 && errno != ENOENT)
         portInUse(file, std::string("a stale lock file that cannot be removed (") + std::strerror(errno) + ")");

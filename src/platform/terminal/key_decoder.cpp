@@ -35,10 +35,10 @@ struct Extended {
     int plain, shift, ctrl, alt;
 };
 constexpr Extended Home{key::Home, key::Home, 119, 151}, Up{key::Up, key::Up, 141, 152},
-    PgUp{key::PgUp, key::PgUp, 132, 153}, Left{key::Left, key::Left, 115, 155},
-    Right{key::Right, key::Right, 116, 157}, End{key::End, key::End, 117, 159}, Down{key::Down, key::Down, 145, 160},
-    PgDn{key::PgDn, key::PgDn, 118, 161}, Ins{key::Ins, key::Ins, 146, 162}, Del{key::Del, key::Del, 147, 163},
-    F11{133, 135, 137, 139}, F12{134, 136, 138, 140};
+    PgUp{key::PgUp, key::PgUp, 132, 153}, Left{key::Left, key::Left, 115, 155}, Right{key::Right, key::Right, 116, 157},
+    End{key::End, key::End, 117, 159}, Down{key::Down, key::Down, 145, 160}, PgDn{key::PgDn, key::PgDn, 118, 161},
+    Ins{key::Ins, key::Ins, 146, 162}, Del{key::Del, key::Del, 147, 163}, F11{133, 135, 137, 139},
+    F12{134, 136, 138, 140};
 constexpr Extended functionKey(int n) { return {key::F1 - 1 + n, 83 + n, 93 + n, 103 + n}; }  // F1..F10
 
 // The modifier parameter of xterm sequences is 1 + a bit set: 1 Shift, 2 Alt,
@@ -117,8 +117,16 @@ std::string tildeKey(int number, int modifier) {
     case 8: return extendedKey(End, modifier);
     case 5: return extendedKey(PgUp, modifier);
     case 6: return extendedKey(PgDn, modifier);
-    case 11: case 12: case 13: case 14: case 15: return extendedKey(functionKey(number - 10), modifier);
-    case 17: case 18: case 19: case 20: case 21: return extendedKey(functionKey(number - 11), modifier);
+    case 11:
+    case 12:
+    case 13:
+    case 14:
+    case 15: return extendedKey(functionKey(number - 10), modifier);
+    case 17:
+    case 18:
+    case 19:
+    case 20:
+    case 21: return extendedKey(functionKey(number - 11), modifier);
     case 23: return extendedKey(F11, modifier);
     case 24: return extendedKey(F12, modifier);
     default: return {};

@@ -54,7 +54,7 @@ private:
     std::deque<std::string> ready_;  // keys resolved while bytes were being fed
     std::string pending_;            // bytes not yet turned into keys, from head_ on
     std::size_t head_ = 0;
-    bool discarding_ = false;        // inside a sequence too long to be a key
+    bool discarding_ = false;  // inside a sequence too long to be a key
     Time lastArrival_{};
 };
 

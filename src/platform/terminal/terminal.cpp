@@ -360,7 +360,7 @@ void Terminal::hungUp() {
     leave();
     // The signal goes through the handlers in place, so that the lock files' handler
     // removes them; one the parent set to be ignored gets its default action.
-    struct sigaction now{};
+    struct sigaction now {};
     ::sigaction(SIGHUP, nullptr, &now);
     if (now.sa_handler == SIG_IGN) std::signal(SIGHUP, SIG_DFL);
     std::raise(SIGHUP);

@@ -77,7 +77,7 @@ private:
     bool utf8_ = true;             // the locale's character set is UTF-8
     WakeSources wakeSources_;
 
-    int colours_ = 0;                  // 16, 8 or 0 (monochrome)
+    int colours_ = 0;                                 // 16, 8 or 0 (monochrome)
     std::array<short, std::size_t{16} * 8> pairs_{};  // colour pair of (fg, bg); 0 not made yet, -1 none left
     short nextPair_ = 1;
 };

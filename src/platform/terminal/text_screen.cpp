@@ -107,7 +107,8 @@ std::string TextScreen::rowText(int row, int from, int to) const {
 
 std::string numberStored(long value) {
     // The magnitude in unsigned arithmetic: the most negative long has no positive twin.
-    const unsigned long magnitude = value < 0 ? 0UL - static_cast<unsigned long>(value) : static_cast<unsigned long>(value);
+    const unsigned long magnitude =
+        value < 0 ? 0UL - static_cast<unsigned long>(value) : static_cast<unsigned long>(value);
     return (value < 0 ? "-" : " ") + std::to_string(magnitude);
 }
 

@@ -43,10 +43,10 @@ TEST(Clock, SecondsSinceAStamp) {
         double later;
         double seconds;
     };
-    for (const Case& k : {Case{"same day", 1000, 1007.25, 7.25}, Case{"stamp rounded up", 1001, 1000.6, -0.4},
-                          Case{"across midnight", 86398, 1.5, 3.5}, Case{"stamp of 86400", 86400, 2.0, 2.0},
-                          Case{"hours after midnight", 80000, 3600.0, 10000.0},
-                          Case{"clock set back an hour", 7200, 3605.0, 82805.0}})
+    for (const Case& k :
+         {Case{"same day", 1000, 1007.25, 7.25}, Case{"stamp rounded up", 1001, 1000.6, -0.4},
+          Case{"across midnight", 86398, 1.5, 3.5}, Case{"stamp of 86400", 86400, 2.0, 2.0},
+          Case{"hours after midnight", 80000, 3600.0, 10000.0}, Case{"clock set back an hour", 7200, 3605.0, 82805.0}})
         EXPECT_NEAR(secondsSince(k.stamp, k.later), k.seconds, 1e-9) << k.what;
 }
 

@@ -2,8 +2,8 @@
 // program's error codes and the safe replacement of a file.
 #include "platform/files/posix_files.hpp"
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
@@ -22,19 +22,19 @@
 #include <string>
 #include <vector>
 
-#include "fakes/case_name.hpp"
-#include "fakes/file_size_limit.hpp"
-#include "fakes/as_nobody.hpp"
-#include "fakes/code_of.hpp"
-#include "fakes/test_program.hpp"
 #include "base/error_trap.hpp"
+#include "fakes/as_nobody.hpp"
+#include "fakes/case_name.hpp"
+#include "fakes/code_of.hpp"
+#include "fakes/file_size_limit.hpp"
+#include "fakes/test_program.hpp"
 
 namespace zv {
 namespace {
 
 namespace fs = std::filesystem;
-using test::WorkFolder;
 using test::FileSizeLimit;
+using test::WorkFolder;
 
 using test::codeOf;
 
@@ -108,26 +108,30 @@ using namespace std::string_literals;
 
 INSTANTIATE_TEST_SUITE_P(
     Files, DosLines,
-    ::testing::Values(
-        LineCase{"CR ends a line", "A\rB\r"s, {"A", "B"}},
-        LineCase{"LF after CR is skipped", "A\r\nB\r\n"s, {"A", "B"}},
-        LineCase{"lone LF belongs to the line", "A\nB\r\nC"s, {"A\nB", "C"}},
-        LineCase{"LF at the end of a line", "A\n\r\nB"s, {"A\n", "B"}},
-        LineCase{"only the first LF after CR is skipped", "A\r\n\nB"s, {"A", "\nB"}},
-        LineCase{"CR CR LF is an empty line", "A\r\r\nB"s, {"A", "", "B"}},
-        LineCase{"empty lines", "\r\n\r\n"s, {"", ""}},
-        LineCase{"NUL bytes dropped", "A\0B\0\r\n\0C"s, {"AB", "C"}},
-        LineCase{"NULs after the last line end make no line", "A\r\n\0\0"s, {"A"}},
-        LineCase{"NULs before a Ctrl-Z make no line", "A\r\n\0\x1A"s, {"A"}},
-        LineCase{"a file of NULs has no lines", "\0\0\0"s, {}},
-        LineCase{"a line of NULs is an empty line", "A\r\n\0\r\nB"s, {"A", "", "B"}},
-        LineCase{"Ctrl-Z ends the file mid-line", "A\r\nB\x1A" "C\r\nD\r\n"s, {"A", "B"}},
-        LineCase{"Ctrl-Z after a line end", "A\r\n\x1A"s, {"A"}},
-        LineCase{"Ctrl-Z first", "\x1A" "A\r\n"s, {}},
-        LineCase{"last line without line end", "A\r\nB"s, {"A", "B"}},
-        LineCase{"empty file", ""s, {}},
-        LineCase{"high bytes kept as they are", "\xC9\xCD\xBB \xAF\r\n"s, {"\xC9\xCD\xBB \xAF"}},
-        LineCase{"escape bytes kept", "\x1B[2J\r\n"s, {"\x1B[2J"}}),
+    ::testing::Values(LineCase{"CR ends a line", "A\rB\r"s, {"A", "B"}},
+                      LineCase{"LF after CR is skipped", "A\r\nB\r\n"s, {"A", "B"}},
+                      LineCase{"lone LF belongs to the line", "A\nB\r\nC"s, {"A\nB", "C"}},
+                      LineCase{"LF at the end of a line", "A\n\r\nB"s, {"A\n", "B"}},
+                      LineCase{"only the first LF after CR is skipped", "A\r\n\nB"s, {"A", "\nB"}},
+                      LineCase{"CR CR LF is an empty line", "A\r\r\nB"s, {"A", "", "B"}},
+                      LineCase{"empty lines", "\r\n\r\n"s, {"", ""}},
+                      LineCase{"NUL bytes dropped", "A\0B\0\r\n\0C"s, {"AB", "C"}},
+                      LineCase{"NULs after the last line end make no line", "A\r\n\0\0"s, {"A"}},
+                      LineCase{"NULs before a Ctrl-Z make no line", "A\r\n\0\x1A"s, {"A"}},
+                      LineCase{"a file of NULs has no lines", "\0\0\0"s, {}},
+                      LineCase{"a line of NULs is an empty line", "A\r\n\0\r\nB"s, {"A", "", "B"}},
+                      LineCase{"Ctrl-Z ends the file mid-line",
+                               "A\r\nB\x1A"
+                               "C\r\nD\r\n"s,
+                               {"A", "B"}},
+                      LineCase{"Ctrl-Z after a line end", "A\r\n\x1A"s, {"A"}},
+                      LineCase{"Ctrl-Z first",
+                               "\x1A"
+                               "A\r\n"s,
+                               {}},
+                      LineCase{"last line without line end", "A\r\nB"s, {"A", "B"}}, LineCase{"empty file", ""s, {}},
+                      LineCase{"high bytes kept as they are", "\xC9\xCD\xBB \xAF\r\n"s, {"\xC9\xCD\xBB \xAF"}},
+                      LineCase{"escape bytes kept", "\x1B[2J\r\n"s, {"\x1B[2J"}}),
     test::caseName<LineCase>);
 
 TEST(Files, LineLongerThanTheReadBuffer) {
@@ -308,24 +312,52 @@ auto appendB = [](PosixFiles& f) { appendLine(f, "CALLS.LOG", "B"); };
 INSTANTIATE_TEST_SUITE_P(
     Files, KeptFiles,
     ::testing::Values(
-        KeptCase{"append goes before a trailing Ctrl-Z", logHolding("A\r\n\x1A"), appendB, 0,
+        KeptCase{"append goes before a trailing Ctrl-Z",
+                 logHolding("A\r\n\x1A"),
+                 appendB,
+                 0,
                  {{"CALLS.LOG", "A\r\nB\r\n\x1A"}}},
-        KeptCase{"append before several Ctrl-Z", logHolding("A\r\n\x1A\x1A\x1A"), appendB, 0,
+        KeptCase{"append before several Ctrl-Z",
+                 logHolding("A\r\n\x1A\x1A\x1A"),
+                 appendB,
+                 0,
                  {{"CALLS.LOG", "A\r\nB\r\n\x1A\x1A\x1A"}}},
-        KeptCase{"append before a Ctrl-Z and NUL padding", logHolding("A\r\n\x1A\0"s), appendB, 0,
+        KeptCase{"append before a Ctrl-Z and NUL padding",
+                 logHolding("A\r\n\x1A\0"s),
+                 appendB,
+                 0,
                  {{"CALLS.LOG", "A\r\nB\r\n\x1A\0"s}}},
         KeptCase{"append before a Ctrl-Z in the middle keeps all after it",
-                 logHolding("A\r\n\x1A" "C\r\n\x1A" "D"), appendB, 0,
-                 {{"CALLS.LOG", "A\r\nB\r\n\x1A" "C\r\n\x1A" "D"}}},
-        KeptCase{"append starts a new line after a last line without line end", logHolding("A"), appendB, 0,
+                 logHolding("A\r\n\x1A"
+                            "C\r\n\x1A"
+                            "D"),
+                 appendB,
+                 0,
+                 {{"CALLS.LOG",
+                   "A\r\nB\r\n\x1A"
+                   "C\r\n\x1A"
+                   "D"}}},
+        KeptCase{"append starts a new line after a last line without line end",
+                 logHolding("A"),
+                 appendB,
+                 0,
                  {{"CALLS.LOG", "A\r\nB\r\n"}}},
-        KeptCase{"append after a Ctrl-Z ending an unfinished line", logHolding("A\x1A"), appendB, 0,
+        KeptCase{"append after a Ctrl-Z ending an unfinished line",
+                 logHolding("A\x1A"),
+                 appendB,
+                 0,
                  {{"CALLS.LOG", "A\r\nB\r\n\x1A"}}},
-        KeptCase{"append after a lone LF, which ends a call log line", logHolding("A\n"), appendB, 0,
+        KeptCase{"append after a lone LF, which ends a call log line",
+                 logHolding("A\n"),
+                 appendB,
+                 0,
                  {{"CALLS.LOG", "A\nB\r\n"}}},
         KeptCase{"append after a lone CR", logHolding("A\r"), appendB, 0, {{"CALLS.LOG", "A\rB\r\n"}}},
-        KeptCase{"append after NULs behind the last line end needs no line end", logHolding("A\r\n\0\0"s), appendB,
-                 0, {{"CALLS.LOG", "A\r\n\0\0B\r\n"s}}},
+        KeptCase{"append after NULs behind the last line end needs no line end",
+                 logHolding("A\r\n\0\0"s),
+                 appendB,
+                 0,
+                 {{"CALLS.LOG", "A\r\n\0\0B\r\n"s}}},
         KeptCase{"append to a log of Ctrl-Z only", logHolding("\x1A"), appendB, 0, {{"CALLS.LOG", "B\r\n\x1A"}}},
         KeptCase{"output never writes through a link",
                  [](WorkFolder& f) {
@@ -337,20 +369,31 @@ INSTANTIATE_TEST_SUITE_P(
                      f.writeLine(h, "log line");
                      f.close(h);
                  },
-                 err::PathFileAccessError, {{"precious.txt", "mine"}}},
+                 err::PathFileAccessError,
+                 {{"precious.txt", "mine"}}},
         KeptCase{"a configuration reaching /dev/zero is no file to read",
                  [](WorkFolder&) { fs::create_symlink("/dev/zero", "VIVARIZ.CFG"); },
-                 [](PosixFiles& f) { f.openInput("VIVARIZ.CFG"); }, err::PathFileAccessError, {}},
-        KeptCase{"a log that is a FIFO is refused at once", [](WorkFolder&) { fifoAt("CALLS.LOG"); },
-                 [](PosixFiles& f) { f.openInput("CALLS.LOG"); }, err::PathFileAccessError, {}},
-        KeptCase{"appending to a FIFO is refused at once", [](WorkFolder&) { fifoAt("CALLS.LOG"); }, appendB,
-                 err::PathFileAccessError, {}},
+                 [](PosixFiles& f) { f.openInput("VIVARIZ.CFG"); },
+                 err::PathFileAccessError,
+                 {}},
+        KeptCase{"a log that is a FIFO is refused at once",
+                 [](WorkFolder&) { fifoAt("CALLS.LOG"); },
+                 [](PosixFiles& f) { f.openInput("CALLS.LOG"); },
+                 err::PathFileAccessError,
+                 {}},
+        KeptCase{"appending to a FIFO is refused at once",
+                 [](WorkFolder&) { fifoAt("CALLS.LOG"); },
+                 appendB,
+                 err::PathFileAccessError,
+                 {}},
         KeptCase{"a save through a link to a FIFO leaves the FIFO",
                  [](WorkFolder&) {
                      fifoAt("pipe");
                      fs::create_symlink("pipe", "VIVARIZ.CFG");
                  },
-                 [](PosixFiles& f) { replaceWith(f, "VIVARIZ.CFG", "1"); }, err::PathFileAccessError, {}}),
+                 [](PosixFiles& f) { replaceWith(f, "VIVARIZ.CFG", "1"); },
+                 err::PathFileAccessError,
+                 {}}),
     test::caseName<KeptCase>);
 
 TEST(Files, SaveThroughALinkToADeviceLeavesTheDevice) {
@@ -383,7 +426,13 @@ TEST(Files, AFailedAppendCutsTheLogBackAndARetryAppendsTheLineOnce) {
 // Every reader stops at the first Ctrl-Z: lines appended to a log that holds one,
 // wherever it stands, are all read back after the lines that were there.
 TEST(Files, AppendedLinesAreReadWhereverACtrlZStands) {
-    const std::string logs[] = {"A\r\n\x1A", "A\r\n\x1A\0"s, "A\x1A" "B\r\n", "\x1A" "A\r\n", "A\r\n\x1A\x1A\x1A",
+    const std::string logs[] = {"A\r\n\x1A",
+                                "A\r\n\x1A\0"s,
+                                "A\x1A"
+                                "B\r\n",
+                                "\x1A"
+                                "A\r\n",
+                                "A\r\n\x1A\x1A\x1A",
                                 "A\r\n"};
     for (const std::string& log : logs) {
         SCOPED_TRACE(testing::PrintToString(log));
@@ -459,7 +508,8 @@ TEST(Files, AnAppendHeldOffByAPurgeGoesIntoTheLogThatReplacedIt) {
     char c = 0;
     ASSERT_EQ(::read(ready[0], &c, 1), 1);
     const auto openDescriptors = [] {
-        return std::distance(std::filesystem::directory_iterator("/proc/self/fd"), std::filesystem::directory_iterator());
+        return std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
+                             std::filesystem::directory_iterator());
     };
     const auto before = openDescriptors();
     PosixFiles files;
@@ -477,7 +527,9 @@ TEST(Files, AnAppendHeldOffByAPurgeGoesIntoTheLogThatReplacedIt) {
 // was; the operation run again puts them in once.
 TEST(Files, AFailedAppendBeforeACtrlZLeavesTheLogAsItWas) {
     WorkFolder folder;
-    const std::string log = "A\r\n\x1A" "after\r\n";
+    const std::string log =
+        "A\r\n\x1A"
+        "after\r\n";
     folder.write("CALLS.LOG", log);
     PosixFiles files;
     FileHandle h = files.openAppend("CALLS.LOG");
@@ -488,7 +540,9 @@ TEST(Files, AFailedAppendBeforeACtrlZLeavesTheLogAsItWas) {
         EXPECT_EQ(folder.read("CALLS.LOG"), log) << "room for " << room;
     }
     files.close(h);
-    EXPECT_EQ(folder.read("CALLS.LOG"), "A\r\na call that does not fit\r\n\x1A" "after\r\n");
+    EXPECT_EQ(folder.read("CALLS.LOG"),
+              "A\r\na call that does not fit\r\n\x1A"
+              "after\r\n");
 }
 
 // A log this user may write but not read (mode 200) is appended to at its very end:
@@ -518,7 +572,7 @@ TEST(Files, ASaveKeepsTheFilesOwnerAndGroup) {
     ASSERT_EQ(::chown("VIVARIZ.CFG", 65534, 65534), 0);
     PosixFiles files;
     replaceWith(files, "VIVARIZ.CFG", "new");
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(::stat("VIVARIZ.CFG", &st), 0);
     EXPECT_EQ(st.st_uid, 65534u);
     EXPECT_EQ(st.st_gid, 65534u);
@@ -593,8 +647,8 @@ INSTANTIATE_TEST_SUITE_P(
                   err::PathNotFound},
         ErrorCase{"replace a directory", [](Files& f) { f.openReplacement("ADIR"); }, err::PathFileAccessError},
         ErrorCase{"unknown handle", [](Files& f) { f.readLine(99); }, err::BadFileNumber},
-        ErrorCase{"write to an input file",
-                  [](Files& f) { f.writeLine(f.openInput("AFILE.TXT"), "x"); }, err::BadFileMode},
+        ErrorCase{"write to an input file", [](Files& f) { f.writeLine(f.openInput("AFILE.TXT"), "x"); },
+                  err::BadFileMode},
         ErrorCase{"read an output file", [](Files& f) { f.readLine(f.openOutput("NEW.TXT")); }, err::BadFileMode},
         ErrorCase{"close twice",
                   [](Files& f) {
@@ -610,10 +664,10 @@ TEST(Files, ErrnoValuesThisMachineCannotEasilyProduce) {
         int e;
         int code;
     };
-    for (const Case& k : {Case{EIO, err::DiskMediaError}, Case{ENOMEM, err::OutOfMemory},
-                          Case{EACCES, err::PermissionDenied}, Case{EROFS, err::PermissionDenied},
-                          Case{ENOSPC, err::DiskFull}, Case{EDQUOT, err::DiskFull}, Case{EMFILE, err::TooManyFiles},
-                          Case{ENFILE, err::TooManyFiles}, Case{ENAMETOOLONG, err::BadFileName}})
+    for (const Case& k :
+         {Case{EIO, err::DiskMediaError}, Case{ENOMEM, err::OutOfMemory}, Case{EACCES, err::PermissionDenied},
+          Case{EROFS, err::PermissionDenied}, Case{ENOSPC, err::DiskFull}, Case{EDQUOT, err::DiskFull},
+          Case{EMFILE, err::TooManyFiles}, Case{ENFILE, err::TooManyFiles}, Case{ENAMETOOLONG, err::BadFileName}})
         EXPECT_EQ(errorCodeFor(k.e, "X.TXT"), k.code) << std::strerror(k.e);
 }
 
@@ -780,8 +834,8 @@ TEST_F(Replacement, AbandonedReplacementLeavesTheOldFileAndNoTemporaryFile) {
         const char* what;
         std::function<void(Files&, FileHandle)> abandon;
     };
-    for (const Case& k : {Case{"closeAll", [](Files& f, FileHandle) { f.closeAll(); }},
-                          Case{"close", [](Files& f, FileHandle h) { f.close(h); }}}) {
+    for (const Case& k : {Case{"closeAll", [](Files&f, FileHandle) { f.closeAll(); }},
+                          Case{"close", [](Files&f, FileHandle h) { f.close(h); }}}) {
         FileHandle h = files.openReplacement("VIVARIZ.CFG");
         writeNew(h);
         EXPECT_EQ(namesIn(folder.path()).size(), 2u) << "the new file is written beside the old one";
@@ -811,8 +865,8 @@ TEST_F(Replacement, TheNextSaveRemovesWhatAKilledSaveLeft) {
     const int running = ::open(".VIVARIZ.CFG.zadovazi-Run123", O_RDONLY | O_CLOEXEC);
     ASSERT_EQ(::flock(running, LOCK_EX), 0);
     fs::create_symlink("VIVARIZ.CFG", ".VIVARIZ.CFG.zadovazi-LnK123");
-    const std::set<std::string> others{".VIVARIZ.CFG.Ab3xY9", ".VIVARIZ.CFG.zadovazi-Ab3xY", ".HOME.CFG.zadovazi-Ab3xY9",
-                                       ".VIVARIZ.CFG.zadovazi-Ab3xY9~"};
+    const std::set<std::string> others{".VIVARIZ.CFG.Ab3xY9", ".VIVARIZ.CFG.zadovazi-Ab3xY",
+                                       ".HOME.CFG.zadovazi-Ab3xY9", ".VIVARIZ.CFG.zadovazi-Ab3xY9~"};
     for (const std::string& name : others) folder.write(name, "not ours to remove");
     std::set<std::string> kept = others;
     kept.insert({"VIVARIZ.CFG", ".VIVARIZ.CFG.zadovazi-Run123", ".VIVARIZ.CFG.zadovazi-LnK123"});
@@ -929,7 +983,8 @@ TEST(Files, KeepOwnerAndModeChangesTheOpenFileWhateverIsAtItsName) {
     fs::rename("TEMP.LOG", "MOVED.LOG");
     fs::create_symlink("THEIRS", "TEMP.LOG");
     files.keepOwnerAndMode(log, temp);
-    EXPECT_EQ(fs::status("MOVED.LOG").permissions(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    EXPECT_EQ(fs::status("MOVED.LOG").permissions(),
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
     EXPECT_EQ(fs::status("THEIRS").permissions(), fs::perms::owner_all);
     files.closeAll();
 }

@@ -1,7 +1,7 @@
 #include "platform/processes/posix_processes.hpp"
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -20,9 +20,9 @@ namespace zv {
 namespace {
 
 using test::FakeClock;
-using test::WorkFolder;
 using test::groupGone;
 using test::liveMembers;
+using test::WorkFolder;
 
 // Reaps until the program has ended (programs here end within milliseconds).
 ProcessEnd waitForEnd(PosixProcesses& processes) {
@@ -52,8 +52,8 @@ TEST(Processes, RunsTheProgramWithItsEnvironmentAndReportsTheExitStatus) {
                 "printf '%s|%s' \"$GREETING\" \"$1\" > out.txt\n"
                 "cat > stdin.txt\n"  // stdin is /dev/null: ends at once, empty
                 "exit 3\n");
-    ProcessLaunch launch{.program = (folder.path() / "run.sh").string(), .args = {"arg one"},
-                     .environment = {"GREETING=hello there"}};
+    ProcessLaunch launch{
+        .program = (folder.path() / "run.sh").string(), .args = {"arg one"}, .environment = {"GREETING=hello there"}};
     processes.start(launch);
     EXPECT_EQ(processes.running(), 1);
     const ProcessEnd end = waitForEnd(processes);
@@ -126,7 +126,8 @@ TEST(Processes, TheLimitAndTheStopKillTheWholeGroup) {
         FakeClock clock;
         std::optional<PosixProcesses> processes(std::in_place, clock);
         writeScript(folder, "run.sh", c.script);
-        const pid_t group = processes->start(ProcessLaunch{.program = (folder.path() / "run.sh").string(), .timeLimit = 60});
+        const pid_t group =
+            processes->start(ProcessLaunch{.program = (folder.path() / "run.sh").string(), .timeLimit = 60});
         EXPECT_EQ(getpgid(group), group) << "a group of its own";
         EXPECT_NE(getpgid(group), getpgrp());
         if (c.endsByItself) {
@@ -205,7 +206,8 @@ TEST(Processes, AReapedProgramLeavesNoDescriptor) {
     PosixProcesses processes(clock);
     writeScript(folder, "run.sh", "exit 0\n");
     auto openDescriptors = [] {
-        return std::distance(std::filesystem::directory_iterator("/proc/self/fd"), std::filesystem::directory_iterator());
+        return std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
+                             std::filesystem::directory_iterator());
     };
     const auto before = openDescriptors();
     for (int i = 0; i < 3; ++i) {

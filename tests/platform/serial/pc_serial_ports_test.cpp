@@ -102,11 +102,13 @@ TEST(PcSerialPorts, TheStatusWordHasEachModemLineInItsBitOverAnIdleLine) {
 TEST(PcSerialPorts, EachBaseReadsItsOwnPortAndAnyOtherTouchesNothing) {
     ScriptedPorts serial;
     PcSerialPorts ports(serial);
-    for (const std::uint16_t base : std::initializer_list<std::uint16_t>{0x3F8, 0x2F8, 0x3E8, 0x2E8}) ports.readUartStatus(base);
+    for (const std::uint16_t base : std::initializer_list<std::uint16_t>{0x3F8, 0x2F8, 0x3E8, 0x2E8})
+        ports.readUartStatus(base);
     EXPECT_EQ(serial.asked, (std::vector<std::string>{"lines 1", "lines 2", "lines 3", "lines 4"}));
 
     serial.asked.clear();
-    for (const std::uint16_t base : std::initializer_list<std::uint16_t>{0x0000, 0x03F9, 0x1234, 0xFFFF}) EXPECT_EQ(ports.readUartStatus(base), 0x7FFF) << base;
+    for (const std::uint16_t base : std::initializer_list<std::uint16_t>{0x0000, 0x03F9, 0x1234, 0xFFFF})
+        EXPECT_EQ(ports.readUartStatus(base), 0x7FFF) << base;
     EXPECT_TRUE(serial.asked.empty()) << "no port is read for a base that is no port's";
 }
 

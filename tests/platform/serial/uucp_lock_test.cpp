@@ -4,8 +4,8 @@
 // a case that hangs or crashes is told as such; no serial device is opened.
 #include "platform/serial/uucp_lock.hpp"
 
-#include <gtest/gtest.h>
 #include <grp.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -81,8 +81,8 @@ constexpr uid_t Nobody = 65534;
 constexpr uid_t Daemon = 1;  // a user other than nobody, for a check that must not be root
 
 struct Pids {
-    pid_t live;           // a process of this user
-    pid_t liveOfNobody;   // a process of another user
+    pid_t live;          // a process of this user
+    pid_t liveOfNobody;  // a process of another user
     pid_t dead;
 };
 
@@ -101,10 +101,11 @@ std::ostream& operator<<(std::ostream& os, const FolderCase& c) { return os << c
 
 const FolderCase FolderCases[] = {
     {.name = "ASymbolicLinkToAFile",
-     .put = [](const fs::path& dir, const fs::path& lock, const Pids&) {
-         writeFile(dir / "precious", "mine\n");
-         fs::create_symlink(dir / "precious", lock);
-     },
+     .put =
+         [](const fs::path& dir, const fs::path& lock, const Pids&) {
+             writeFile(dir / "precious", "mine\n");
+             fs::create_symlink(dir / "precious", lock);
+         },
      .answer = Answer::InUse,
      .says = "a symbolic link"},
     {.name = "ADanglingSymbolicLink",
@@ -170,9 +171,11 @@ std::string runCase(const FolderCase& c, const fs::path& dir, const Pids& pids) 
         try {
             UucpLock held;
             held.acquire(dir.string(), "/nonexistent/ttyZV");
-            answer = held.files().size() == 1 && readFile(lock) == hdb(::getpid()) ? "taken: ours" : "taken: " + readFile(lock);
+            answer = held.files().size() == 1 && readFile(lock) == hdb(::getpid()) ? "taken: ours"
+                                                                                   : "taken: " + readFile(lock);
         } catch (const PlatformError& e) {
-            answer = (e.code() == err::DeviceUnavailable ? "in use: " : "code " + std::to_string(e.code()) + ": ") + e.what();
+            answer = (e.code() == err::DeviceUnavailable ? "in use: " : "code " + std::to_string(e.code()) + ": ") +
+                     e.what();
         }
         (void)!::write(report[1], answer.data(), answer.size());
         ::_exit(0);
@@ -191,9 +194,10 @@ std::string runCase(const FolderCase& c, const fs::path& dir, const Pids& pids) 
     ::kill(child, SIGKILL);
     int status = 0;
     ::waitpid(child, &status, 0);
-    if (answer.empty()) return WIFSIGNALED(status) && WTERMSIG(status) != SIGKILL
-                                   ? "ended by signal " + std::to_string(WTERMSIG(status))
-                                   : "no answer";
+    if (answer.empty())
+        return WIFSIGNALED(status) && WTERMSIG(status) != SIGKILL
+                   ? "ended by signal " + std::to_string(WTERMSIG(status))
+                   : "no answer";
     return answer;
 }
 
@@ -299,8 +303,8 @@ TEST(UucpLock, TheLargestPidIsTheSystems) {
     const struct {
         const char* text;  // nullptr: no file
         long pidMax;
-    } cases[] = {{"32768\n", 32768}, {"4194304\n", 4194304}, {nullptr, 4194304}, {"", 4194304},
-                 {"garbage\n", 4194304}, {"0\n", 4194304}, {"-5\n", 4194304}, {"99999999\n", 4194304}};
+    } cases[] = {{"32768\n", 32768},     {"4194304\n", 4194304}, {nullptr, 4194304}, {"", 4194304},
+                 {"garbage\n", 4194304}, {"0\n", 4194304},       {"-5\n", 4194304},  {"99999999\n", 4194304}};
     for (const auto& c : cases) {
         const fs::path file = folder.path() / "pid_max";
         fs::remove(file);

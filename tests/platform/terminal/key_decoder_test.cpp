@@ -297,12 +297,11 @@ TEST_P(OverlongSequences, AreDroppedWithoutLeakingDigits) {
 }
 
 INSTANTIATE_TEST_SUITE_P(KeyDecoder, OverlongSequences,
-    ::testing::Values(
-        Flood{"ended by its final byte, then a key", "~x", 0, "", {"x"}},
-        Flood{"ended by a control byte, read afresh", "\r", 0, "", {Enter}},
-        Flood{"never ended; a key typed later is a key", "", 200, "x", {"x"}},
-        Flood{"an Up after it is an Up", "A\x1b[A", 0, "", {ext(72)}}),
-    test::caseName<Flood>);
+                         ::testing::Values(Flood{"ended by its final byte, then a key", "~x", 0, "", {"x"}},
+                                           Flood{"ended by a control byte, read afresh", "\r", 0, "", {Enter}},
+                                           Flood{"never ended; a key typed later is a key", "", 200, "x", {"x"}},
+                                           Flood{"an Up after it is an Up", "A\x1b[A", 0, "", {ext(72)}}),
+                         test::caseName<Flood>);
 
 // A program busy while a flood arrives reads it only once the next burst comes,
 // after the silence that ended the flood's burst: the sequence is still dropped
@@ -318,7 +317,9 @@ TEST(KeyDecoderTiming, AnOverlongSequenceReadAfterItsBurstLeaksNoDigits) {
         std::vector<Step> steps;
         std::vector<std::string> keys;
     } lateCases[] = {
-        {"found too long only then", {{0, "\x1b[" + std::string(40, '8') + "\r", false}, {40, "x", true}}, {Enter, "x"}},
+        {"found too long only then",
+         {{0, "\x1b[" + std::string(40, '8') + "\r", false}, {40, "x", true}},
+         {Enter, "x"}},
         {"its rest arrived unread",
          {{0, "\x1b[" + std::string(40, '8'), true}, {1, "8888\r", false}, {40, "x", true}},
          {Enter, "x"}},

@@ -158,7 +158,12 @@ TEST_P(WaysOut, PutTheTerminalBackAndEndAsTheyShould) {
 }
 
 const Ending endings[] = {
-    {"leave", [](Terminal& t) { t.leave(); t.leave(); }, 0, false, 0},
+    {"leave",
+     [](Terminal& t) {
+         t.leave();
+         t.leave();
+     },
+     0, false, 0},
     {"destructor", [](Terminal&) {}, 0, false, 0},
     {"exit without unwinding", [](Terminal&) { std::exit(3); }, 0, false, 3},
     {"SIGTERM", waitForever, SIGTERM, true, SIGTERM},

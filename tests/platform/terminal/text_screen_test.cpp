@@ -33,11 +33,11 @@ TEST(TextScreen, ClearBlanksEveryCellInTheCurrentColoursAndHomesTheCursor) {
 
 struct FitCase {
     const char* what;
-    int col;         // where the cursor stands before the print
-    int length;      // of the item printed
-    int startRow;    // where the item's first character lands (cursor starts on row 5)
+    int col;       // where the cursor stands before the print
+    int length;    // of the item printed
+    int startRow;  // where the item's first character lands (cursor starts on row 5)
     int startCol;
-    int endRow;      // where the cursor stands afterwards
+    int endRow;  // where the cursor stands afterwards
     int endCol;
 };
 
@@ -62,18 +62,16 @@ TEST_P(FitRule, ItemStartsWhereTheFitRuleSays) {
     EXPECT_EQ(s.col(), k.endCol);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    TextScreen, FitRule,
-    ::testing::Values(
-        FitCase{"45 chars at col 40 go to the next row", 40, 45, 6, 1, 6, 46},
-        FitCase{"41 chars at col 40 just fit", 40, 41, 5, 40, 6, 1},
-        FitCase{"42 chars at col 40 do not", 40, 42, 6, 1, 6, 43},
-        FitCase{"one char at col 80 fits", 80, 1, 5, 80, 6, 1},
-        FitCase{"two chars at col 80 move", 80, 2, 6, 1, 6, 3},
-        FitCase{"a long item at col 1 wraps", 1, 100, 5, 1, 6, 21},
-        FitCase{"a long item elsewhere moves, then wraps", 30, 100, 6, 1, 7, 21},
-        FitCase{"an empty item stays put", 40, 0, 5, 40, 5, 40}),
-    test::caseName<FitCase>);
+INSTANTIATE_TEST_SUITE_P(TextScreen, FitRule,
+                         ::testing::Values(FitCase{"45 chars at col 40 go to the next row", 40, 45, 6, 1, 6, 46},
+                                           FitCase{"41 chars at col 40 just fit", 40, 41, 5, 40, 6, 1},
+                                           FitCase{"42 chars at col 40 do not", 40, 42, 6, 1, 6, 43},
+                                           FitCase{"one char at col 80 fits", 80, 1, 5, 80, 6, 1},
+                                           FitCase{"two chars at col 80 move", 80, 2, 6, 1, 6, 3},
+                                           FitCase{"a long item at col 1 wraps", 1, 100, 5, 1, 6, 21},
+                                           FitCase{"a long item elsewhere moves, then wraps", 30, 100, 6, 1, 7, 21},
+                                           FitCase{"an empty item stays put", 40, 0, 5, 40, 5, 40}),
+                         test::caseName<FitCase>);
 
 TEST(TextScreen, LongItemAtColumnOneWrapsOntoTheNextRows) {
     TextScreen s;
@@ -104,9 +102,9 @@ TEST(TextScreen, NumberTexts) {
         const char* shown;
         const char* stored;
     };
-    for (const Case& k : {Case{3, " 3 ", " 3"}, Case{0, " 0 ", " 0"}, Case{-12, "-12 ", "-12"},
-                          Case{32767, " 32767 ", " 32767"}, Case{-32768, "-32768 ", "-32768"},
-                          Case{LONG_MIN, "-9223372036854775808 ", "-9223372036854775808"}}) {
+    for (const Case& k :
+         {Case{3, " 3 ", " 3"}, Case{0, " 0 ", " 0"}, Case{-12, "-12 ", "-12"}, Case{32767, " 32767 ", " 32767"},
+          Case{-32768, "-32768 ", "-32768"}, Case{LONG_MIN, "-9223372036854775808 ", "-9223372036854775808"}}) {
         EXPECT_EQ(numberText(k.value), k.shown) << k.value;
         EXPECT_EQ(numberStored(k.value), k.stored) << k.value;
     }
@@ -229,8 +227,8 @@ TEST(TextScreen, ColoursApplyToLaterOutput) {
         int fg, bg;
         int cellFg, cellBg;
     };
-    for (const Case& k : {Case{7, 0, 7, 0}, Case{10, 0, 10, 0}, Case{0, 7, 0, 7}, Case{0, 15, 0, 7},
-                          Case{11, 8, 11, 0}, Case{30, 0, 30, 0}, Case{16, 12, 16, 4}, Case{31, 7, 31, 7}}) {
+    for (const Case& k : {Case{7, 0, 7, 0}, Case{10, 0, 10, 0}, Case{0, 7, 0, 7}, Case{0, 15, 0, 7}, Case{11, 8, 11, 0},
+                          Case{30, 0, 30, 0}, Case{16, 12, 16, 4}, Case{31, 7, 31, 7}}) {
         TextScreen s;
         s.color(k.fg, k.bg);
         s.print("Q");

@@ -45,9 +45,22 @@ struct DeadSource {
 void PrintTo(const DeadSource& d, std::ostream* os) { *os << d.name; }
 
 const DeadSource deadSources[] = {
-    {"HungUp", [](Pipe& p) { closeFd(p.write); return p.read; }},  // POLLHUP, as a modem pty whose other side is gone
-    {"Closed", [](Pipe& p) { const int fd = p.read; closeFd(p.read); return fd; }},  // POLLNVAL: its owner closed it
-    {"InError", [](Pipe& p) { closeFd(p.read); return p.write; }},                   // POLLERR
+    {"HungUp",
+     [](Pipe& p) {
+         closeFd(p.write);
+         return p.read;
+     }},  // POLLHUP, as a modem pty whose other side is gone
+    {"Closed",
+     [](Pipe& p) {
+         const int fd = p.read;
+         closeFd(p.read);
+         return fd;
+     }},  // POLLNVAL: its owner closed it
+    {"InError",
+     [](Pipe& p) {
+         closeFd(p.read);
+         return p.write;
+     }},  // POLLERR
 };
 
 class DeadWakeSource : public ::testing::TestWithParam<DeadSource> {};
@@ -81,7 +94,9 @@ TEST_P(DeadWakeSource, WakesOneWaitThenIsLeftOutWhileTheOthersStillWake) {
 }
 
 INSTANTIATE_TEST_SUITE_P(WakeSources, DeadWakeSource, ::testing::ValuesIn(deadSources),
-                         [](const ::testing::TestParamInfo<DeadSource>& testCase) { return std::string(testCase.param.name); });
+                         [](const ::testing::TestParamInfo<DeadSource>& testCase) {
+                             return std::string(testCase.param.name);
+                         });
 
 TEST(WakeSources, TheWaitersOwnDescriptorsAreToldApartFromTheSources) {
     Pipe keys, modem;
