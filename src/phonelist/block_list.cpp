@@ -10,6 +10,13 @@ namespace {
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
+// Tabs count as blanks around an entry too, so none is left at a name's end.
+std::string_view withoutBlanksOrTabsAround(std::string_view text) {
+    while (!text.empty() && isBlank(text.front())) text.remove_prefix(1);
+    while (!text.empty() && isBlank(text.back())) text.remove_suffix(1);
+    return text;
+}
+
 constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
 
 // The words a caller ID gives in place of a number, and the entries naming them.
@@ -59,14 +66,16 @@ bool isNumberCharacter(char c) {
 }  // namespace
 
 std::optional<BlockEntry> parseBlockLine(std::string_view line) {
-    const std::string text = withoutBlanksAround(std::string(line.substr(0, line.find('#'))));
+    const std::string text(withoutBlanksOrTabsAround(line.substr(0, line.find('#'))));
     if (text.empty()) return std::nullopt;
     if (const auto kind = wordKind(text)) return BlockEntry{*kind, {}, {}};
     // The number may be written in groups ("+1 (800) 555-0199"); the name begins at
-    // the first letter, after a blank: "555BAD" is no number.
+    // the first word that is not one of them, after a blank: "8005550199 2ND LINE"
+    // has a name, "555BAD" is no number.
     std::size_t end = 0;
     while (end < text.size() && (isNumberCharacter(text[end]) || isBlank(text[end]))) ++end;
-    if (end < text.size() && end > 0 && !isBlank(text[end - 1])) return std::nullopt;
+    if (end < text.size())
+        while (end > 0 && !isBlank(text[end - 1])) --end;
     BlockEntry entry{BlockEntry::Kind::Number, dialDigits(text.substr(0, end)), withoutBlanksAround(text.substr(end))};
     if (entry.digits.empty()) return std::nullopt;
     return entry;

@@ -7,10 +7,13 @@
 // words PRIVATE, OUT OF AREA or UNKNOWN (in any case: a withheld number, one the
 // network could not give, and a call that brought no caller ID at all), or a number
 // with an optional name after it: "8005550199 CAR WARRANTY". The number is the
-// first word and keeps the dial digits only, so "800-555-0199" is the same entry;
-// it blocks a caller whose number matches it as a DIALER entry would (one ends with
-// the other, at least 7 digits: see number_match.hpp). A word that is neither a
-// number nor one of the three words is no entry either, so a typo blocks nobody.
+// first word, or the first words when its groups stand apart ("+1 (800) 555 0199"),
+// up to the first word that holds more than dial digits and + ( ) . -, where the
+// name begins ("8005550199 2ND LINE"); it keeps the dial digits only, so
+// "800-555-0199" is the same entry; it blocks a caller whose number matches it as a
+// DIALER entry would (one ends with the other, at least 7 digits: see
+// number_match.hpp). A line whose first word is neither a number nor one of the
+// three words is no entry either, so a typo blocks nobody.
 #include <optional>
 #include <string>
 #include <string_view>

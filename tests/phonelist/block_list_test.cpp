@@ -24,6 +24,10 @@ TEST(BlockList, EachLineIsAnEntryOrNothing) {
         {"+1 (800) 555.0199", BlockEntry{Kind::Number, "18005550199", ""}},
         {"800 555 0199 ROBOT 2", BlockEntry{Kind::Number, "8005550199", "ROBOT 2"}},
         {"8005550199 # the robocaller", BlockEntry{Kind::Number, "8005550199", ""}},
+        {"\t8005550199\tCAR WARRANTY\t ", BlockEntry{Kind::Number, "8005550199", "CAR WARRANTY"}},
+        // A name may begin with a digit: the number ends before the word it is in.
+        {"8005550199 2ND MORTGAGE", BlockEntry{Kind::Number, "8005550199", "2ND MORTGAGE"}},
+        {"(708) 555-1234 1-800-FLOWERS", BlockEntry{Kind::Number, "7085551234", "1-800-FLOWERS"}},
         {"PRIVATE", BlockEntry{Kind::Private, "", ""}},
         {"private  # withheld numbers", BlockEntry{Kind::Private, "", ""}},
         {"Out  of Area", BlockEntry{Kind::OutOfArea, "", ""}},
