@@ -27,10 +27,10 @@ inline const std::string RingHelp = "Press the 'R' key to simulate a telephone r
 // The stories' clock: a sleep lasts at least 10 ms.
 using RingClock = StoryClock;
 
-// The modem is made ready for calls (ATZ0, the initialization string, ATS0=0) before
-// each waiting phase; on the fake modem this takes 6 seconds. The rig's clock starts
-// that much before 12:00:00, so that waiting begins at 12:00:00 on 01-15-1990 and
-// the watch's times count from there.
+// The modem is made ready for calls (ATZ0, the initialization string, ATS0=0) within
+// the waiting phase, and rings count from its first moment, so no time goes before
+// the waiting: the rig's clock starts at 12:00:00 on 01-15-1990 and the watch's
+// times count from there. The lead stays a name for the scripts that count from it.
 inline constexpr double PrepareLead = 0;
 
 // The fakes of one program (no files are used here).
