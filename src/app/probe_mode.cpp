@@ -5,6 +5,8 @@
 #include "base/error_messages.hpp"
 #include "base/error_trap.hpp"
 #include "modem/modem_probe.hpp"
+#include "modem/port_reason.hpp"
+#include "platform/close_everything.hpp"
 #include "platform/files/open_if_there.hpp"
 #include "settings/config_file.hpp"
 #include "settings/derived_settings.hpp"
@@ -47,9 +49,11 @@ int runProbe(ProbeServices& probe, const Options& options) {
     const std::string path = port >= 1 && port <= 4 ? probe.serial.portPath(port) : "";
     const std::string named = "COM" + std::to_string(port) + (path.empty() ? "" : " (" + shown(path) + ")");
     if (!probe.serial.portAvailable(port)) {
-        probe.errors << "zadovazi: " << named
-                     << " is not available: set COMM PORT to 1-4 in the settings and point ZADOVAZI_COMn at the "
-                        "modem's device\n";
+        // A port of the table says why in the system's words (missing, not a terminal).
+        const std::string why = path.empty() ? "" : ": " + shown(unavailableReason(probe.serial, port));
+        closeEverything(probe.files, probe.serial);
+        probe.errors << "zadovazi: " << named << " is not available" << why
+                     << ": set COMM PORT to 1-4 in the settings and point ZADOVAZI_COMn at the modem's device\n";
         return 1;
     }
 

@@ -6,6 +6,7 @@
 #include "base/cp437.hpp"
 #include "base/error_messages.hpp"
 #include "modem/modem_session.hpp"
+#include "modem/port_reason.hpp"
 #include "notify/call_cycle.hpp"
 #include "notify/call_watch.hpp"
 #include "notify/caller_names.hpp"
@@ -24,10 +25,7 @@ ModemLine modemLine(WatchServices& watch) { return {watch.serial, watch.trap, wa
 
 // The cause in a failure's detail, without the device or port it begins with.
 std::string causeOf(const PlatformError& failure, const std::string& path, int port) {
-    const std::string detail = cp437ToUtf8(failure.what());
-    for (const std::string& start : {path, "COM" + std::to_string(port)})
-        if (!start.empty() && detail.rfind(start + ": ", 0) == 0) return detail.substr(start.size() + 2);
-    return detail;
+    return cp437ToUtf8(portFailureCause(failure, path, port));
 }
 
 // "COM port 1 (/dev/ttyUSB0)", as the refusals name a port.
@@ -50,13 +48,7 @@ int portRefusal(WatchServices& watch, const DerivedSettings& derived) {
     }
     const std::string path = serial.portPath(port);
     if (!serial.portAvailable(port)) {
-        // Reading its lines says why (missing, not a terminal, the console).
-        std::string why = "not a serial port that can be used";
-        try {
-            serial.modemLines(port);
-        } catch (const PlatformError& failure) {
-            why = causeOf(failure, path, port);
-        }
+        const std::string why = cp437ToUtf8(unavailableReason(serial, port));
         closeEverything(watch.files, watch.serial);
         watch.errors << "zadovazi: " << portShown(port, path) << ": " << why << wordsOf(err::DeviceUnavailable)
                      << ": point ZADOVAZI_COM" << port << " at the modem's device, or set COMM PORT in the settings\n";

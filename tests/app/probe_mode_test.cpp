@@ -98,6 +98,7 @@ TEST(ProbeMode, RefusesWithThePathAndTheReason) {
         std::vector<std::string> settings;  // none: no configuration file
         bool silent = true;
         std::string says;
+        bool deviceMissing = false;  // COM1's device cannot be opened, for the fake's reason
     } cases[] = {
         {"no configuration file",
          {},
@@ -109,6 +110,12 @@ TEST(ProbeMode, RefusesWithThePathAndTheReason) {
          true,
          "zadovazi: COM0 is not available: set COMM PORT to 1-4 in the settings and point ZADOVAZI_COMn at the "
          "modem's device\n"},
+        {"a port whose device cannot be opened",
+         {"1", "ATE0V0"},
+         true,
+         "zadovazi: COM1 (/dev/ttyS0) is not available: in use by another program: set COMM PORT to 1-4 in the "
+         "settings and point ZADOVAZI_COMn at the modem's device\n",
+         true},
         {"a modem that says nothing",
          {"1", "ATE0V0"},
          true,
@@ -120,6 +127,10 @@ TEST(ProbeMode, RefusesWithThePathAndTheReason) {
         ProbeRun p;
         if (!c.settings.empty()) p.settings(c.settings);
         FakeSerial serial(p.clock);
+        if (c.deviceMissing) {
+            serial.present[1] = false;
+            serial.failLines = err::DeviceIoError;
+        }
         const double start = p.clock.monotonic();
         EXPECT_EQ(p.run(serial), 1);
         EXPECT_EQ(p.errors.str(), c.says);
