@@ -14,8 +14,12 @@ void CallCycle::run(CallFrontEnd& frontEnd) {
     for (;;) {
         frontEnd.phaseComing();
         PhaseEnd ended = phase(frontEnd, ringing, modemUsed, pagerWaits);
-        if (ended.how == PhaseEnd::How::Leave) watch_.giveBackLine();
-        if (ended.how == PhaseEnd::How::Leave || ended.how == PhaseEnd::How::Stop) return;
+        if (ended.how == PhaseEnd::How::Leave || ended.how == PhaseEnd::How::Stop) {
+            // A line held for a hang-up goes back on the hook at once: a modem that
+            // keeps it when DTR drops (&D0) would leave it taken.
+            watch_.giveBackLine();
+            return;
+        }
         const bool called = ended.how == PhaseEnd::How::Call;
         if (called) {
             notes_.note(calls_, ended.call);

@@ -30,7 +30,7 @@ public:
         Timely,   // its time, the modem or the ring line: the next pass
         KeyRing,  // R: a ring on the line, in the next pass
         Leave,    // ESC: the line taken from a blocked caller is given back, and the cycle ends
-        Stop,     // a stop request: the cycle ends at once (closing the channel hangs up)
+        Stop,     // a stop request: the line taken from a blocked caller is given back, and the cycle ends
     };
 
     virtual ~CallFrontEnd() = default;

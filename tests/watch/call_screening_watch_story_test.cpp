@@ -114,6 +114,25 @@ TEST(CallScreeningWatchStory, ABlockedCallerIsHungUpOnBeforeTheAnsweringMachineA
     EXPECT_TRUE(s.onCallHas("ZADOVAZI_HUNG_UP=1"));
 }
 
+// A stop while the modem holds a blocked caller's line gives the line back at once:
+// a modem that keeps the line when DTR drops (&D0) would leave it off the hook.
+TEST(CallScreeningWatchStory, AStopWhileTheLineIsHeldHangsUp) {
+    ScreeningWatch s;
+    s.folder.write("BLOCK.TXT", "8005550199\n");
+    s.options.notify.blockFile = "BLOCK.TXT";
+    s.options.notify.hangUpBlocked = true;
+    s.events.told = [&s](const std::string& event) {
+        if (event == "ready COM1:") s.stop.in(5, [&s] { s.modem.call(0, 6, "8005550199", "WARRANTY"); });
+        if (event.starts_with("caller ")) s.stop.in(0.2, [&s] { s.stop.asked = true; });
+    };
+    ASSERT_EQ(runWatch(s.watch, s.state, s.options), 0) << s.errors.str();
+    const double taken = s.modem.firstNote("ATH1");
+    ASSERT_GT(taken, 0);
+    const double dropped = s.modem.firstNote("ATH0", taken);
+    ASSERT_GT(dropped, 0) << "the line stays taken";
+    EXPECT_LT(dropped - taken, 1.0) << "given back at the stop, not after the hold";
+}
+
 // Never a listed caller, nor one that is only paged for no more: the hang-up is for
 // the block list alone, and without the option nobody is hung up on.
 TEST(CallScreeningWatchStory, OnlyABlockedCallerIsHungUpOn) {
