@@ -29,6 +29,14 @@ struct WatchedPass {
     CallWatch::Pass pass;
 };
 
+// The calls the passes finished, in order.
+std::vector<FinishedCall> finishedCalls(const std::vector<WatchedPass>& passes) {
+    std::vector<FinishedCall> calls;
+    for (const WatchedPass& p : passes)
+        if (p.pass.finished) calls.push_back(*p.pass.finished);
+    return calls;
+}
+
 struct CallWatchRig {
     test::FakeClock clock{Noon};
     test::FakeSerial serial{clock};
@@ -490,9 +498,7 @@ TEST(CallWatch, BackToBackCallsAreTwoCallsEachWithItsCaller) {
             rig.modemAt(second + 0.8, "\r\nNMBR = 5559999\r\nNAME = STRANGER\r\n");
         }
         const auto said = rig.run(2, 60, static_cast<int>(c.calls.size()));
-        std::vector<FinishedCall> calls;
-        for (const WatchedPass& p : said)
-            if (p.pass.finished) calls.push_back(*p.pass.finished);
+        const std::vector<FinishedCall> calls = finishedCalls(said);
         ASSERT_EQ(calls.size(), c.calls.size());
         for (std::size_t i = 0; i < calls.size(); ++i) {
             SCOPED_TRACE("call " + std::to_string(i + 1));
@@ -551,9 +557,7 @@ TEST(CallWatch, AnotherCallersCallerIdEndsTheCallBeforeAtOnce) {
         for (const auto& [at, bytes] : c.modem) rig.modemAt(at, bytes);
         const auto said = rig.run(2, 60, 2);
         EXPECT_EQ(rig.events.lines, c.events);
-        std::vector<FinishedCall> calls;
-        for (const WatchedPass& p : said)
-            if (p.pass.finished) calls.push_back(*p.pass.finished);
+        const std::vector<FinishedCall> calls = finishedCalls(said);
         ASSERT_EQ(calls.size(), c.calls.size());
         for (std::size_t i = 0; i < calls.size(); ++i) {
             SCOPED_TRACE("call " + std::to_string(i + 1));
