@@ -19,6 +19,7 @@
 #include <memory>
 #include <optional>
 
+#include "base/ending_signals.hpp"
 #include "base/error_trap.hpp"
 #include "base/signals_blocked.hpp"
 #include "platform/processes/process_tree.hpp"
@@ -92,11 +93,7 @@ int openPidfd(pid_t pid) {
 constexpr std::size_t MaxGroups = 64;
 // NOLINTBEGIN(cppcoreguidelines-avoid-non-const-global-variables)
 volatile sig_atomic_t startedGroups[MaxGroups];
-// Every signal whose default action ends the program, as the lock files know them.
-constexpr int EndingSignals[] = {SIGTERM, SIGHUP,  SIGINT, SIGQUIT, SIGPIPE, SIGABRT, SIGSEGV, SIGBUS, SIGFPE,
-                                 SIGILL,  SIGTRAP, SIGSYS, SIGXCPU, SIGXFSZ, SIGALRM, SIGUSR1, SIGUSR2};
-struct sigaction previousActions[std::size(EndingSignals)];
-bool handlersInstalled = false;
+EndingSignalChain chain;
 ProcessSnapshot handlerSnapshot;
 // NOLINTEND(cppcoreguidelines-avoid-non-const-global-variables)
 
@@ -127,26 +124,11 @@ extern "C" void endChildrenOnSignal(int sig) {
     endEveryTree(handlerSnapshot);
     // The signal goes on to whoever had it before (the lock files' removal, the
     // terminal's restore, then the default action, which ends us by it).
-    for (std::size_t i = 0; i < std::size(EndingSignals); ++i)
-        if (EndingSignals[i] == sig) ::sigaction(sig, &previousActions[i], nullptr);
-    ::raise(sig);
+    chain.handOn(sig);
     errno = savedErrno;
 }
 
-// Once, in front of what is there; a signal the parent set to be ignored (nohup)
-// stays ignored.
-void installHandlers() {
-    if (handlersInstalled) return;
-    handlersInstalled = true;
-    for (std::size_t i = 0; i < std::size(EndingSignals); ++i) {
-        ::sigaction(EndingSignals[i], nullptr, &previousActions[i]);
-        if (previousActions[i].sa_handler == SIG_IGN) continue;
-        struct sigaction sa {};
-        sa.sa_handler = endChildrenOnSignal;
-        sigemptyset(&sa.sa_mask);
-        ::sigaction(EndingSignals[i], &sa, nullptr);
-    }
-}
+void installHandlers() { chain.install(endChildrenOnSignal); }
 
 void rememberGroup(pid_t group) {
     for (std::size_t i = 0; i < MaxGroups; ++i)

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "base/ending_signals.hpp"
 #include "base/error_trap.hpp"
 #include "base/signals_blocked.hpp"
 
@@ -33,13 +34,8 @@ struct HeldLocks {
 HeldLocks held;
 // NOLINTEND(cppcoreguidelines-avoid-non-const-global-variables)
 
-// Every signal whose default action ends the program: a closed standard output
-// (SIGPIPE) ends a watch run as surely as a SIGTERM does.
-constexpr int EndingSignals[] = {SIGTERM, SIGHUP,  SIGINT, SIGQUIT, SIGPIPE, SIGABRT, SIGSEGV, SIGBUS, SIGFPE,
-                                 SIGILL,  SIGTRAP, SIGSYS, SIGXCPU, SIGXFSZ, SIGALRM, SIGUSR1, SIGUSR2};
 // NOLINTBEGIN(cppcoreguidelines-avoid-non-const-global-variables)
-struct sigaction previous[std::size(EndingSignals)];
-bool handlersInstalled = false;
+EndingSignalChain chain;
 // NOLINTEND(cppcoreguidelines-avoid-non-const-global-variables)
 
 extern "C" void removeHeldLocks(int sig) {
@@ -48,26 +44,11 @@ extern "C" void removeHeldLocks(int sig) {
         if (held.used[i]) ::unlink(held.paths[i].data());
     // The signal goes on to whoever had it before (the terminal's restore, then the
     // default action).
-    for (std::size_t i = 0; i < std::size(EndingSignals); ++i)
-        if (EndingSignals[i] == sig) ::sigaction(sig, &previous[i], nullptr);
-    ::raise(sig);
+    chain.handOn(sig);
     errno = savedErrno;
 }
 
-void installHandlers() {
-    if (handlersInstalled) return;
-    handlersInstalled = true;
-    for (std::size_t i = 0; i < std::size(EndingSignals); ++i) {
-        struct sigaction old {};
-        ::sigaction(EndingSignals[i], nullptr, &old);
-        previous[i] = old;
-        if (old.sa_handler == SIG_IGN) continue;  // nohup's ignored signals stay ignored
-        struct sigaction sa {};
-        sa.sa_handler = removeHeldLocks;
-        sigemptyset(&sa.sa_mask);
-        ::sigaction(EndingSignals[i], &sa, nullptr);
-    }
-}
+void installHandlers() { chain.install(removeHeldLocks); }
 
 void remember(const std::string& path) {
     if (path.size() >= held.paths[0].size()) return;
